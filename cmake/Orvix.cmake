@@ -1,0 +1,44 @@
+# Helpers shared by the targets of the console.
+
+# orvix_add_library(<name> [DEPS ...]): a static library of every source below
+# the calling folder. Sources are picked up by glob so that new classes need no
+# list edits; CONFIGURE_DEPENDS re-runs the glob when files come and go.
+function(orvix_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# orvix_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|link|gui|media]
+#                [TIMEOUT seconds] [XVFB])
+# One Qt Test executable, registered with CTest. Tests run offscreen unless
+# XVFB is given, in which case they run under xvfb-run with a 1920x1080 screen.
+function(orvix_add_test name)
+  cmake_parse_arguments(ARG "XVFB" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE orvix_testsupport Qt5::Test ${ARG_LIBS})
+  if(ARG_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+             $<TARGET_FILE:${name}>)
+    set(platform xcb)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(platform offscreen)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORVIX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVIX_PROGRAM_DIR=${ORVIX_PROGRAM_DIR};ORVIX_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools")
+endfunction()

@@ -1,0 +1,249 @@
+#include "startup.h"
+#include "singleinstance.h"
+
+#include "helpers.h"
+#include "messageboxhook.h"
+#include "settingskeys.h"
+#include "stmsglogger.h"
+#include "vortanhelper.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QLocale>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTranslator>
+#include <cstdlib>
+
+// Resource bundles are linked from a static archive: referencing their
+// initialisers keeps them in the executable. The kit's translations are a
+// bundle of their own, registered before its translator is loaded.
+static void registerKitResources()
+{
+    Q_INIT_RESOURCE(fkit);
+}
+
+static void registerApplicationResources()
+{
+    Q_INIT_RESOURCE(orvix);
+}
+
+namespace Startup {
+
+namespace {
+
+RestartLauncher &restartLauncher()
+{
+    static RestartLauncher launcher;
+    return launcher;
+}
+
+Steps &steps()
+{
+    static Steps s;
+    return s;
+}
+
+void installTranslators(std::initializer_list<const char *> resources, const char *fontFamily)
+{
+    for (const char *resource : resources) {
+        auto *translator = new QTranslator(qApp);
+        if (!translator->load(QString::fromLatin1(resource)))
+            qWarning() << "translation not loaded:" << resource;
+        QCoreApplication::installTranslator(translator);
+    }
+    // The family falls back to an installed CJK font where it is not present.
+    QFont font(QString::fromUtf8(fontFamily));
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+}
+
+} // namespace
+
+RestartLauncher setRestartLauncher(RestartLauncher launcher)
+{
+    RestartLauncher previous = restartLauncher();
+    restartLauncher() = std::move(launcher);
+    return previous;
+}
+
+void setSteps(const Steps &s)
+{
+    steps() = s;
+}
+
+int finishWithExitCode(int exitCode, const std::function<void()> &release)
+{
+    if (exitCode != RestartExitCode)
+        return exitCode;
+    // The new copy must not find this copy's segment.
+    if (release)
+        release();
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool started = restartLauncher()
+                             ? restartLauncher()(program, QStringList())
+                             : QProcess::startDetached(program, QStringList());
+    if (!started)
+        qWarning() << "restart failed:" << program;
+    return 0;
+}
+
+int languageIndexForLocale(const QString &localeName)
+{
+    const QLocale locale(localeName);
+    switch (locale.country()) {
+    case QLocale::China:
+        return 0;
+    case QLocale::Taiwan:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int cleanOldLogs(const QString &programFolder)
+{
+    const QString logFolder = programFolder + QStringLiteral("/Log");
+    if (!VortanHelper::dirExists(logFolder))
+        return 0;
+    const QDir dir(logFolder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.log"), QStringLiteral("*.dat")}, QDir::Files);
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-30);
+    for (const QFileInfo &info : files) {
+        QDateTime created = info.birthTime();
+        const QDateTime modified = info.lastModified();
+        // A file system that keeps no creation time is judged by modification.
+        if (!created.isValid())
+            created = modified;
+        if (created < limit || modified < limit)
+            QFile::remove(info.path() + QLatin1Char('/') + info.fileName());
+    }
+    if (!files.isEmpty())
+        qDebug() << "清理30天前的日志文件成功！";
+    return files.size();
+}
+
+void initData()
+{
+    STMsgLogger::st_logger::instance().setLogLevel(3);
+    installMessageHandler();
+
+    std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        VortanHelper::screenWidth = available.width();
+        VortanHelper::screenHeight = available.height();
+    }
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvix"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvix.local"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(VortanHelper::applicationTitle()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/trayIcon")));
+
+    // The program folder, not the launch folder, holds the log.
+    cleanOldLogs(QCoreApplication::applicationDirPath());
+}
+
+void setSkinStyle(const QString &fileName, QWidget *target)
+{
+    const QString name =
+        fileName.isEmpty() ? QString::fromLatin1(SettingsKeys::Main::SkinFileDefault) : fileName;
+    const QString styleSheet = VortanHelper::readTextFile(name);
+    if (target)
+        target->setStyleSheet(styleSheet);
+    else
+        qApp->setStyleSheet(styleSheet);
+    QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
+    settings.setValue(QLatin1String(SettingsKeys::Main::SkinFile), name);
+}
+
+void setChinese()
+{
+    registerKitResources();
+    installTranslators({":/qt_zh_CN", ":/fkit_zh", ":/app_zh_CN"}, "微软雅黑");
+}
+
+void setTraditionalChinese()
+{
+    registerKitResources();
+    installTranslators({":/qt_zh_TW", ":/fkit_zh_tw", ":/app_zh_TW"}, "微软雅黑");
+}
+
+void setEnglish()
+{
+    registerKitResources();
+    installTranslators({":/app_en_US", ":/fkit_en"}, "Arial");
+}
+
+void initLanguageAndStyle()
+{
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    QString skin;
+    {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
+        skin = settings
+                   .value(QLatin1String(SettingsKeys::Main::SkinFile),
+                          QString::fromLatin1(SettingsKeys::Main::SkinFileDefault))
+                   .toString();
+    }
+    setSkinStyle(skin);
+
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(VortanHelper::applicationTitle()));
+    const QString localeName = native
+                                   .value(QLatin1String(SettingsKeys::Native::Language),
+                                          QLatin1String(SettingsKeys::Native::LanguageDefault))
+                                   .toString();
+    const int index = languageIndexForLocale(localeName);
+    if (index == 0)
+        setChinese();
+    else if (index == 1)
+        setTraditionalChinese();
+    else
+        setEnglish();
+
+    QSettings client(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    client.setValue(QLatin1String(SettingsKeys::Client::Language), index);
+    VortanHelper::languageIndex = index;
+}
+
+int run(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    registerApplicationResources();
+
+    initData();
+    initLanguageAndStyle();
+
+    SingleInstance instance(QString::fromLatin1(VortanHelper::applicationTitle()));
+    switch (instance.acquire()) {
+    case SingleInstance::AlreadyRunning:
+        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
+                                      QObject::tr("程序已经在运行！"));
+        return 0;
+    case SingleInstance::Failed:
+        return 0;
+    case SingleInstance::Acquired:
+        break;
+    }
+
+    if (steps().login && !steps().login())
+        return 0;
+    if (steps().showMainWindow)
+        steps().showMainWindow();
+
+    const int exitCode = app.exec();
+    return finishWithExitCode(exitCode, [&instance] { instance.release(); });
+}
+
+} // namespace Startup

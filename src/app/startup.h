@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// Start-up of the console: application object, logging, program folder,
+// skin, language, single instance, login, main window, restart on 773.
+namespace Startup {
+
+constexpr int RestartExitCode = 773;
+
+int run(int argc, char *argv[]);
+
+void initData();
+void initLanguageAndStyle();
+
+void setChinese();
+void setTraditionalChinese();
+void setEnglish();
+
+// Applies the style sheet file (empty name: the default skin) to target, or
+// to the whole application, and stores the name as the current skin.
+void setSkinStyle(const QString &fileName, QWidget *target = nullptr);
+
+// Language index for a locale name: China 0, Taiwan 1, anything else 2.
+int languageIndexForLocale(const QString &localeName);
+
+// Deletes "*.log" and "*.dat" files directly in <programFolder>/Log whose
+// creation (or, when unknown, modification) time is older than 30 days.
+// Returns the number of files listed.
+int cleanOldLogs(const QString &programFolder);
+
+// Starts the program anew as a detached process; tests replace it.
+using RestartLauncher = std::function<bool(const QString &program, const QStringList &arguments)>;
+RestartLauncher setRestartLauncher(RestartLauncher launcher);
+// What the event loop's exit code means: 773 releases the single-instance
+// segment (through release), starts one new copy and gives 0; any other code
+// is returned unchanged.
+int finishWithExitCode(int exitCode, const std::function<void()> &release);
+
+// The windows of the console that run after the single-instance check. The
+// login returns whether it was accepted; the main window step shows the main
+// window. Later parts of the console install them.
+struct Steps {
+    std::function<bool()> login;
+    std::function<void()> showMainWindow;
+};
+void setSteps(const Steps &steps);
+
+} // namespace Startup

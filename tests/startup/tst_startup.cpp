@@ -1,0 +1,177 @@
+#include "settingskeys.h"
+#include "singleinstance.h"
+#include "startup.h"
+#include "testprogramfolder.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QUuid>
+#include <QtTest>
+#include <sys/time.h>
+#include <utime.h>
+
+namespace {
+void ageFile(const QString &path, int days)
+{
+    const time_t when = time(nullptr) - time_t(days) * 24 * 3600;
+    struct utimbuf times {when, when};
+    utime(QFile::encodeName(path).constData(), &times);
+}
+} // namespace
+
+class TstStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void languageIndex_data();
+    void languageIndex();
+    void skinSelection_data();
+    void skinSelection();
+    void oldLogCleanUp();
+    void singleInstanceBetweenProcesses();
+    void singleInstanceAfterKilledCopy();
+    void restartOnlyOn773_data();
+    void restartOnlyOn773();
+};
+
+void TstStartup::languageIndex_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("index");
+    QTest::newRow("simplified") << "zh_CN" << 0;
+    QTest::newRow("traditional") << "zh_TW" << 1;
+    QTest::newRow("english") << "en_US" << 2;
+    QTest::newRow("other locale") << "de_DE" << 2;
+    QTest::newRow("garbage") << "xx" << 2;
+}
+
+void TstStartup::languageIndex()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, index);
+    QCOMPARE(Startup::languageIndexForLocale(locale), index);
+}
+
+void TstStartup::skinSelection_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("named file") << "skin/qss/blue.qss" << "skin/qss/blue.qss" << "QWidget{color:blue}";
+    QTest::newRow("empty name gives default") << "" << "skin/qss/default.qss" << "QWidget{color:red}";
+    QTest::newRow("missing file applies nothing") << "skin/qss/none.qss" << "skin/qss/none.qss" << "";
+}
+
+void TstStartup::skinSelection()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, stored);
+    QFETCH(QString, sheet);
+    TestProgramFolder folder(false);
+    folder.writeFile("skin/qss/default.qss", "QWidget{color:red}");
+    folder.writeFile("skin/qss/blue.qss", "QWidget{color:blue}");
+    QWidget target;
+    Startup::setSkinStyle(requested, &target);
+    QCOMPARE(target.styleSheet(), sheet);
+    QSettings settings(SettingsKeys::Main::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Main::SkinFile).toString(), stored);
+}
+
+void TstStartup::oldLogCleanUp()
+{
+    TestProgramFolder program(false);
+    QTemporaryDir launch; // a separate launch folder with its own Log
+    for (const QString &base : {program.path(), launch.path()}) {
+        QDir().mkpath(base + "/Log/2020_01_01");
+        for (const QString &name : QStringList{"Log/old.log", "Log/old.dat", "Log/old.txt", "Log/new.log",
+                                    "Log/2020_01_01/old.log"}) {
+            QFile f(base + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            if (name.contains("old"))
+                ageFile(base + "/" + name, 31);
+        }
+    }
+    QCOMPARE(Startup::cleanOldLogs(program.path()), 3); // old.log, old.dat, new.log listed
+    QVERIFY(!QFile::exists(program.filePath("Log/old.log")));
+    QVERIFY(!QFile::exists(program.filePath("Log/old.dat")));
+    QVERIFY(QFile::exists(program.filePath("Log/old.txt")));
+    QVERIFY(QFile::exists(program.filePath("Log/new.log")));
+    QVERIFY(QFile::exists(program.filePath("Log/2020_01_01/old.log")));
+    QVERIFY(QFile::exists(launch.filePath("Log/old.log")));
+    QCOMPARE(Startup::cleanOldLogs(program.filePath("missing")), 0);
+}
+
+void TstStartup::singleInstanceBetweenProcesses()
+{
+    const QString key = "orvix-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString probe = QCoreApplication::applicationDirPath() + "/singleinstance_probe";
+    QProcess first;
+    first.start(probe, {key});
+    QVERIFY(first.waitForReadyRead(5000));
+    QCOMPARE(first.readAll().trimmed(), QByteArray("acquired"));
+
+    QProcess second;
+    second.start(probe, {key});
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.readAll().trimmed(), QByteArray("running"));
+
+    first.closeWriteChannel(); // the first copy ends normally
+    QVERIFY(first.waitForFinished(5000));
+    SingleInstance again(key);
+    QCOMPARE(again.acquire(), SingleInstance::Acquired);
+    again.release();
+}
+
+void TstStartup::singleInstanceAfterKilledCopy()
+{
+    const QString key = "orvix-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString probe = QCoreApplication::applicationDirPath() + "/singleinstance_probe";
+    QProcess first;
+    first.start(probe, {key});
+    QVERIFY(first.waitForReadyRead(5000));
+    QCOMPARE(first.readAll().trimmed(), QByteArray("acquired"));
+    first.kill(); // no clean-up: the segment stays behind
+    QVERIFY(first.waitForFinished(5000));
+
+    SingleInstance next(key);
+    QCOMPARE(next.acquire(), SingleInstance::Acquired);
+    next.release();
+}
+
+void TstStartup::restartOnlyOn773_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("returned");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("log-out restarts") << 773 << 0 << 1;
+    QTest::newRow("normal exit") << 0 << 0 << 0;
+    QTest::newRow("other code passes through") << 5 << 5 << 0;
+}
+
+void TstStartup::restartOnlyOn773()
+{
+    QFETCH(int, exitCode);
+    QFETCH(int, returned);
+    QFETCH(int, starts);
+    QStringList launched;
+    bool releasedBeforeStart = false;
+    bool released = false;
+    auto previous = Startup::setRestartLauncher([&](const QString &program, const QStringList &args) {
+        launched << program;
+        releasedBeforeStart = released;
+        return args.isEmpty();
+    });
+    QCOMPARE(Startup::finishWithExitCode(exitCode, [&released] { released = true; }), returned);
+    Startup::setRestartLauncher(previous);
+    QCOMPARE(launched.size(), starts);
+    if (starts) {
+        QCOMPARE(launched.first(), QCoreApplication::applicationFilePath());
+        QVERIFY(releasedBeforeStart);
+    }
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
