@@ -185,7 +185,12 @@ void setEnglish()
 
 void initLanguageAndStyle()
 {
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    initLanguageAndStyle(QCoreApplication::applicationDirPath());
+}
+
+void initLanguageAndStyle(const QString &programFolder)
+{
+    QDir::setCurrent(programFolder);
 
     QString skin;
     {

@@ -14,6 +14,8 @@ int run(int argc, char *argv[]);
 
 void initData();
 void initLanguageAndStyle();
+// The same with an explicit program folder (tests use a temporary one).
+void initLanguageAndStyle(const QString &programFolder);
 
 void setChinese();
 void setTraditionalChinese();

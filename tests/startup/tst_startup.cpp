@@ -2,6 +2,7 @@
 #include "singleinstance.h"
 #include "startup.h"
 #include "testprogramfolder.h"
+#include "vortanhelper.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -26,6 +27,8 @@ class TstStartup : public QObject
 private slots:
     void languageIndex_data();
     void languageIndex();
+    void languageSelection_data();
+    void languageSelection();
     void skinSelection_data();
     void skinSelection();
     void oldLogCleanUp();
@@ -51,6 +54,45 @@ void TstStartup::languageIndex()
     QFETCH(QString, locale);
     QFETCH(int, index);
     QCOMPARE(Startup::languageIndexForLocale(locale), index);
+}
+
+void TstStartup::languageSelection_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("fontFamily");
+    QTest::newRow("absent value") << "" << 0 << "微软雅黑";
+    QTest::newRow("zh_CN") << "zh_CN" << 0 << "微软雅黑";
+    QTest::newRow("zh_TW") << "zh_TW" << 1 << "微软雅黑";
+    QTest::newRow("en_US") << "en_US" << 2 << "Arial";
+    QTest::newRow("other") << "fr_FR" << 2 << "Arial";
+}
+
+void TstStartup::languageSelection()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    QFETCH(QString, fontFamily);
+    TestProgramFolder folder(false);
+    folder.writeFile("skin/qss/default.qss", "QLabel{color:green}");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath("home"));
+    {
+        QSettings native(QSettings::NativeFormat, QSettings::UserScope, "Orvix");
+        if (stored.isEmpty())
+            native.remove("Language");
+        else
+            native.setValue("Language", stored);
+    }
+    VortanHelper::languageIndex = -1;
+    Startup::initLanguageAndStyle(folder.path());
+    QCOMPARE(VortanHelper::languageIndex, index);
+    QCOMPARE(QApplication::font().family(), fontFamily);
+    QCOMPARE(qApp->styleSheet(), QString("QLabel{color:green}"));
+    QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(client.value(SettingsKeys::Client::Language).toInt(), index);
+    QSettings main(SettingsKeys::Main::File, QSettings::IniFormat);
+    QCOMPARE(main.value(SettingsKeys::Main::SkinFile).toString(), QString("skin/qss/default.qss"));
+    qApp->setStyleSheet(QString());
 }
 
 void TstStartup::skinSelection_data()

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "user_info.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+// The local user store: every account of "data/UserConfig.dat", loaded once
+// into memory, looked up by name or Id, and written back whole after each
+// change. A process-wide singleton made on first use.
+//
+// add, del and a saving edit change the store only when the file could be
+// written: when writing fails they leave the store as it was and return false.
+class CUserManage
+{
+public:
+    static CUserManage *getInstance();
+    // Deletes the store (done at application exit); the next getInstance
+    // makes a new one from the file.
+    static void deleteInstance();
+
+    // Relative to the program folder, which is the working folder.
+    static QString configFilePath();
+
+    // False when the name (case-sensitive) or the Id is already stored, or
+    // when the file cannot be written.
+    bool add(const User_Info &user);
+    // False when the Id is not stored or the file cannot be written.
+    bool del(qint64 id);
+    // Replaces the stored record of user.Id. False when the Id is not stored,
+    // when another user has the same name, or when save is true and the file
+    // cannot be written. Without save only the memory changes, until the next
+    // write.
+    bool edit(const User_Info &user, bool save);
+
+    // The first user (in Id order) with exactly this name; a default record
+    // (Id -1, group 1) when there is none.
+    User_Info getUserByName(const QString &name) const;
+    // The user with this Id; a default record when there is none.
+    User_Info getUserById(qint64 id) const;
+    QStringList getUserNameList() const;
+    QList<User_Info> getUserList() const;
+
+    // Replaces the store by the file's content. Returns false (and leaves the
+    // store empty) when the file cannot be opened or is not a user file.
+    bool readConfig();
+    // Writes the whole store atomically, readable by its owner only. Returns
+    // false when the file could not be written; the old file is then intact.
+    bool writeConfig();
+
+private:
+    CUserManage();
+    ~CUserManage() = default;
+    CUserManage(const CUserManage &) = delete;
+    CUserManage &operator=(const CUserManage &) = delete;
+
+    QMap<qint64, User_Info> m_users;
+};
