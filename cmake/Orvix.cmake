@@ -12,7 +12,17 @@ function(orvix_add_library name)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  # Every folder holding a header is an include folder, so classes are
+  # included by file name wherever they live below the library.
+  set(header_dirs ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  foreach(src ${srcs})
+    if(src MATCHES "\\.h$")
+      get_filename_component(dir ${src} DIRECTORY)
+      list(APPEND header_dirs ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${name} PUBLIC ${header_dirs})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

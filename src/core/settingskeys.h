@@ -13,8 +13,9 @@ constexpr const char *File = "data/ClientConfig.dat";
 
 constexpr const char *UserName = "CLIENT_INFO/user_name";
 constexpr const char *UserNameDefault = "Admin";
+// The factory password ("472815") ships in the settings file itself; a
+// missing key reads as empty.
 constexpr const char *UserPassword = "CLIENT_INFO/user_password";
-constexpr const char *UserPasswordDefault = "472815";
 constexpr const char *DevType = "CLIENT_INFO/dev_type"; // index in the model list
 constexpr int DevTypeDefault = 0;
 constexpr const char *RememberPassword = "CLIENT_INFO/RememberPassWord";

@@ -1,0 +1,425 @@
+#include "clogindialog.h"
+
+#include "cconsetdialog.h"
+#include "cchelper.h"
+#include "cselectcardtypedialog.h"
+#include "cusermanage.h"
+#include "fbasepushbutton.h"
+#include "helpers.h"
+#include "kitmessagebox.h"
+#include "passwordtransform.h"
+#include "publicclass.h"
+#include "settingskeys.h"
+#include "vortanhelper.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CLoginDialog::CLoginDialog(QWidget *parent)
+    : CMeetingBaseDialog(parent)
+{
+    initUi();
+    initLayout();
+    connect(m_okButton, &QPushButton::clicked, this, &CLoginDialog::onOkButtonClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CLoginDialog::animationClose);
+    connect(m_conSetButton, &QPushButton::clicked, this, &CLoginDialog::onConSetButtonClicked);
+    CCHelper *link = CCHelper::getInstance();
+    connect(link, &CCHelper::clientConnectTimeout, this, &CLoginDialog::clientConnectTimeout);
+    connect(link, &CCHelper::clientConnected, this, &CLoginDialog::clientConnected);
+    initConfig();
+}
+
+CLoginDialog::~CLoginDialog()
+{
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
+
+void CLoginDialog::initUi()
+{
+    setObjectName(QStringLiteral("Login"));
+    setFixedSize(640, 480);
+    setDialogSize(QSize(640, 480));
+    setTitle(tr("登录"));
+    setWindowTitle(tr("登录"));
+
+    m_okButton = new FBasePushButton(tr("确定"), this);
+    m_okButton->setDefault(true);
+    m_cancelButton = new FBasePushButton(tr("取消"), this);
+    m_conSetButton = new FBasePushButton(tr("连接设置"), this);
+
+    m_titleLabel = new QLabel(tr("Orvix"), this);
+    m_titleLabel->setObjectName(QStringLiteral("LabelTitleName"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+
+    m_accountEdit = new QLineEdit(this);
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_modelCombo = new QComboBox(this);
+
+    m_messageLabel = new QLabel(this);
+    m_messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_messageLabel->setObjectName(QStringLiteral("LoginMessage"));
+
+    m_versionLabel = new QLabel(QStringLiteral("2.0.5"), this);
+    m_versionLabel->setObjectName(QStringLiteral("Version"));
+
+    m_rememberCheck = new QCheckBox(tr("记住密码"), this);
+    m_rememberCheck->setFixedSize(140, 40);
+    m_rememberCheck->setStyleSheet(QStringLiteral(
+        "QCheckBox{color:white;font-size:20px;}QCheckBox::indicator{width:30px;height:30px;}"));
+
+    // Only a change by the operator counts as editing the remembered password.
+    connect(m_passwordEdit, &QLineEdit::textEdited, this,
+            [this](const QString &) { m_passwordEdited = true; });
+}
+
+void CLoginDialog::initLayout()
+{
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(60, 10, 60, 10);
+    layout->setSpacing(10);
+    layout->addWidget(m_titleLabel);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(20);
+    grid->addWidget(new QLabel(tr("账号："), content), 0, 0, Qt::AlignRight);
+    grid->addWidget(m_accountEdit, 0, 1);
+    grid->addWidget(new QLabel(tr("密码："), content), 1, 0, Qt::AlignRight);
+    grid->addWidget(m_passwordEdit, 1, 1);
+    grid->addWidget(new QLabel(tr("型号："), content), 2, 0, Qt::AlignRight);
+    grid->addWidget(m_modelCombo, 2, 1);
+    grid->addWidget(m_rememberCheck, 3, 1);
+    layout->addLayout(grid);
+    layout->addWidget(m_messageLabel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    buttons->setContentsMargins(20, 20, 20, 20);
+    buttons->addStretch();
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_conSetButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addWidget(m_versionLabel, 0, Qt::AlignRight);
+    mainLayout()->addWidget(content, 1);
+}
+
+void CLoginDialog::initConfig()
+{
+    const QMetaEnum models = QMetaEnum::fromType<PublicClass::eDEVICE_TYPE>();
+    for (int i = 0; i < models.keyCount(); ++i) {
+        QString text = QString::fromLatin1(models.key(i)).mid(1);
+        text.replace(QLatin1Char('_'), QLatin1Char('-'));
+        m_modelCombo->addItem(text, models.value(i));
+    }
+    readSettings();
+}
+
+void CLoginDialog::readSettings()
+{
+    using namespace SettingsKeys::Client;
+    QSettings settings(QString::fromLatin1(File), QSettings::IniFormat);
+    VortanHelper::strUserName =
+        settings.value(QLatin1String(UserName), QString::fromLatin1(UserNameDefault)).toString();
+    // The factory password comes with the shipped settings file, not from code.
+    VortanHelper::strUserPassword = settings.value(QLatin1String(UserPassword)).toString();
+    const int modelIndex = settings.value(QLatin1String(DevType), DevTypeDefault).toInt();
+    const bool remember =
+        settings.value(QLatin1String(RememberPassword), RememberPasswordDefault).toBool();
+
+    VortanHelper::nConnectType = settings.value(QLatin1String(ConType), ConTypeDefault).toInt();
+    VortanHelper::strDevAddr =
+        settings.value(QLatin1String(DevAddr), QString::fromLatin1(DevAddrDefault)).toString();
+    VortanHelper::nDevTcpPort = settings.value(QLatin1String(DevTcpPort), DevTcpPortDefault).toInt();
+    VortanHelper::strSerialPort =
+        settings.value(QLatin1String(DevSerialPort), QString::fromLatin1(DevSerialPortDefault))
+            .toString();
+    VortanHelper::strInCardTypeList = settings.value(QLatin1String(InCardType)).toString();
+    VortanHelper::strOutCardTypeList = settings.value(QLatin1String(OutCardType)).toString();
+
+    m_accountEdit->setText(VortanHelper::strUserName);
+    m_modelCombo->setCurrentIndex(modelIndex);
+    m_rememberCheck->setChecked(remember);
+    m_rememberedName.clear();
+    m_rememberedPassword.clear();
+    if (remember) {
+        m_passwordEdit->setText(VortanHelper::strUserPassword);
+        m_rememberedName = VortanHelper::strUserName;
+        m_rememberedPassword = VortanHelper::strUserPassword;
+    }
+    m_passwordEdited = false;
+}
+
+void CLoginDialog::writeSettings()
+{
+    using namespace SettingsKeys::Client;
+    QSettings settings(QString::fromLatin1(File), QSettings::IniFormat);
+    settings.setValue(QLatin1String(UserName), VortanHelper::strUserName);
+    // The stored transform is kept only for a remembered login.
+    if (m_rememberCheck->isChecked())
+        settings.setValue(QLatin1String(UserPassword), VortanHelper::strUserPassword);
+    else
+        settings.remove(QLatin1String(UserPassword));
+    settings.setValue(QLatin1String(DevType), m_modelCombo->currentIndex());
+    settings.setValue(QLatin1String(RememberPassword), m_rememberCheck->isChecked());
+    settings.setValue(QLatin1String(InCardType), VortanHelper::strInCardTypeList);
+    settings.setValue(QLatin1String(OutCardType), VortanHelper::strOutCardTypeList);
+}
+
+int CLoginDialog::checkAccount()
+{
+    const QString name = m_accountEdit->text().trimmed();
+    const QString password = m_passwordEdit->text().trimmed();
+    const QString transformed =
+        VortanHelper::transformPassword(password, VortanHelper::passwordKey(name));
+    const User_Info record = CUserManage::getInstance()->getUserByName(name);
+    if (record.Id == -1)
+        return 0;
+
+    const QString stored = record.passWord();
+    bool match = !stored.isEmpty() && stored == transformed;
+    if (!match) {
+        // A remembered login holds the stored transform itself; it counts only
+        // while the field is untouched and the account is the remembered one.
+        match = !m_passwordEdited && !m_rememberedPassword.isEmpty() &&
+                name == m_rememberedName && password == m_rememberedPassword &&
+                password == stored;
+    }
+    if (!match)
+        return 2;
+
+    VortanHelper::lLoginID = record.Id;
+    VortanHelper::bIsAdmin = record.Group == 0;
+    VortanHelper::strUserName = name;
+    VortanHelper::strUserPassword = stored;
+    return 1;
+}
+
+void CLoginDialog::onOkButtonClicked()
+{
+    if (m_accountEdit->text().trimmed().isEmpty()) {
+        VortanHelper::showError(tr("用户名不能为空！"));
+        m_accountEdit->setFocus();
+        return;
+    }
+    if (m_passwordEdit->text().trimmed().isEmpty()) {
+        VortanHelper::showError(tr("密码不能为空！"));
+        m_passwordEdit->setFocus();
+        return;
+    }
+    switch (checkAccount()) {
+    case 0:
+        displayMessage(tr("账号不存在..."));
+        m_accountEdit->setFocus();
+        return;
+    case 2:
+        displayMessage(tr("密码不正确..."));
+        m_passwordEdit->setFocus();
+        return;
+    default:
+        displayMessage(tr("账号密码验证通过"));
+        break;
+    }
+    displayMessage(tr("正在登录..."));
+    VortanHelper::Device_Type = m_modelCombo->currentData().toInt();
+
+    if (!m_busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_busy = true;
+    }
+    setEnabled(false);
+    CCHelper::getInstance()->connectToDevice(VortanHelper::nConnectType, VortanHelper::strDevAddr,
+                                             VortanHelper::nDevTcpPort,
+                                             VortanHelper::strSerialPort);
+}
+
+void CLoginDialog::onConSetButtonClicked()
+{
+    CConSetDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        readSettings();
+}
+
+void CLoginDialog::onTypeButtonGroup(int) {}
+
+void CLoginDialog::displayMessage(QString msg)
+{
+    qDebug() << msg;
+    m_messageLabel->setText(msg);
+    QCoreApplication::processEvents();
+}
+
+void CLoginDialog::restoreForm()
+{
+    setEnabled(true);
+    if (m_busy) {
+        QApplication::restoreOverrideCursor();
+        m_busy = false;
+    }
+}
+
+void CLoginDialog::clientConnectTimeout()
+{
+    displayMessage(tr("连接设备失败..."));
+    CCHelper::getInstance()->disConnectToDevice();
+    restoreForm();
+}
+
+void CLoginDialog::clientConnected()
+{
+    // Only a connection this dialog asked for starts the query (the link also
+    // reports reconnections).
+    if (!m_busy || isVisible() == false)
+        return;
+    displayMessage(tr("连接设备成功"));
+    // The query runs once the connection's own signal handling has returned.
+    QTimer::singleShot(0, this, [this] {
+        VortanHelper::sleepMs(200);
+        getDeviceInfo();
+    });
+}
+
+bool CLoginDialog::isCardListReply(const QString &trimmedReply)
+{
+    static const QRegularExpression shape(QStringLiteral("^..:[0-9A-Za-z* ]+.$"));
+    return shape.match(trimmedReply).hasMatch();
+}
+
+bool CLoginDialog::query(const QString &key, QString &reply)
+{
+    reply.clear();
+    const QString cmd =
+        VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), key);
+    if (cmd.isEmpty())
+        return false;
+    return CCHelper::getInstance()->sendData(cmd, reply, true);
+}
+
+void CLoginDialog::getDeviceInfo()
+{
+    QString reply;
+    {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("DEVICE_INFO"));
+
+        displayMessage(tr("连接设备成功，正在获取数据..."));
+        settings.setValue(QStringLiteral("BackPanelVer"), QString());
+        settings.setValue(QStringLiteral("FrontPanelVer"), QString());
+
+        displayMessage(tr("正在获取板卡信息！"));
+        query(QStringLiteral("InitCardList"), reply);
+        VortanHelper::sleepMs(400);
+
+        bool listsRead = false;
+        displayMessage(tr("正在获取输入板卡信息！"));
+        query(QStringLiteral("InCardList"), reply);
+        // A card list is judged by its shape: its letters may spell "fail".
+        QString in = reply.trimmed();
+        if (!isCardListReply(in)) {
+            displayMessage(tr("获取输入板卡信息失败！"));
+        } else {
+            VortanHelper::strInCardTypeList = in.mid(3, in.length() - 4);
+            displayMessage(tr("正在获取输出板卡信息！"));
+            query(QStringLiteral("OutCardList"), reply);
+            QString out = reply.trimmed();
+            if (!isCardListReply(out)) {
+                displayMessage(tr("获取输出板卡信息失败！"));
+            } else {
+                if (VortanHelper::Device_Type == 96) {
+                    const QString head =
+                        VortanHelper::strOutCardTypeList.left(2).leftJustified(2, QLatin1Char('*'));
+                    VortanHelper::strOutCardTypeList = head + out.mid(5);
+                } else {
+                    VortanHelper::strOutCardTypeList = out.mid(3, out.length() - 4);
+                }
+                listsRead = true;
+            }
+        }
+        // The device holds its card lists until released, whatever happened
+        // after the request.
+        query(QStringLiteral("ReleaseCardList"), reply);
+
+        if (listsRead) {
+            displayMessage(tr("正在获取设备版本信息！"));
+            if (query(QStringLiteral("FrontPanelVer"), reply))
+                settings.setValue(QStringLiteral("FrontPanelVer"), reply);
+            if (query(QStringLiteral("BackPanelVer"), reply))
+                settings.setValue(QStringLiteral("BackPanelVer"), reply);
+            if (query(QStringLiteral("KeyBoardLock"), reply))
+                settings.setValue(QStringLiteral("KeyBoardLock"),
+                                  reply.contains(QLatin1String("Locked")) ? 0 : 1);
+            displayMessage(tr("获取数据完成！"));
+        }
+        settings.endGroup();
+    }
+    selectCardType();
+}
+
+void CLoginDialog::selectCardType()
+{
+    CSelectCardTypeDialog dialog(this);
+    restoreForm();
+    if (dialog.exec() == QDialog::Accepted) {
+        m_accepted = true;
+        animationClose();
+    } else {
+        CCHelper::getInstance()->disConnectToDevice();
+    }
+}
+
+void CLoginDialog::animationClose()
+{
+    if (sender() == m_okButton)
+        m_accepted = true;
+    else if (sender() == m_cancelButton)
+        m_accepted = false;
+    if (m_accepted)
+        writeSettings();
+    CMeetingBaseDialog::animationClose();
+}
+
+void CLoginDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_accepted) {
+        accept();
+        event->accept();
+        return;
+    }
+    emit rejected();
+    setResult(QDialog::Rejected);
+    QWidget::closeEvent(event);
+}
+
+void CLoginDialog::showEvent(QShowEvent *event)
+{
+    QRect desktop(0, 0, 1024, 768);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        desktop = screen->availableGeometry();
+    const int x = desktop.x() + (desktop.width() - width()) / 2;
+    const int y = desktop.y() + (desktop.height() - height()) / 2;
+    auto *animation = new QPropertyAnimation(this, "geometry", this);
+    animation->setDuration(400);
+    animation->setEasingCurve(QEasingCurve::OutElastic);
+    animation->setStartValue(QRect(x, 0, width(), height()));
+    animation->setEndValue(QRect(x, y, width(), height()));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    event->accept();
+}
