@@ -1,0 +1,482 @@
+#include "DecoderProto.pb.h"
+#include "LogProto.pb.h"
+#include "LoginRequestProto.pb.h"
+#include "NetworkConfigProto.pb.h"
+#include "VideoSourceProto.pb.h"
+#include "decodersimhost.h"
+#include "devicetohisilicon.h"
+#include "testprogramfolder.h"
+#include "zemmsgbodies.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace com::zem::protobuf;
+
+namespace {
+QByteArray wire(const google::protobuf::MessageLite &message)
+{
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
+
+template <typename M> M parsed(const QByteArray &bytes)
+{
+    M message;
+    if (!message.ParseFromArray(bytes.constData(), bytes.size()))
+        qWarning("reply body does not parse");
+    return message;
+}
+
+_ZEM_MSG_HEAD_T head(int op, int sub, const QByteArray &body = QByteArray())
+{
+    return ZemMsg::makeRequestHead(quint8(op), quint8(sub), quint16(body.size()));
+}
+
+// Short reply waits, so that the cases where no reply is taken finish fast;
+// the choice of the real waits is tested on its own.
+constexpr int kShortWaitMs = 800;
+} // namespace
+
+class TestDecoderLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendData_data();
+    void sendData();
+    void checksBeforeSending();
+    void lateReplyIsNotTaken();
+    void secondRequestWhileWaitingIsRefused();
+    void heartbeatDropsOnThirdFailure();
+    void heartbeatCountSurvivesCloseAndReconnect();
+    void heartbeatDropsBoxThatClosed();
+    void heartbeatRunsEveryThreeSeconds();
+    void connectedDeviceListHoldsEachLinkOnce();
+    void operationsKeepBoxState();
+    void firmwareUpgradeTransfer();
+    void toolAnswersOnChosenPort();
+
+private:
+    std::unique_ptr<DeviceToHisilicon> connectedLink();
+
+    std::unique_ptr<DecoderSimHost> m_host;
+    DecoderSimServer *m_sim = nullptr;
+};
+
+void TestDecoderLink::initTestCase()
+{
+    m_host = std::make_unique<DecoderSimHost>();
+    QVERIFY(m_host->isListening());
+    m_sim = m_host->server();
+}
+
+void TestDecoderLink::init()
+{
+    m_sim->clearFailures();
+    m_sim->resetToDefaults();
+    m_sim->clearHistory();
+    m_sim->setDropOnRestart(false);
+}
+
+void TestDecoderLink::cleanup()
+{
+    QVERIFY(connectedDeviceList().isEmpty());
+}
+
+std::unique_ptr<DeviceToHisilicon> TestDecoderLink::connectedLink()
+{
+    auto link = std::make_unique<DeviceToHisilicon>();
+    link->setReplyWaitFunction([](quint8, quint8) { return kShortWaitMs; });
+    if (!link->connectToHost(QStringLiteral("127.0.0.1"), m_host->port()))
+        return nullptr;
+    return link;
+}
+
+void TestDecoderLink::sendData_data()
+{
+    QTest::addColumn<QString>("rule"); // scripted failure, empty for none
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<int>("code");         // result of the request
+    QTest::addColumn<QByteArray>("body");  // reply body expected; "untouched" when none
+    QTest::addColumn<int>("followUpCode"); // result of a 3/1 request right after
+
+    DecoderSimServer defaults;
+    const QByteArray version = wire(defaults.version());
+    const QByteArray groups = wire(defaults.videoSourceGroups());
+    const QByteArray untouched("untouched");
+
+    QTest::newRow("success with body") << "" << 3 << 7 << 1 << version << 1;
+    QTest::newRow("success without body") << "" << 2 << 1 << 1 << untouched << 1;
+    QTest::newRow("box failure code 7") << "result-code:7@3/1" << 3 << 1 << 7 << untouched << 1;
+    QTest::newRow("failure reply body consumed")
+        << "result-code-with-body:9@3/3" << 3 << 3 << 9 << untouched << 1;
+    QTest::newRow("reply header in pieces") << "split-reply:5@3/7" << 3 << 7 << 1 << version << 1;
+    QTest::newRow("reply body in pieces") << "split-reply:100@3/3" << 3 << 3 << 1 << groups << 1;
+    QTest::newRow("delay within the wait") << "delay:300@3/7" << 3 << 7 << 1 << version << 1;
+    QTest::newRow("stale reply first is skipped")
+        << "stale-first@3/7" << 3 << 7 << 1 << version << 1;
+    QTest::newRow("wrong identifier is not the answer")
+        << "wrong-id@3/7" << 3 << 7 << 18 << untouched << 1;
+    QTest::newRow("wrong operation is not the answer")
+        << "wrong-op@3/3" << 3 << 3 << 18 << untouched << 1;
+    QTest::newRow("no reply") << "no-reply@3/7" << 3 << 7 << 18 << untouched << 1;
+    QTest::newRow("box closes") << "close@3/7" << 3 << 7 << 18 << untouched << 14;
+}
+
+void TestDecoderLink::sendData()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, op);
+    QFETCH(int, sub);
+    QFETCH(QByteArray, body);
+
+    if (!rule.isEmpty()) {
+        DecoderSimServer::Failure failure;
+        QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+        m_sim->addFailure(failure);
+    }
+    auto link = connectedLink();
+    QVERIFY(link);
+
+    _ZEM_MSG_HEAD_T reply;
+    QByteArray replyBody("untouched");
+    const quint64 before = quint64(QDateTime::currentMSecsSinceEpoch());
+    QTEST(link->sendData(head(op, sub), QByteArray(), &reply, &replyBody), "code");
+    QCOMPARE(replyBody.toHex(), body.toHex());
+    QVERIFY(link->isHeartbeatActive()); // resumed after the request, whatever its outcome
+
+    QFETCH(int, code);
+    if (code != DeviceToHisilicon::ResultTimeout) {
+        QCOMPARE(int(reply.opType), op);
+        QCOMPARE(int(reply.subType), sub);
+        QCOMPARE(int(reply.result), code);
+        QVERIFY(reply.msgId >= before);
+        QVERIFY(reply.msgId <= quint64(QDateTime::currentMSecsSinceEpoch()));
+    }
+
+    // The stream stays in step: the next request gets its own answer.
+    QByteArray network;
+    QTEST(link->sendData(head(3, 1), QByteArray(), nullptr, &network), "followUpCode");
+    QFETCH(int, followUpCode);
+    if (followUpCode == 1)
+        QCOMPARE(network.toHex(), wire(m_sim->networkConfig()).toHex());
+}
+
+void TestDecoderLink::checksBeforeSending()
+{
+    // On a link that never connected, a wrong bodyLen is reported before the
+    // missing connection.
+    DeviceToHisilicon idle;
+    _ZEM_MSG_HEAD_T wrongLen = head(4, 1);
+    wrongLen.bodyLen = 5;
+    QCOMPARE(idle.sendData(wrongLen, QByteArray("abc")), 27);
+    QCOMPARE(idle.sendData(head(4, 1, "abc"), QByteArray("abc")), 14);
+    QVERIFY(!idle.isHeartbeatActive());
+    QCOMPARE(DeviceToHisilicon::sendData(nullptr, head(3, 7), QByteArray()), 14);
+
+    // A body that cannot be described by a 16-bit length is never written.
+    auto link = connectedLink();
+    QVERIFY(link);
+    const QByteArray huge(65536, 'x');
+    _ZEM_MSG_HEAD_T hugeHead = head(4, 3);
+    hugeHead.bodyLen = quint16(huge.size()); // wraps to 0
+    QCOMPARE(link->sendData(hugeHead, huge), 27);
+    hugeHead.bodyLen = 0xFFFF;
+    QCOMPARE(link->sendData(hugeHead, huge), 27);
+    // The largest body that fits does go out (and the box rejects its content).
+    const QByteArray largest(65535, 'x');
+    QCOMPARE(link->sendData(head(4, 3, largest), largest), int(DecoderSimServer::BoxBadBody));
+    QCOMPARE(m_sim->requestCount(4, 3), 1);
+}
+
+void TestDecoderLink::lateReplyIsNotTaken()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    m_sim->addFailure({DecoderSimServer::FailureMode::Delay, kShortWaitMs + 400, 3, 1, 1});
+    QCOMPARE(link->sendData(head(3, 1), QByteArray()), 18);
+
+    // The box's settings change; the late answer still carries the old ones.
+    NetworkConfig changed = m_sim->networkConfig();
+    changed.set_hostaddr("10.9.8.7");
+    m_sim->setNetworkConfig(changed);
+    QTest::qWait(600); // the late reply is now in flight or in the buffer
+
+    QByteArray body;
+    QCOMPARE(link->sendData(head(3, 1), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<NetworkConfig>(body).hostaddr(), std::string("10.9.8.7"));
+}
+
+void TestDecoderLink::secondRequestWhileWaitingIsRefused()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    // Split replies make the link poll with events running.
+    m_sim->addFailure({DecoderSimServer::FailureMode::SplitReply, 4, 3, 7, 1});
+
+    int nestedCode = 0;
+    int missedBefore = -1;
+    int missedAfter = -1;
+    QTimer::singleShot(0, link.get(), [&] {
+        QVERIFY(link->isBusy());
+        nestedCode = link->sendData(head(3, 1), QByteArray());
+        missedBefore = link->missedHeartbeats();
+        link->sendHeadBeat(); // skips its turn
+        missedAfter = link->missedHeartbeats();
+    });
+    QByteArray body;
+    QCOMPARE(link->sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->version().version());
+    QCOMPARE(nestedCode, int(DeviceToHisilicon::ResultBusy));
+    QCOMPARE(missedAfter, missedBefore);
+    QCOMPARE(m_sim->requestCount(3, 1), 0);
+    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 0);
+    QVERIFY(!link->isBusy());
+}
+
+void TestDecoderLink::heartbeatDropsOnThirdFailure()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    appendConnectedDevice(link.get());
+    QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
+
+    m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 2});
+    link->sendHeadBeat();
+    link->sendHeadBeat();
+    QCOMPARE(link->missedHeartbeats(), 2);
+    link->sendHeadBeat(); // successes do not forgive earlier failures
+    link->sendHeadBeat();
+    QCOMPARE(link->missedHeartbeats(), 2);
+    QVERIFY(link->isHeartbeatActive());
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(connectedDeviceList().contains(link.get()));
+
+    m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 3, ZemMsg::OpHeartbeat, -1, 1});
+    link->sendHeadBeat();
+    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 5);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!connectedDeviceList().contains(link.get()));
+    QVERIFY(!link->isSocketConnected());
+    QVERIFY(!link->isHeartbeatActive());
+    QVERIFY(!link->isLinkUp());
+    QCOMPARE(link->missedHeartbeats(), 0);
+
+    // A dropped link does not drop again.
+    link->closeConnect();
+    QCOMPARE(dropped.count(), 1);
+}
+
+void TestDecoderLink::heartbeatCountSurvivesCloseAndReconnect()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
+    m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 3});
+    link->sendHeadBeat();
+    link->sendHeadBeat();
+    link->closeConnect();
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(!link->isHeartbeatActive());
+
+    QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+    QVERIFY(link->isHeartbeatActive());
+    appendConnectedDevice(link.get());
+    link->sendHeadBeat();
+    QCOMPARE(dropped.count(), 2);
+    QVERIFY(!connectedDeviceList().contains(link.get()));
+}
+
+void TestDecoderLink::heartbeatDropsBoxThatClosed()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    appendConnectedDevice(link.get());
+    QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
+    m_sim->addFailure({DecoderSimServer::FailureMode::Close, 0, 3, 7, 1});
+    QCOMPARE(link->sendData(head(3, 7), QByteArray()), 18);
+
+    // The socket is gone; the heartbeat still drops and unlists the link.
+    for (int i = 0; i < 3; ++i)
+        link->sendHeadBeat();
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(!connectedDeviceList().contains(link.get()));
+}
+
+void TestDecoderLink::heartbeatRunsEveryThreeSeconds()
+{
+    // This test waits for the real interval: the interval is what it checks.
+    QElapsedTimer clock;
+    clock.start();
+    auto link = connectedLink();
+    QVERIFY(link);
+    QVERIFY(link->isHeartbeatActive());
+    QTest::qWait(2500);
+    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(ZemMsg::OpHeartbeat), 1, 1500);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(link->missedHeartbeats(), 0);
+}
+
+void TestDecoderLink::connectedDeviceListHoldsEachLinkOnce()
+{
+    auto first = connectedLink();
+    QVERIFY(first);
+    auto other = std::make_unique<DeviceToHisilicon>();
+    appendConnectedDevice(first.get());
+    appendConnectedDevice(first.get());
+    appendConnectedDevice(other.get());
+    QCOMPARE(connectedDeviceList().count(first.get()), 1);
+    QCOMPARE(findConnectedDevice(QStringLiteral("127.0.0.1")), first.get());
+    QCOMPARE(findConnectedDevice(QStringLiteral("10.0.0.1")), nullptr);
+
+    other.reset(); // a destroyed link leaves the list
+    QCOMPARE(connectedDeviceList().size(), 1);
+    removeConnectedDevice(first.get());
+    QVERIFY(connectedDeviceList().isEmpty());
+}
+
+void TestDecoderLink::operationsKeepBoxState()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    QByteArray body;
+
+    LoginRequest login;
+    login.set_username("vondu");
+    login.set_password("wrong");
+    QCOMPARE(link->sendData(head(1, 0, wire(login)), wire(login)),
+             int(DecoderSimServer::BoxLoginRefused));
+    m_sim->setCredentials(QStringLiteral("op"), QStringLiteral("secret"));
+    login.set_username("op");
+    login.set_password("secret");
+    QCOMPARE(link->sendData(head(1, 0, wire(login)), wire(login)), 1);
+
+    NetworkConfig net = m_sim->networkConfig();
+    net.set_hostaddr("192.168.5.5");
+    net.set_tcpport(5000);
+    QCOMPARE(link->sendData(head(4, 1, wire(net)), wire(net)), 1);
+    QCOMPARE(link->sendData(head(3, 1), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<NetworkConfig>(body).tcpport(), 5000);
+
+    // Layout of channel 1, view mode 2, stored then read back.
+    Decoder layout;
+    layout.set_portindex(1);
+    layout.set_viewmode(2);
+    *layout.add_videosources() = m_sim->videoSourceGroups().videosourcegroups(0).videosources(1);
+    QCOMPARE(link->sendData(head(4, 4, wire(layout)), wire(layout)), 1);
+    const QByteArray which = ZemMsg::layoutRequestBody(1, 2);
+    _ZEM_MSG_HEAD_T reply;
+    QCOMPARE(link->sendData(head(3, 4, which), which, &reply, &body), 1);
+    QCOMPARE(body.toHex(), wire(layout).toHex());
+    QCOMPARE(parsed<Decoder>(body).videosources(0).name(), std::string("后门"));
+    const QByteArray bad = ZemMsg::layoutRequestBody(2, 0);
+    QCOMPARE(link->sendData(head(3, 4, bad), bad), int(DecoderSimServer::BoxBadBody));
+
+    // View mode applied on channel 1, echoed with its index.
+    const QByteArray channel1 = ZemMsg::viewModeRequestBody(1);
+    QCOMPARE(link->sendData(head(3, 8, channel1), channel1, nullptr, &body), 1);
+    DecoderApply apply = parsed<DecoderApply>(body);
+    QCOMPARE(apply.index(), 1);
+    apply.set_viewmode(3);
+    QCOMPARE(link->sendData(head(4, 8, wire(apply)), wire(apply)), 1);
+    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 3);
+    QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 0);
+
+    // Log search: Info entries within the first day.
+    LogSearchRequest search;
+    search.set_type(Log::Info);
+    search.set_starttime(1704067200000ULL);
+    search.set_endtime(1704067200000ULL + 24 * 3600000ULL - 1);
+    QCOMPARE(link->sendData(head(3, 5, wire(search)), wire(search), nullptr, &body), 1);
+    const LogSearchResponse logs = parsed<LogSearchResponse>(body);
+    QCOMPARE(logs.logs_size(), 8); // entries 3, 6, ..., 24 of one every hour
+    for (const Log &entry : logs.logs())
+        QCOMPARE(entry.type(), Log::Info);
+
+    // Pan/tilt carries the camera.
+    const VideoSource cam = m_sim->videoSourceGroups().videosourcegroups(0).videosources(0);
+    QCOMPARE(link->sendData(head(2, 103, wire(cam)), wire(cam)), 1);
+    QCOMPARE(m_sim->lastPanTiltCommand(), 103);
+    QCOMPARE(m_sim->lastPanTiltSource().addr(), cam.addr());
+
+    // Factory reset brings the defaults back.
+    QCOMPARE(link->sendData(head(2, 2), QByteArray()), 1);
+    QCOMPARE(m_sim->networkConfig().tcpport(), 4002);
+    QCOMPARE(m_sim->layout(1, 2).videosources_size(), 0);
+
+    // The flags the box saw are the ones the table gives.
+    for (const _ZEM_MSG_HEAD_T &seen : m_sim->receivedHeads())
+        QCOMPARE(int(seen.flag), int(ZemMsg::requestFlag(seen.opType, seen.subType)));
+}
+
+void TestDecoderLink::firmwareUpgradeTransfer()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    QByteArray file(25000, '\0');
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char(i * 7 + i / 251);
+
+    const QByteArray start =
+        ZemMsg::upgradeStartBody(QStringLiteral("fw.bin"), quint64(file.size()));
+    QCOMPARE(link->sendData(head(2, 4, start), start), 1);
+    const int pieces = int(ZemMsg::upgradePieceCount(quint64(file.size())));
+    QCOMPARE(pieces, 3);
+    for (int k = 0; k < pieces; ++k) {
+        const QByteArray piece =
+            ZemMsg::upgradePieceBody(quint16(pieces - 1 - k), file.mid(k * ZemMsg::UpgradePieceSize,
+                                                                       ZemMsg::UpgradePieceSize));
+        QCOMPARE(link->sendData(head(2, 3, piece), piece), 1);
+    }
+    QCOMPARE(link->sendData(head(2, 5), QByteArray()), 1);
+    QCOMPARE(m_sim->firmwareName(), QStringLiteral("fw.bin"));
+    QCOMPARE(m_sim->firmware(), file);
+
+    // An end without the whole file fails with the box's code.
+    QCOMPARE(link->sendData(head(2, 4, start), start), 1);
+    const QByteArray first = ZemMsg::upgradePieceBody(2, file.left(ZemMsg::UpgradePieceSize));
+    QCOMPARE(link->sendData(head(2, 3, first), first), 1);
+    QCOMPARE(link->sendData(head(2, 3, first), first), int(DecoderSimServer::BoxBadBody));
+    QCOMPARE(link->sendData(head(2, 5), QByteArray()), int(DecoderSimServer::BoxUpgradeIncomplete));
+}
+
+void TestDecoderLink::toolAnswersOnChosenPort()
+{
+    const QString program = TestProgramFolder::toolsDir() + QStringLiteral("/decoder-sim");
+    QVERIFY2(QFileInfo::exists(program), qPrintable(program));
+    QProcess tool;
+    tool.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fail"),
+                         QStringLiteral("result-code:7@3/1")});
+    QVERIFY(tool.waitForStarted());
+    QVERIFY(tool.waitForReadyRead(5000));
+    const QByteArray line = tool.readLine().trimmed();
+    QVERIFY2(line.startsWith("listening on "), line.constData());
+    const quint16 port = quint16(line.mid(13).toUInt());
+    QVERIFY(port != 0);
+
+    DeviceToHisilicon link;
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), port));
+    QCOMPARE(link.sendData(head(3, 1), QByteArray()), 7);
+    QByteArray body;
+    QCOMPARE(link.sendData(head(3, 1), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<NetworkConfig>(body).tcpport(), 4002);
+
+    tool.write("quit\n");
+    QVERIFY(tool.waitForFinished(5000));
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDecoderLink)
+#include "tst_decoderlink.moc"

@@ -1,0 +1,162 @@
+#include "cardletters.h"
+#include "cselectcardtypedialog.h"
+#include "fbasepushbutton.h"
+#include "ftablewidget.h"
+#include "settingskeys.h"
+#include "testprogramfolder.h"
+#include "vortanhelper.h"
+
+#include <QComboBox>
+#include <QSettings>
+#include <QTableWidget>
+#include <QtTest>
+
+class TstCardLetters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void merge_data();
+    void merge();
+    void letters_data();
+    void letters();
+    void names();
+    void dialogRowsAndCombos_data();
+    void dialogRowsAndCombos();
+    void dialogChangeWritesOnlyOnOk();
+};
+
+void TstCardLetters::merge_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("merged");
+
+    QTest::newRow("same length, device wins where it names a card") << "a*c" << "abb" << "abc";
+    QTest::newRow("stored empty takes device, blanks become empty slots") << "a c " << "" << "a*c*";
+    QTest::newRow("both empty") << "" << "" << "";
+    QTest::newRow("stored shorter: extra slots from device") << "abcz" << "ab" << "abcz";
+    QTest::newRow("stored shorter: unknown or empty extra slot is empty") << "abxq*" << "ab" << "ab***";
+    QTest::newRow("stored longer: cut to device") << "ab" << "abcd" << "ab";
+    QTest::newRow("unknown device letter keeps stored") << "xbQ" << "abc" << "abc";
+    QTest::newRow("4K aliases are valid device letters") << "03" << "zv" << "03";
+    QTest::newRow("blank in device keeps stored") << "a c" << "abb" << "abc";
+    QTest::newRow("device empty cuts to nothing") << "" << "abc" << "";
+}
+
+void TstCardLetters::merge()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, stored);
+    QFETCH(QString, merged);
+    QCOMPARE(CardLetters::merge(device, stored), merged);
+}
+
+void TstCardLetters::letters_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("input");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("written"); // letter written back for that index
+
+    QTest::newRow("HDMI") << "a" << true << 1 << "a";
+    QTest::newRow("VGA") << "j" << false << 4 << "j";
+    QTest::newRow("HDMI&SDI") << "i" << true << 6 << "i";
+    QTest::newRow("DVI C") << "r" << false << 15 << "r";
+    QTest::newRow("4K HDMI alias 0") << "0" << true << 11 << "z";
+    QTest::newRow("4K HDBT alias 3") << "3" << false << 13 << "v";
+    QTest::newRow("4K fibre") << "1" << true << 12 << "1";
+    QTest::newRow("IP on input") << "f" << true << 14 << "f";
+    QTest::newRow("preview on output") << "e" << false << 14 << "e";
+    QTest::newRow("preview letter on input side") << "e" << true << 0 << "*";
+    QTest::newRow("IP letter on output side") << "f" << false << 0 << "*";
+    QTest::newRow("empty slot") << "*" << true << 0 << "*";
+    QTest::newRow("unknown letter") << "q" << false << 0 << "*";
+}
+
+void TstCardLetters::letters()
+{
+    QFETCH(QString, letter);
+    QFETCH(bool, input);
+    QFETCH(int, index);
+    QFETCH(QString, written);
+    QCOMPARE(CardLetters::indexForLetter(letter.at(0), input), index);
+    QCOMPARE(QString(CardLetters::letterForIndex(index, input)), written);
+}
+
+void TstCardLetters::names()
+{
+    QCOMPARE(CardLetters::inputNames(),
+             QStringList({"NONE", "HDMI", "DVI", "SDI", "VGA", "AV", "HDMI&SDI", "HDMI&VGA", "HDBT",
+                          "HDBT C", "Fiber", "4K HDMI", "4K Fiber", "4K HDBT", "IP", "DVI C"}));
+    QCOMPARE(CardLetters::outputNames(),
+             QStringList({"NONE", "HDMI", "DVI", "SDI", "VGA", "AV", "HDMI&SDI", "HDMI&VGA", "HDBT",
+                          "HDBT C", "Fiber", "4K HDMI", "4K Fiber", "4K HDBT", "Preview", "DVI C"}));
+}
+
+void TstCardLetters::dialogRowsAndCombos_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("lastLabel");
+    QTest::addColumn<QString>("listAfter");
+    QTest::addColumn<int>("firstIndex");
+
+    QTest::newRow("model 8") << 8 << "fa" << 2 << "5-8" << "fa" << 14;
+    QTest::newRow("model 16 pads a short list") << 16 << "0" << 4 << "13-16" << "0***" << 11;
+    QTest::newRow("model 160") << 160 << "a" << 40 << "157-160" << ("a" + QString(39, '*')) << 1;
+    QTest::newRow("longer list is not cut") << 4 << "abc" << 1 << "1-4" << "abc" << 1;
+}
+
+void TstCardLetters::dialogRowsAndCombos()
+{
+    QFETCH(int, model);
+    QFETCH(QString, device);
+    QFETCH(int, rows);
+    QFETCH(QString, lastLabel);
+    QFETCH(QString, listAfter);
+    QFETCH(int, firstIndex);
+
+    TestProgramFolder folder;
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = device;
+    VortanHelper::strOutCardTypeList = QString();
+    CSelectCardTypeDialog dialog;
+    QCOMPARE(dialog.table()->rowCount(), rows);
+    QCOMPARE(dialog.table()->item(rows - 1, 0)->text(), lastLabel);
+    QCOMPARE(VortanHelper::strInCardTypeList, listAfter);
+    QCOMPARE(VortanHelper::strOutCardTypeList, QString(rows, '*'));
+    QCOMPARE(dialog.inputCombos().first()->currentIndex(), firstIndex);
+}
+
+void TstCardLetters::dialogChangeWritesOnlyOnOk()
+{
+    TestProgramFolder folder;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "0a";
+    VortanHelper::strOutCardTypeList = "3b";
+    {
+        CSelectCardTypeDialog dialog;
+        // Choosing the entry a stored alias shows writes the table's own letter.
+        dialog.inputCombos()[0]->setCurrentIndex(1);
+        dialog.inputCombos()[0]->setCurrentIndex(11);
+        dialog.inputCombos()[1]->setCurrentIndex(14);  // IP
+        dialog.outputCombos()[1]->setCurrentIndex(14); // Preview
+        dialog.outputCombos()[0]->setCurrentIndex(0);
+        dialog.outputCombos()[0]->setCurrentIndex(13);
+        QCOMPARE(VortanHelper::strInCardTypeList, QString("zf"));
+        QCOMPARE(VortanHelper::strOutCardTypeList, QString("ve"));
+        QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+        QVERIFY(!settings.contains(SettingsKeys::Client::InCardType));
+        dialog.show();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::InCardType).toString(), QString("zf"));
+    QCOMPARE(settings.value(SettingsKeys::Client::OutCardType).toString(), QString("ve"));
+}
+
+QTEST_MAIN(TstCardLetters)
+#include "tst_cardletters.moc"
