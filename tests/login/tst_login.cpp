@@ -1,0 +1,459 @@
+#include "cchelper.h"
+#include "cconsetdialog.h"
+#include "clogindialog.h"
+#include "cselectcardtypedialog.h"
+#include "cusermanage.h"
+#include "fbasepushbutton.h"
+#include "fipaddredit.h"
+#include "helpers.h"
+#include "kitmessagebox.h"
+#include "passwordtransform.h"
+#include "settingskeys.h"
+#include "simthread.h"
+#include "testprogramfolder.h"
+#include "vortanhelper.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const char *kAdminPassword = "472815";
+
+// Records the boxes of both message-box families while it lives.
+struct BoxRecorder {
+    QList<VortanHelper::MessageBoxRequest> boxes;
+    VortanHelper::MessageBoxInterceptor previous;
+    BoxRecorder()
+    {
+        previous = VortanHelper::setMessageBoxInterceptor(
+            [this](const VortanHelper::MessageBoxRequest &r) {
+                boxes.append(r);
+                return 1;
+            });
+    }
+    ~BoxRecorder() { VortanHelper::setMessageBoxInterceptor(previous); }
+};
+
+void writeClient(const QString &key, const QVariant &value)
+{
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
+QVariant readClient(const QString &key)
+{
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    return settings.value(key);
+}
+
+// The template keys of the commands the matrix took, in order.
+QStringList commandKeys(const QList<QByteArray> &received)
+{
+    QSettings templates("data/command0/SYSTEM.ini", QSettings::IniFormat);
+    templates.beginGroup("COMMAND");
+    QHash<QByteArray, QString> byText;
+    for (const QString &key : templates.childKeys())
+        byText.insert(templates.value(key).toString().toLatin1(), key);
+    QStringList keys;
+    for (const QByteArray &raw : received)
+        keys << byText.value(raw.trimmed(), QString::fromLatin1(raw));
+    return keys;
+}
+
+// Answers the card-type dialog once it runs modally.
+void answerCardTypeDialog(bool accept, QString *seenIn = nullptr, QString *seenOut = nullptr)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto *dialog = qobject_cast<CSelectCardTypeDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (seenIn)
+            *seenIn = VortanHelper::strInCardTypeList;
+        if (seenOut)
+            *seenOut = VortanHelper::strOutCardTypeList;
+        QTest::mouseClick(accept ? dialog->okButton() : dialog->cancelButton(), Qt::LeftButton);
+    });
+    poll->start();
+}
+} // namespace
+
+class TstLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void modelComboItems();
+    void account_data();
+    void account();
+    void emptyFieldsRaiseBoxes();
+    void deviceQuery_data();
+    void deviceQuery();
+    void rejectedCardTypesDropTheLink();
+    void deviceQueryOverSerial();
+    void connectionDialogProbe_data();
+    void connectionDialogProbe();
+    void connectionDialogSerialChoice();
+};
+
+void TstLogin::initTestCase()
+{
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+}
+
+void TstLogin::cleanup()
+{
+    CCHelper::getInstance()->disConnectToDevice();
+    CUserManage::deleteInstance();
+}
+
+void TstLogin::modelComboItems()
+{
+    TestProgramFolder folder;
+    CLoginDialog login;
+    QStringList texts;
+    QList<int> values;
+    for (int i = 0; i < login.modelCombo()->count(); ++i) {
+        texts << login.modelCombo()->itemText(i);
+        values << login.modelCombo()->itemData(i).toInt();
+    }
+    QCOMPARE(texts, QStringList({"4x4", "8x8", "16x16", "32x32", "64x64", "96x96", "128x128",
+                                 "144x144", "160x160"}));
+    QCOMPARE(values, QList<int>({4, 8, 16, 32, 64, 96, 128, 144, 160}));
+    // Shipped settings: the administrator's name, no remembered password.
+    QCOMPARE(login.accountEdit()->text(), QString("Admin"));
+    QCOMPARE(login.passwordEdit()->text(), QString());
+    QVERIFY(!login.rememberCheck()->isChecked());
+}
+
+void TstLogin::account_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("remembered"); // settings remember the admin's transform
+    QTest::addColumn<bool>("retype");     // the operator types the field anew
+    QTest::addColumn<int>("result");
+
+    const QString transform =
+        VortanHelper::transformPassword(kAdminPassword, VortanHelper::passwordKey("Admin"));
+    QTest::newRow("absent account") << "Nobody" << kAdminPassword << false << true << 0;
+    QTest::newRow("wrong password") << "Admin" << "123456" << false << true << 2;
+    QTest::newRow("right password") << "Admin" << kAdminPassword << false << true << 1;
+    QTest::newRow("name is case-sensitive") << "admin" << kAdminPassword << false << true << 0;
+    QTest::newRow("remembered transform untouched") << "Admin" << QString() << true << false << 1;
+    QTest::newRow("remembered transform retyped") << "Admin" << transform << true << true << 2;
+    QTest::newRow("typed transform") << "Admin" << transform << false << true << 2;
+}
+
+void TstLogin::account()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, remembered);
+    QFETCH(bool, retype);
+    QFETCH(int, result);
+
+    TestProgramFolder folder;
+    if (remembered) {
+        writeClient(SettingsKeys::Client::RememberPassword, true);
+        writeClient(SettingsKeys::Client::UserPassword,
+                    VortanHelper::transformPassword(kAdminPassword, VortanHelper::passwordKey("Admin")));
+    }
+    VortanHelper::lLoginID = 0;
+    VortanHelper::bIsAdmin = false;
+    CLoginDialog login;
+    login.accountEdit()->setText(name);
+    if (retype) {
+        login.passwordEdit()->clear();
+        QTest::keyClicks(login.passwordEdit(), typed);
+    }
+    QCOMPARE(login.checkAccount(), result);
+    QCOMPARE(VortanHelper::bIsAdmin, result == 1);
+    QCOMPARE(VortanHelper::lLoginID != 0, result == 1);
+}
+
+void TstLogin::emptyFieldsRaiseBoxes()
+{
+    TestProgramFolder folder;
+    BoxRecorder boxes;
+    CLoginDialog login;
+    login.accountEdit()->setText("  ");
+    login.onOkButtonClicked();
+    login.accountEdit()->setText("Admin");
+    login.passwordEdit()->setText(" ");
+    login.onOkButtonClicked();
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes[0].text, QString("用户名不能为空！"));
+    QCOMPARE(boxes.boxes[0].kind, 2);
+    QCOMPARE(boxes.boxes[1].text, QString("密码不能为空！"));
+    QVERIFY(login.isEnabled());
+}
+
+void TstLogin::deviceQuery_data()
+{
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("simIn");
+    QTest::addColumn<QString>("simOut");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("refuseKey");   // the simulator refuses this command
+    QTest::addColumn<QString>("storedIn");
+    QTest::addColumn<QString>("storedOut");
+    QTest::addColumn<QString>("expectIn");     // lists the card-type dialog shows
+    QTest::addColumn<QString>("expectOut");
+    QTest::addColumn<int>("expectLock");       // -1: key left untouched
+    QTest::addColumn<QStringList>("commands");
+
+    const QStringList all = {"InitCardList", "InCardList", "OutCardList", "ReleaseCardList",
+                             "FrontPanelVer", "BackPanelVer", "KeyBoardLock"};
+    QTest::newRow("model 16") << 2 << 16 << "azfb" << "abze" << false << "" << "" << ""
+                              << "azfb" << "abze" << 1 << all;
+    QTest::newRow("keyboard locked") << 1 << 8 << "ab" << "ab" << true << "" << "" << ""
+                                     << "ab" << "ab" << 0 << all;
+    QTest::newRow("card letters spelling fail") << 2 << 16 << "fail" << "aaaa" << false << ""
+                                                << "" << "" << "fail" << "aaaa" << 1 << all;
+    QTest::newRow("merge with stored lists") << 2 << 16 << "a**b" << "aa*e" << false << ""
+                                             << "zzzz" << "bbbb" << "azzb" << "aabe" << 1 << all;
+    // Model 96: the stored first two output letters, then the reply from its
+    // sixth character (its closing character included).
+    QTest::newRow("model 96, nothing stored")
+        << 5 << 96 << QString(24, 'a') << ("bc" + QString(22, 'e')) << false << "" << "" << ""
+        << QString(24, 'a') << ("**" + QString(22, 'e') + ".") << 1 << all;
+    // With a stored list the merge turns the closing character into an empty slot.
+    QTest::newRow("model 96, stored")
+        << 5 << 96 << QString(24, 'a') << ("bc" + QString(22, 'e')) << false << "" << "" << "zb"
+        << QString(24, 'a') << ("zb" + QString(22, 'e') + "*") << 1 << all;
+    QTest::newRow("input list refused") << 1 << 8 << "ab" << "ab" << false << "InCardList"
+                                        << "zz" << "bb" << "zz" << "bb" << -1
+                                        << QStringList{"InitCardList", "InCardList", "ReleaseCardList"};
+    QTest::newRow("output list refused") << 1 << 8 << "ab" << "ab" << false << "OutCardList"
+                                         << "zz" << "bb" << "ab" << "bb" << -1
+                                         << QStringList{"InitCardList", "InCardList", "OutCardList",
+                                                        "ReleaseCardList"};
+}
+
+void TstLogin::deviceQuery()
+{
+    QFETCH(int, modelIndex);
+    QFETCH(int, model);
+    QFETCH(QString, simIn);
+    QFETCH(QString, simOut);
+    QFETCH(bool, locked);
+    QFETCH(QString, refuseKey);
+    QFETCH(QString, storedIn);
+    QFETCH(QString, storedOut);
+    QFETCH(QString, expectIn);
+    QFETCH(QString, expectOut);
+    QFETCH(int, expectLock);
+    QFETCH(QStringList, commands);
+
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = model;
+    options.inCards = simIn;
+    options.outCards = simOut;
+    options.keyboardLocked = locked;
+    QString error;
+    QVERIFY2(sim.start(options, 0, &error), qPrintable(error));
+    if (!refuseKey.isEmpty()) {
+        SimFailurePlan plan;
+        plan.mode = SimFailure::Refuse;
+        plan.key = refuseKey;
+        sim.setFailure(plan);
+    }
+
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, sim.port());
+    if (!storedIn.isEmpty())
+        writeClient(SettingsKeys::Client::InCardType, storedIn);
+    if (!storedOut.isEmpty())
+        writeClient(SettingsKeys::Client::OutCardType, storedOut);
+    writeClient(SettingsKeys::Client::KeyBoardLock, -1);
+
+    CLoginDialog login;
+    login.show();
+    login.modelCombo()->setCurrentIndex(modelIndex);
+    login.passwordEdit()->setText(kAdminPassword);
+    QString seenIn, seenOut;
+    answerCardTypeDialog(true, &seenIn, &seenOut);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+
+    QCOMPARE(VortanHelper::Device_Type, model);
+    QCOMPARE(seenIn.left(expectIn.size()), expectIn);
+    QCOMPARE(seenOut.left(expectOut.size()), expectOut);
+    QCOMPARE(commandKeys(sim.received()), commands);
+    QCOMPARE(readClient(SettingsKeys::Client::KeyBoardLock).toInt(), expectLock);
+    // Accepted: both lists and the login are stored; the password only when
+    // remembered.
+    QCOMPARE(readClient(SettingsKeys::Client::InCardType).toString(), seenIn);
+    QCOMPARE(readClient(SettingsKeys::Client::OutCardType).toString(), seenOut);
+    QCOMPARE(readClient(SettingsKeys::Client::DevType).toInt(), modelIndex);
+    QVERIFY(!readClient(SettingsKeys::Client::UserPassword).isValid());
+    if (expectLock >= 0) {
+        QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString().trimmed().isEmpty(), false);
+    }
+}
+
+void TstLogin::rejectedCardTypesDropTheLink()
+{
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    options.inCards = "ab";
+    options.outCards = "ab";
+    QVERIFY(sim.start(options));
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, sim.port());
+    writeClient(SettingsKeys::Client::InCardType, "zz");
+
+    CLoginDialog login;
+    login.show();
+    login.modelCombo()->setCurrentIndex(1);
+    login.passwordEdit()->setText(kAdminPassword);
+    login.rememberCheck()->setChecked(true);
+    answerCardTypeDialog(false);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(login.isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!CCHelper::getInstance()->isConnected(), 3000);
+    QVERIFY(login.isVisible());
+    QVERIFY(!login.acceptedFlag());
+    // Nothing of this attempt reached the settings.
+    QCOMPARE(readClient(SettingsKeys::Client::InCardType).toString(), QString("zz"));
+    QVERIFY(!readClient(SettingsKeys::Client::RememberPassword).toBool());
+    // A second attempt goes through the whole query again and may be accepted.
+    sim.clearReceived();
+    answerCardTypeDialog(true);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(commandKeys(sim.received()).first(), QString("InitCardList"));
+    // Remembered: the stored transform is written.
+    QCOMPARE(readClient(SettingsKeys::Client::UserPassword).toString(),
+             VortanHelper::transformPassword(kAdminPassword, VortanHelper::passwordKey("Admin")));
+}
+
+void TstLogin::deviceQueryOverSerial()
+{
+    if (QStandardPaths::findExecutable("socat").isEmpty())
+        QSKIP("socat is not installed");
+    TestProgramFolder folder;
+    const QString simEnd = folder.filePath("sim-tty");
+    const QString consoleEnd = folder.filePath("console-tty");
+    QProcess socat;
+    socat.start("socat", {"-d", QString("pty,raw,echo=0,link=%1").arg(simEnd),
+                          QString("pty,raw,echo=0,link=%1").arg(consoleEnd)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(simEnd) && QFile::exists(consoleEnd), 5000);
+
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    options.inCards = "af";
+    options.outCards = "ea";
+    QVERIFY(sim.start(options));
+    QString error;
+    QVERIFY2(sim.openSerial(simEnd, &error), qPrintable(error));
+
+    writeClient(SettingsKeys::Client::ConType, 1);
+    writeClient(SettingsKeys::Client::DevSerialPort, consoleEnd);
+    CLoginDialog login;
+    login.show();
+    login.modelCombo()->setCurrentIndex(1);
+    login.passwordEdit()->setText(kAdminPassword);
+    QString seenIn, seenOut;
+    answerCardTypeDialog(true, &seenIn, &seenOut);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(seenIn, QString("af"));
+    QCOMPARE(seenOut, QString("ea"));
+    QCOMPARE(commandKeys(sim.received()).size(), 7);
+    CCHelper::getInstance()->disConnectToDevice();
+    socat.terminate();
+    socat.waitForFinished(3000);
+}
+
+void TstLogin::connectionDialogProbe_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("listening port") << true;
+    QTest::newRow("closed port") << false;
+}
+
+void TstLogin::connectionDialogProbe()
+{
+    QFETCH(bool, listening);
+    TestProgramFolder folder;
+    BoxRecorder boxes;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const int port = server.serverPort();
+    if (!listening)
+        server.close();
+
+    CConSetDialog dialog;
+    QCOMPARE(dialog.connectTypeCombo()->currentIndex(), 0);
+    QVERIFY(!dialog.tcpGroup()->isHidden());
+    QVERIFY(dialog.serialGroup()->isHidden());
+    dialog.show();
+    dialog.addressEdit()->setText("127.0.0.1");
+    dialog.portBox()->setValue(port);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    if (listening) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(readClient(SettingsKeys::Client::DevAddr).toString(), QString("127.0.0.1"));
+        QCOMPARE(readClient(SettingsKeys::Client::DevTcpPort).toInt(), port);
+    } else {
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("无法连接到设备，请检查连接信息！"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!readClient(SettingsKeys::Client::DevAddr).isValid() ||
+                readClient(SettingsKeys::Client::DevAddr).toString() == "192.168.0.178");
+    }
+}
+
+void TstLogin::connectionDialogSerialChoice()
+{
+    TestProgramFolder folder;
+    qputenv("ORVIX_EXTRA_SERIAL_PORTS", "/tmp/ttyA:/tmp/ttyB");
+    writeClient(SettingsKeys::Client::ConType, 1);
+    writeClient(SettingsKeys::Client::DevSerialPort, "/tmp/ttyB");
+    {
+        CConSetDialog dialog;
+        QVERIFY(dialog.tcpGroup()->isHidden());
+        QVERIFY(!dialog.serialGroup()->isHidden());
+        QCOMPARE(dialog.serialCombo()->currentData().toString(), QString("/tmp/ttyB"));
+        dialog.show();
+        // Serial settings are stored without a check.
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    qunsetenv("ORVIX_EXTRA_SERIAL_PORTS");
+    QCOMPARE(readClient(SettingsKeys::Client::DevSerialPort).toString(), QString("/tmp/ttyB"));
+    QCOMPARE(readClient(SettingsKeys::Client::ConType).toInt(), 1);
+}
+
+QTEST_MAIN(TstLogin)
+#include "tst_login.moc"
