@@ -1,0 +1,159 @@
+#include "cwaitmaskwidget.h"
+
+#include "kitmessagebox.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+CWaitMaskWidget *s_mask = nullptr;
+}
+
+CWaitMaskWidget *CWaitMaskWidget::getInstance(QWidget *parent)
+{
+    if (!s_mask)
+        s_mask = new CWaitMaskWidget(parent);
+    return s_mask;
+}
+
+CWaitMaskWidget *CWaitMaskWidget::existingInstance()
+{
+    return s_mask;
+}
+
+void CWaitMaskWidget::hideExisting()
+{
+    if (s_mask)
+        s_mask->hideWait();
+}
+
+CWaitMaskWidget::CWaitMaskWidget(QWidget *parent) : QWidget(parent, Qt::SplashScreen)
+{
+    setObjectName(QStringLiteral("CWaitMaskWidget"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    m_label = new QLabel(this);
+    m_label->setFixedSize(120, 120);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_frame = 1;
+    loadFrame();
+    m_baseText = tr("请等待");
+    m_displayText = m_baseText;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(FrameIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &CWaitMaskWidget::changepic);
+    setWindowOpacity(m_opacity);
+    qApp->installEventFilter(this);
+}
+
+CWaitMaskWidget::~CWaitMaskWidget()
+{
+    qApp->removeEventFilter(this);
+    if (s_mask == this)
+        s_mask = nullptr;
+}
+
+bool CWaitMaskWidget::isAnimating() const
+{
+    return m_timer->isActive();
+}
+
+void CWaitMaskWidget::loadFrame()
+{
+    m_pixmap = QPixmap(QStringLiteral("skin/images/loading/loading%1.png").arg(m_frame));
+    if (!m_pixmap.isNull())
+        m_pixmap = m_pixmap.scaled(m_label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_label->setPixmap(m_pixmap);
+}
+
+void CWaitMaskWidget::centreLabel()
+{
+    moveToCenter(m_label, width(), height());
+}
+
+void CWaitMaskWidget::changepic()
+{
+    m_frame = m_frame % FrameCount + 1;
+    loadFrame();
+    if (m_frame % 4 == 0) {
+        if (m_displayText.size() < m_baseText.size() + 3)
+            m_displayText.append(QLatin1Char('.'));
+        else
+            m_displayText = m_baseText;
+    }
+    update();
+}
+
+void CWaitMaskWidget::setBackgroundColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(color, Qt::SolidPattern));
+    setPalette(pal);
+}
+
+void CWaitMaskWidget::showWait()
+{
+    m_active = true;
+    centreLabel();
+    changepic();
+    m_timer->start();
+    show();
+}
+
+void CWaitMaskWidget::hideWait()
+{
+    // Inactive at once, and no longer the shared mask: a show that follows
+    // before the deferred deletion gets a new mask instead of this dying one.
+    m_active = false;
+    m_timer->stop();
+    if (s_mask == this)
+        s_mask = nullptr;
+    close();
+}
+
+void CWaitMaskWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(painter.font());
+    const QPoint centre = rect().center();
+    const int x = centre.x() - metrics.horizontalAdvance(m_displayText) / 2;
+    const int y = centre.y() + metrics.height() / 2;
+    painter.drawText(x, y, m_displayText);
+}
+
+bool CWaitMaskWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_active)
+        return false;
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) &&
+        watched->objectName() == QLatin1String("FMainWindow") && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        move(window->mapToGlobal(QPoint(0, 0)));
+        centreLabel();
+    }
+    if (parentWidget() && watched == parentWidget()) {
+        raise();
+        switch (type) {
+        case QEvent::Show:
+            show();
+            break;
+        case QEvent::Hide:
+            hide();
+            break;
+        case QEvent::Resize:
+            resize(parentWidget()->size());
+            centreLabel();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}

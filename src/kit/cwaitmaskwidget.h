@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// The busy mask: a translucent window over the main window with an animated
+// loading picture and "请等待" followed by growing dots. One shared instance
+// exists at a time; it deletes itself when hidden.
+class CWaitMaskWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FrameCount = 17;
+    static constexpr int FrameIntervalMs = 100;
+
+    // The shared mask, made with parent when none exists.
+    static CWaitMaskWidget *getInstance(QWidget *parent = nullptr);
+    // The shared mask when one exists, else null; never creates one.
+    static CWaitMaskWidget *existingInstance();
+    // Hides the shared mask if there is one.
+    static void hideExisting();
+
+    ~CWaitMaskWidget() override;
+
+    int frameNumber() const { return m_frame; }
+    QString displayText() const { return m_displayText; }
+    bool isActive() const { return m_active; }
+    bool isAnimating() const;
+    QLabel *pictureLabel() const { return m_label; }
+
+public slots:
+    void changepic();
+    void setBackgroundColor(const QColor &color);
+    void showWait();
+    void hideWait();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    explicit CWaitMaskWidget(QWidget *parent);
+    void loadFrame();
+    void centreLabel();
+
+    int m_frame = 1;
+    QLabel *m_label = nullptr;
+    QPixmap m_pixmap;
+    QTimer *m_timer = nullptr;
+    bool m_active = false;
+    QString m_baseText;
+    QString m_displayText;
+    qreal m_opacity = 0.7;
+};

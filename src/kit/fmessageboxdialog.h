@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fbasedialog.h"
+
+class FBasePushButton;
+class QLabel;
+
+// The kit's small message box: kind 0 information, 1 question, 2 error.
+// Deletes itself when closed.
+class FMessageBoxDialog : public FBaseDialog
+{
+    Q_OBJECT
+public:
+    explicit FMessageBoxDialog(QWidget *parent = nullptr);
+
+    void setMessage(const QString &title, const QString &text, int kind);
+
+    FBasePushButton *okButton() const { return m_okButton; }
+    FBasePushButton *cancelButton() const { return m_cancelButton; }
+    QLabel *iconLabel() const { return m_iconLabel; }
+    QLabel *textLabel() const { return m_textLabel; }
+
+public slots:
+    void OnOk();
+
+private:
+    FBasePushButton *m_okButton = nullptr;
+    FBasePushButton *m_cancelButton = nullptr;
+    QLabel *m_iconLabel = nullptr;
+    QLabel *m_textLabel = nullptr;
+};
