@@ -1,5 +1,6 @@
 #include "clogindialog.h"
 #include "kitmessagebox.h"
+#include "mainwindow.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
         CLoginDialog login;
         return login.exec() == QDialog::Accepted;
     };
+    steps.showMainWindow = [] { MainWindow::getInstance()->show(); };
     Startup::setSteps(steps);
     return Startup::run(argc, argv);
 }

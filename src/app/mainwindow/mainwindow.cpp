@@ -1,0 +1,231 @@
+#include "mainwindow.h"
+
+#include "cchelper.h"
+#include "centerwindow.h"
+#include "cwaitmaskwidget.h"
+#include "fnavgationbar.h"
+#include "ftitlebar.h"
+#include "kitmessagebox.h"
+#include "settingmenu.h"
+#include "settingskeys.h"
+#include "vortanhelper.h"
+#include "waitguard.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutex>
+#include <QPropertyAnimation>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolButton>
+
+MainWindow *MainWindow::s_instance = nullptr;
+
+MainWindow *MainWindow::getInstance()
+{
+    static QMutex mutex;
+    if (!s_instance) {
+        QMutexLocker locker(&mutex);
+        if (!s_instance)
+            s_instance = new MainWindow;
+    }
+    return s_instance;
+}
+
+MainWindow *MainWindow::existingInstance()
+{
+    return s_instance;
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : FMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(true);
+    initUi();
+    connect(this, &FMainWindow::Close, this, &MainWindow::animationClose);
+    connect(this, &FMainWindow::Hidden, this, &QWidget::showMinimized);
+    connect(link, &CCHelper::clientDisConnected, this, &MainWindow::clientDisConnected);
+    connect(link, &CCHelper::clientConnectTimeout, this, &MainWindow::clientConnectTimeout);
+    connect(link, &CCHelper::clientConnected, this, &MainWindow::clientConnected);
+    connect(link, &CCHelper::message, this, &MainWindow::displayMessage);
+    readSettings();
+    WaitGuard::setMainWindowHooks([this] { slotShowWait(); }, [this] { slotHideWait(); });
+    g_mainWindowReady = true;
+}
+
+MainWindow::~MainWindow()
+{
+    g_mainWindowReady = false;
+    WaitGuard::setMainWindowHooks({}, {});
+    writeSettings();
+    emit Closed();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void MainWindow::initUi()
+{
+    FTitleBar *bar = getTitleBar();
+    bar->setTitleText(tr("Orvix"));
+    setCentralWidget(CenterWindow::getInstance());
+    m_settingMenu = new SettingMenu(this);
+    getTrayIcon()->setContextMenu(m_settingMenu);
+    bar->getSettingButton()->setMenu(m_settingMenu);
+    bar->getSettingButton()->setPopupMode(QToolButton::InstantPopup);
+    getTrayIcon()->setToolTip(bar->getTitleLabel()->text());
+    bar->setSkinButtonVisible(false);
+    bar->setLockButtonVisible(false);
+    setWindowTitle(bar->getTitleLabel()->text());
+}
+
+void MainWindow::readSettings()
+{
+    using namespace SettingsKeys::Main;
+    QSettings settings(QString::fromLatin1(File), QSettings::IniFormat);
+    const int width = settings.value(QLatin1String(LastWidth), LastWidthDefault).toInt();
+    const int height = settings.value(QLatin1String(LastHeight), LastHeightDefault).toInt();
+    const int left =
+        settings.value(QLatin1String(LastLeft), (VortanHelper::screenWidth - width) / 2).toInt();
+    const int top =
+        settings.value(QLatin1String(LastTop), (VortanHelper::screenHeight - height) / 2).toInt();
+    m_fullScreen = settings.value(QLatin1String(FullScreen), FullScreenDefault).toBool();
+    resize(width, height);
+    setBaseSize(width, height);
+    setMinimumSize(1280, 720);
+    move(left, top);
+    if (m_fullScreen)
+        getTitleBar()->getMaxButton()->click();
+}
+
+void MainWindow::writeSettings()
+{
+    using namespace SettingsKeys::Main;
+    QSettings settings(QString::fromLatin1(File), QSettings::IniFormat);
+    const bool full = isFullScreen() || isMaximized() || getTitleBar()->isMaximized();
+    if (full) {
+        settings.setValue(QLatin1String(FullScreen), true);
+        return;
+    }
+    settings.setValue(QLatin1String(LastWidth), qMax(width(), 960));
+    settings.setValue(QLatin1String(LastHeight), qMax(height(), 720));
+    settings.setValue(QLatin1String(LastLeft), x());
+    settings.setValue(QLatin1String(LastTop), y());
+    settings.setValue(QLatin1String(FullScreen), false);
+}
+
+void MainWindow::displayMessage(QString strMsg)
+{
+    getStatusBar()->showMessage(strMsg, 6000);
+    qDebug() << strMsg;
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::clientConnected()
+{
+    displayMessage(tr("连接设备成功"));
+}
+
+void MainWindow::clientDisConnected()
+{
+    displayMessage(tr("设备连接已断开"));
+}
+
+void MainWindow::clientConnectTimeout()
+{
+    displayMessage(tr("连接设备超时"));
+}
+
+void MainWindow::fadeOutAndClose()
+{
+    if (m_fading)
+        return;
+    m_fading = true;
+    auto *animation = new QPropertyAnimation(this, "windowOpacity", this);
+    animation->setDuration(1000);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, this, &QWidget::close);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::animationClose()
+{
+    if (!m_skipExitConfirm) {
+        if (VortanHelper::askQuestion(tr("您确定要退出吗？")) != 1)
+            return;
+        m_skipExitConfirm = true;
+    }
+    fadeOutAndClose();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_skipExitConfirm) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (VortanHelper::askQuestion(tr("您确定要退出吗？")) != 1)
+        return;
+    m_skipExitConfirm = true;
+    fadeOutAndClose();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
+    const int count = bar->count();
+    const int current = bar->currentIndex();
+    if (count > 0 && event->key() == Qt::Key_Left)
+        bar->clickButton(current <= 0 ? count - 1 : current - 1);
+    else if (count > 0 && event->key() == Qt::Key_Right)
+        bar->clickButton(current >= count - 1 ? 0 : current + 1);
+    FMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    FMainWindow::mouseDoubleClickEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    FMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    event->accept();
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    event->accept();
+}
+
+void MainWindow::slotShowWait()
+{
+    if (isHidden() || isMinimized())
+        return;
+    CWaitMaskWidget *mask = CWaitMaskWidget::getInstance(this);
+    mask->resize(size());
+    mask->move(geometry().topLeft());
+    mask->showWait();
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::slotHideWait()
+{
+    // Hiding never creates a mask just to close it.
+    CWaitMaskWidget::hideExisting();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// The console's in-memory model of the matrix: the card map (one JSON object
+// per port index, slot x 4 + port, with an "in-card" and an "out-card" half)
+// and the route map (output index -> input index; below 0 = closed: -1 from
+// close actions, -2 from the device's "Closed." report for one output).
+// Widget-free; the central window owns it and forwards to it.
+class CardRouteModel
+{
+public:
+    static constexpr const char *FileName = "data/CardConfig.dat";
+
+    // Card type of port (0-3) of a slot whose letter is letter, for the input
+    // or output half; mixed cards give their second kind on ports 2 and 3.
+    static int cardTypeForLetter(QChar letter, int port, bool input);
+
+    QJsonObject cardInfo(int id) const;
+    // Stores the object (ignored for id < 0) and writes the card file.
+    bool setCardInfo(int id, const QJsonObject &card);
+    bool hasCard(int id) const { return m_cards.contains(id); }
+    int cardCount() const { return m_cards.size(); }
+    QList<int> cardIds() const { return m_cards.keys(); }
+
+    int routeOf(int output) const { return m_routes.value(output, -1); }
+    void setRoute(int output, int input);
+    QList<int> outputsOfInput(int input) const;
+    QList<int> routedOutputs() const { return m_routes.keys(); }
+    void clearRoutes() { m_routes.clear(); }
+
+    // Number of preview output slots ("e" in the output letter list).
+    static int previewCardCount(const QString &outLetters);
+
+    // Bulk change on the outputs that already have a route entry; input and
+    // output are 1-based. Mode 0 one route, 1 all closed, 2 one input to all,
+    // 3 all through. Returns false for an unknown mode.
+    bool updateRoutes(int mode, int input, int output);
+
+    // Rebuilds the card map from the file and the letter lists. A file that
+    // cannot be parsed is kept beside as "<name>.bad" and the map starts from
+    // the letter lists.
+    void load(const QString &inLetters, const QString &outLetters);
+    // Writes {"card-list": [...]} atomically; false when it could not.
+    bool save() const;
+
+    // True when the last load found a file it could not parse.
+    bool loadFoundMalformedFile() const { return m_malformed; }
+
+private:
+    QMap<int, QJsonObject> m_cards;
+    QMap<int, int> m_routes;
+    bool m_malformed = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class CardRouteModel;
+
+// Reads every line the matrix sends, awaited or not, and keeps the route map
+// true: switch reports, close reports, scene recalls, "To All", "All
+// Through.", "Open.", factory reset and status lists. The first matching
+// token decides; lines that match nothing are ignored. Widget-free: what it
+// needs of the pages comes in as hooks.
+class DeviceReplyParser
+{
+public:
+    struct Hooks {
+        std::function<void()> refreshScreens;           // Switch page, current page
+        std::function<void()> queryIOStatus;            // re-read the routing
+        std::function<bool()> recallPending;            // scene panel is recalling
+        std::function<void(int input, int output)> setPreviewSource; // 1-based
+    };
+
+    DeviceReplyParser(CardRouteModel &model, Hooks hooks);
+
+    void handle(QString line);
+
+private:
+    void refresh();
+
+    CardRouteModel &m_model;
+    Hooks m_hooks;
+};
