@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+class QIODevice;
+class QTcpSocket;
+class QTimer;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+// The one link between the console and the matrix switcher: a TCP socket or a
+// serial port, one of them at a time. Commands are written unchanged; a
+// waiting send collects the reply lines, hands every line on through
+// clientReceived and judges the reply. Lines that arrive while nobody waits
+// are handed on the same way. Everything runs on the GUI thread.
+class CCHelper : public QObject
+{
+    Q_OBJECT
+public:
+    static CCHelper *getInstance();
+    // Deletes the link if it exists (done at process exit).
+    static void destroyInstance();
+    ~CCHelper() override;
+
+    // 0 TCP (address, port), 1 serial port (serialName); other types only
+    // store the parameters. The outcome arrives through the signals.
+    void connectToDevice(int type, const QString &address, int port, const QString &serialName);
+    // TCP: socket connected and the device answers a ping within 3000 ms.
+    // Serial: the port is open.
+    bool isConnected();
+    void setAutoReconnect(bool on);
+    bool autoReconnect() const { return m_autoReconnect; }
+    // 0 text replies, 1 raw EDID block of 128 or 256 bytes.
+    void setReadMode(int mode) { m_readMode = mode; }
+    int readMode() const { return m_readMode; }
+
+    bool sendData(const QString &command, QString &reply, QByteArray &replyBytes, bool waitReply,
+                  bool latin1);
+    bool sendData(const QString &command, QString &reply, bool waitReply);
+    bool sendData(const QString &command, bool waitReply, bool latin1 = false);
+    bool sendEdidData(const QByteArray &data, QString &reply, QByteArray &replyBytes,
+                      bool waitReply, bool latin1);
+    bool sendEdidData(const QByteArray &data, bool waitReply, bool latin1 = false);
+
+    // How long a send waits for each piece of its reply: 6000 ms, 10000 ms for
+    // an EDID upgrade, 15000 ms on the 144 and 160 port models, 3000 ms for the
+    // backup-port query (text form only). Each later rule replaces an earlier
+    // one; changes receives every value a rule changed the wait to.
+    static int replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
+                           QList<int> *changes = nullptr);
+
+    // Reconnection: at most one attempt is pending; it comes due after
+    // reconnectDelayMs() and does nothing while the link is up.
+    bool reconnectPending() const;
+    int reconnectDelayMs() const { return m_reconnectDelayMs; }
+    void setReconnectDelayMs(int ms) { m_reconnectDelayMs = ms; }
+
+    int connectionType() const { return m_connectType; }
+    QIODevice *currentDevice() const { return m_device; }
+
+signals:
+    void message(QString text);
+    void clientConnectTimeout();
+    void clientConnected();
+    void clientDisConnected();
+    void clientReceived(QString line);
+
+public slots:
+    void on_client_connected();
+    void on_client_timeout();
+    void on_client_disconnected();
+    void new_data_received();
+    void on_client_trasferred(qlonglong bytes);
+    void displayError(QAbstractSocket::SocketError error);
+    void displayError(QSerialPort::SerialPortError error);
+    void disConnectToDevice();
+    void reConnect();
+
+private slots:
+    void onReconnectDue();
+
+private:
+    explicit CCHelper(QObject *parent = nullptr);
+    void scheduleReconnect();
+    bool linkIsUp() const;
+    void attachDisconnected();
+    void detachDisconnected();
+    // Steps shared by sendData and sendEdidData from the write on; the send
+    // lock is held by the caller and released here on every path.
+    bool transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes, bool waitReply,
+                  bool textForm);
+
+    static CCHelper *s_instance;
+
+    QMutex m_sendLock;
+    int m_connectType = 0;
+    QString m_address;
+    int m_port = 0;
+    int m_readMode = 0;
+    QString m_serialName;
+    QTcpSocket *m_socket = nullptr;
+    QSerialPort *m_serial = nullptr;
+    QIODevice *m_device = nullptr;
+    bool m_autoReconnect = false;
+    QTimer *m_reconnectTimer = nullptr;
+    int m_reconnectDelayMs = 6000;
+};

@@ -1,0 +1,475 @@
+// The matrix link against the reference matrix (in-process, own thread) and,
+// where exact bytes are the subject, a canned peer. Reachability is faked.
+#include "cchelper.h"
+#include "linktestsupport.h"
+#include "messageboxrecorder.h"
+#include "publicclass.h"
+#include "vortanhelper.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+class TestCCHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void replyWaitTable_data();
+    void replyWaitTable();
+    void successTable_data();
+    void successTable();
+    void blankCommandWritesNothing();
+    void notConnectedRaisesBox();
+    void failingPingDropsTheLink();
+    void deviceQueryAgainstMatrix();
+    void failureModes_data();
+    void failureModes();
+    void sendFromSlotDuringSettleIsRefused();
+    void sendWorksAfterReplyTimeout();
+    void sendWorksAfterWriteFailure();
+    void unsolicitedWholeThenPartialLine();
+    void readModeEdid_data();
+    void readModeEdid();
+    void refusedPortGivesOneTimeout();
+    void serverCloseGivesDisconnected();
+    void reconnectingLiveLinkRaisesNoDisconnect();
+    void otherTypeOnlyStores();
+    void atMostOneAttemptPending();
+    void staleAttemptLeavesWorkingLinkAlone();
+
+private:
+    CCHelper *connectLink(quint16 port);
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<SimThread> m_sim;
+    bool m_pingAnswers = true;
+};
+
+void TestCCHelper::initTestCase()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    QVERIFY(QFile::exists(QStringLiteral("data/command0/SYSTEM.ini")));
+    VortanHelper::setPingFunction([this](const QString &, int) { return m_pingAnswers; });
+}
+
+void TestCCHelper::init()
+{
+    m_pingAnswers = true;
+    VortanHelper::Device_Type = 8;
+    m_sim = std::make_unique<SimThread>();
+    QString error;
+    MatrixOptions options = simOptions(m_folder->path());
+    options.inCards = QStringLiteral("af");
+    QVERIFY2(m_sim->start(options, 0, &error), qPrintable(error));
+}
+
+void TestCCHelper::cleanup()
+{
+    CCHelper::destroyInstance();
+    m_sim.reset();
+}
+
+CCHelper *TestCCHelper::connectLink(quint16 port)
+{
+    CCHelper *link = CCHelper::getInstance();
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), port, QString());
+    if (connected.count() != 1)
+        return nullptr;
+    // Reports and closes reach only connections the matrix has accepted.
+    if (port == m_sim->port()) {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_sim->connectionCount() < 1 && clock.elapsed() < 3000)
+            QTest::qWait(5);
+    }
+    return link;
+}
+
+void TestCCHelper::replyWaitTable_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("textForm");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("default") << QByteArray("Status.") << 8 << true << 6000;
+    QTest::newRow("edid upgrade") << QByteArray("EDIDUpgrade3.") << 8 << true << 10000;
+    QTest::newRow("edid upgrade, lower case") << QByteArray("edidupgrade3.") << 8 << true << 6000;
+    QTest::newRow("model 144") << QByteArray("Status.") << 144 << true << 15000;
+    QTest::newRow("model 160") << QByteArray("Status.") << 160 << true << 15000;
+    QTest::newRow("edid upgrade on 160") << QByteArray("EDIDUpgrade3.") << 160 << true << 15000;
+    QTest::newRow("backup query on 160") << QByteArray("GetBackupPort.") << 160 << true << 3000;
+    QTest::newRow("backup query, raw form") << QByteArray("GetBackupPort.") << 8 << false << 6000;
+    QTest::newRow("backup query with more") << QByteArray("GetBackupPort.x") << 8 << true << 6000;
+}
+
+void TestCCHelper::replyWaitTable()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, model);
+    QFETCH(bool, textForm);
+    QFETCH(int, wait);
+    QCOMPARE(CCHelper::replyWaitMs(command, model, textForm), wait);
+}
+
+void TestCCHelper::successTable_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one good line") << QByteArray("  In:aa.  \r\n") << true << QStringList{"In:aa."};
+    QTest::newRow("second line holds error") << QByteArray("AV:1->2\r\n Port error \r\n") << false
+                                             << QStringList{"AV:1->2", "Port error"};
+    QTest::newRow("FAIL in capitals")
+        << QByteArray("WRITE FAIL\r\n") << false << QStringList{"WRITE FAIL"};
+    QTest::newRow("blank reply") << QByteArray(" \t \r\n") << false << QStringList{};
+    QTest::newRow("empty parts skipped")
+        << QByteArray("a\r\n\r\nb\r\n") << true << QStringList{"a", "b"};
+}
+
+void TestCCHelper::successTable()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, result);
+    QFETCH(QStringList, lines);
+    CannedPeer peer({reply});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    QString text;
+    QCOMPARE(link->sendData(QStringLiteral("Q."), text, true), result);
+    QStringList got;
+    for (const QList<QVariant> &args : qAsConst(received))
+        got << args.at(0).toString();
+    QCOMPARE(got, lines);
+    QCOMPARE(text, QString::fromLocal8Bit(reply));
+    QCOMPARE(peer.received(), QList<QByteArray>{QByteArray("Q.")});
+}
+
+void TestCCHelper::blankCommandWritesNothing()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QVERIFY(link->sendData(QStringLiteral("  \t "), true));
+    QTest::qWait(100);
+    QVERIFY(m_sim->received().isEmpty());
+}
+
+void TestCCHelper::notConnectedRaisesBox()
+{
+    MessageBoxRecorder boxes;
+    CCHelper *link = CCHelper::getInstance();
+    QVERIFY(!link->sendData(QStringLiteral("Status."), false));
+    QCOMPARE(boxes.entries.size(), 1);
+    QCOMPARE(boxes.entries.at(0).kind, VortanHelper::MessageKind::Error);
+    QCOMPARE(boxes.entries.at(0).text, QStringLiteral("未连接"));
+}
+
+void TestCCHelper::failingPingDropsTheLink()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy lost(link, &CCHelper::clientDisConnected);
+    m_pingAnswers = false;
+    MessageBoxRecorder boxes;
+    QVERIFY(!link->sendData(QStringLiteral("Status."), false));
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(boxes.entries.size(), 1);
+    m_pingAnswers = true;
+    QVERIFY(!link->isConnected()); // closed, not merely unreachable
+}
+
+void TestCCHelper::deviceQueryAgainstMatrix()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    const auto ask = [&](const QString &key, QString &reply) {
+        return link->sendData(VortanHelper::getCMD(162, QStringLiteral("COMMAND"), key), reply,
+                              true);
+    };
+    QString reply;
+    QVERIFY(ask(QStringLiteral("InitCardList"), reply));
+    QVERIFY(ask(QStringLiteral("InCardList"), reply));
+    reply = reply.trimmed();
+    QCOMPARE(reply.mid(3, reply.length() - 4), QStringLiteral("af"));
+    QVERIFY(ask(QStringLiteral("KeyBoardLock"), reply));
+    QVERIFY(!reply.contains(QLatin1String("Locked")));
+
+    // Raw address bytes come back through the "/V" form.
+    QString text;
+    QByteArray bytes;
+    const QString cmd =
+        VortanHelper::getCMD(162, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"))
+            .arg(1)
+            .arg(2);
+    QVERIFY(link->sendData(cmd, text, bytes, true, false));
+    QVERIFY(bytes.size() >= 5);
+    QCOMPARE(QStringLiteral("%1.%2.%3.%4")
+                 .arg(uchar(bytes.at(1)))
+                 .arg(uchar(bytes.at(2)))
+                 .arg(uchar(bytes.at(3)))
+                 .arg(uchar(bytes.at(4))),
+             QStringLiteral("192.168.0.102"));
+}
+
+void TestCCHelper::failureModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("split reply is read whole") << "split" << true << "In:af.\r\n";
+    QTest::newRow("delayed reply still counts") << "delay" << true << "In:af.\r\n";
+    QTest::newRow("refused") << "refuse" << false << "Error: command refused.\r\n";
+    QTest::newRow("corrupt reply") << "corrupt" << true << "";
+    QTest::newRow("link closed") << "close" << false << "";
+}
+
+void TestCCHelper::failureModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, result);
+    QFETCH(QString, reply);
+    SimFailurePlan plan;
+    plan.mode = simFailureFromName(mode);
+    plan.key = QStringLiteral("InCardList");
+    plan.delayMs = 300;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy lost(link, &CCHelper::clientDisConnected);
+    QString text;
+    QVERIFY(link->sendData(QStringLiteral("/*Init."), text, true)); // other keys unaffected
+    QCOMPARE(link->sendData(QStringLiteral("/*InCard."), text, true), result);
+    if (!reply.isEmpty())
+        QCOMPARE(text, reply);
+    if (mode == QLatin1String("corrupt")) {
+        QVERIFY(text.endsWith(QLatin1String("\r\n")));
+        QVERIFY(!text.contains(QLatin1String("In:")));
+    }
+    if (mode == QLatin1String("close"))
+        QTRY_COMPARE(lost.count(), 1);
+}
+
+void TestCCHelper::sendFromSlotDuringSettleIsRefused()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    int attempts = 0;
+    bool secondResult = true;
+    connect(link, &CCHelper::clientReceived, this, [&](const QString &) {
+        if (attempts++ == 0)
+            secondResult = link->sendData(QStringLiteral("CloseAll."), false);
+    });
+    // A timer slot runs inside the 200 ms settle; the reply lines are emitted
+    // only after the lock is released, so a slot reacting to them may send.
+    bool inSettle = true;
+    QTimer::singleShot(100, this,
+                       [&] { inSettle = link->sendData(QStringLiteral("CloseAll."), false); });
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("3V1."), reply, true));
+    QVERIFY(!inSettle);
+    QTest::qWait(100);
+    const QList<QByteArray> got = m_sim->received();
+    QCOMPARE(got.size(), 2); // "3V1." and the send from the slot after release
+    QCOMPARE(got.at(0), QByteArray("3V1."));
+    QVERIFY(secondResult);
+}
+
+void TestCCHelper::sendWorksAfterReplyTimeout()
+{
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Drop;
+    plan.count = 1;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    // The backup-port query waits 3000 ms: the shortest real reply wait.
+    QVERIFY(!link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    QVERIFY(clock.elapsed() >= 2900);
+    QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    QCOMPARE(reply, QStringLiteral("Backup port: none\r\n"));
+}
+
+void TestCCHelper::sendWorksAfterWriteFailure()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    // The reachability check is the last step before the write: closing the
+    // device from inside it makes the write itself fail.
+    bool sabotage = true;
+    VortanHelper::setPingFunction([&](const QString &, int) {
+        if (sabotage)
+            link->currentDevice()->close();
+        return true;
+    });
+    QSignalSpy messages(link, &CCHelper::message);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*not open.*"));
+    QVERIFY(!link->sendData(QStringLiteral("Status."), false));
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.at(0).at(0).toString().startsWith(QStringLiteral("发送数据失败: ")));
+    sabotage = false;
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("/*InCard."), reply, true));
+    VortanHelper::setPingFunction([this](const QString &, int) { return m_pingAnswers; });
+}
+
+void TestCCHelper::unsolicitedWholeThenPartialLine()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Split;
+    plan.splitBytes = 12; // "AV:3->1\r\nAV:" then "3->2\r\n"
+    plan.splitGapMs = 400;
+    m_sim->setFailure(plan);
+    m_sim->run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(3, {1, 2}); });
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("AV:3->1\r\n"));
+    QTest::qWait(150);
+    QCOMPARE(received.count(), 1); // the partial line waits for its end
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("AV:3->2\r\n"));
+}
+
+void TestCCHelper::readModeEdid_data()
+{
+    QTest::addColumn<QByteArray>("edid");
+    QTest::addColumn<int>("splitBytes");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    QByteArray base = MatrixDevice::makeEdid(QStringLiteral("TEST"), false);
+    QVERIFY(base.contains('\n'));
+    QTest::newRow("128 bytes holding 0x0A stop at once") << base << 0 << 0 << 1500;
+    QByteArray odd = base + QByteArray(72, '\x01');
+    QTest::newRow("200 bytes take all passes") << odd << 0 << 2900 << 5000;
+    QByteArray ext = MatrixDevice::makeEdid(QStringLiteral("TEST"), true);
+    QTest::newRow("256 bytes in two pieces") << ext << 128 << 0 << 2500;
+}
+
+void TestCCHelper::readModeEdid()
+{
+    QFETCH(QByteArray, edid);
+    QFETCH(int, splitBytes);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    m_sim->run([&](MatrixSimServer *s) { s->device()->setOutputEdid(2, edid); });
+    if (splitBytes) {
+        SimFailurePlan plan;
+        plan.mode = SimFailure::Split;
+        plan.splitBytes = splitBytes;
+        plan.splitGapMs = 500; // longer than one pass: the base block arrives alone
+        m_sim->setFailure(plan);
+    }
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    link->setReadMode(1);
+    QString text;
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(link->sendData(QStringLiteral("GetOutEDID2."), text, bytes, true, false));
+    const qint64 took = clock.elapsed();
+    link->setReadMode(0);
+    QCOMPARE(bytes, edid);
+    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+    QVERIFY(text.isEmpty());
+    QCOMPARE(received.count(), 0);
+}
+
+void TestCCHelper::refusedPortGivesOneTimeout()
+{
+    CCHelper *link = CCHelper::getInstance();
+    QSignalSpy timeouts(link, &CCHelper::clientConnectTimeout);
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), closedPort(), QString());
+    QCOMPARE(timeouts.count(), 1);
+    QCOMPARE(connected.count(), 0);
+    QVERIFY(!link->reconnectPending());
+    QVERIFY(!link->isConnected());
+}
+
+void TestCCHelper::serverCloseGivesDisconnected()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy lost(link, &CCHelper::clientDisConnected);
+    m_sim->run([](MatrixSimServer *s) { s->closeAll(); });
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!link->isConnected());
+}
+
+void TestCCHelper::reconnectingLiveLinkRaisesNoDisconnect()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QSignalSpy lost(link, &CCHelper::clientDisConnected);
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QCOMPARE(connected.count(), 1);
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("/*InCard."), reply, true));
+    QTest::qWait(100);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestCCHelper::otherTypeOnlyStores()
+{
+    CCHelper *link = CCHelper::getInstance();
+    QSignalSpy timeouts(link, &CCHelper::clientConnectTimeout);
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    link->connectToDevice(2, QStringLiteral("127.0.0.1"), m_sim->port(), QStringLiteral("x"));
+    QCOMPARE(link->connectionType(), 2);
+    QCOMPARE(timeouts.count() + connected.count(), 0);
+    QVERIFY(!link->isConnected());
+}
+
+void TestCCHelper::atMostOneAttemptPending()
+{
+    CCHelper *link = CCHelper::getInstance();
+    link->setReconnectDelayMs(300);
+    QSignalSpy messages(link, &CCHelper::message);
+    link->setAutoReconnect(true); // idle: one attempt scheduled
+    QVERIFY(link->reconnectPending());
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), closedPort(), QString()); // again
+    link->setAutoReconnect(true);                                                   // and again
+    QTest::qWait(450);
+    int attempts = 0;
+    for (const QList<QVariant> &args : qAsConst(messages))
+        attempts += args.at(0).toString() == QStringLiteral("正在重连...");
+    QCOMPARE(attempts, 1);
+    link->setAutoReconnect(false);
+}
+
+void TestCCHelper::staleAttemptLeavesWorkingLinkAlone()
+{
+    CCHelper *link = CCHelper::getInstance();
+    link->setReconnectDelayMs(300);
+    link->setAutoReconnect(true);
+    QVERIFY(link->reconnectPending());
+    QSignalSpy lost(link, &CCHelper::clientDisConnected);
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    QSignalSpy messages(link, &CCHelper::message);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QCOMPARE(connected.count(), 1);
+    QTest::qWait(500); // the pending attempt comes due
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(messages.isEmpty());
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("/*InCard."), reply, true));
+    link->setAutoReconnect(false);
+}
+
+QTEST_GUILESS_MAIN(TestCCHelper)
+#include "tst_cchelper.moc"
