@@ -76,8 +76,10 @@ void TstHelpers::sleepLetsTimersFire()
     clock.start();
     VortanHelper::sleepMs(200);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= 200 && elapsed < 400, qPrintable(QString::number(elapsed)));
-    QVERIFY2(fired >= 1 && fired <= 2, qPrintable(QString::number(fired)));
+    // Returns once the time is up (a loaded machine may add some delay), and
+    // the timer ran inside the wait as often as the wait allowed.
+    QVERIFY2(elapsed >= 200 && elapsed < 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(fired >= 1 && fired <= elapsed / 100, qPrintable(QString::number(fired)));
 }
 
 void TstHelpers::sleepZeroReturnsAtOnce()

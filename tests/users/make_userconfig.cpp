@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -22,11 +23,19 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: orvix_make_userconfig <output file>\n";
+    if (args.size() != 3) {
+        err << "usage: orvix_make_userconfig <output file> <shipped ClientConfig.dat>\n";
         return 2;
     }
     const QString output = QFileInfo(args.at(1)).absoluteFilePath();
+    // The factory password is the one the shipped client settings hold.
+    const QString factory = QSettings(args.at(2), QSettings::IniFormat)
+                                .value(QLatin1String(SettingsKeys::Client::UserPassword))
+                                .toString();
+    if (factory.isEmpty()) {
+        err << "no factory password in " << args.at(2) << "\n";
+        return 2;
+    }
 
     // Build the file in an empty program folder, so neither an existing user
     // file nor a changed salt setting can creep in.
@@ -41,7 +50,7 @@ int main(int argc, char *argv[])
     admin.Id = 1;
     admin.Group = 0;
     admin.setUserName(QString::fromLatin1(SettingsKeys::Client::UserNameDefault));
-    admin.setPassword(QString::fromLatin1(SettingsKeys::Client::UserPasswordDefault));
+    admin.setPassword(factory);
     for (int port = 0; port < kPortsPerSide; ++port) {
         admin.InputRights.insert(port, true);
         admin.OutputRights.insert(port, true);

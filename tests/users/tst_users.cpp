@@ -584,7 +584,13 @@ void TestUsers::shippedUserFile()
     QCOMPARE(admin.userName(), QString::fromLatin1(SettingsKeys::Client::UserNameDefault));
     QCOMPARE(admin.Group, 0);
     QVERIFY(admin.Id >= 0);
-    const QString factory = QString::fromLatin1(SettingsKeys::Client::UserPasswordDefault);
+    // The factory password is the one the shipped client settings hold.
+    const QString factory =
+        QSettings(TestProgramFolder::sourceDir() + "/resources/data/ClientConfig.dat",
+                  QSettings::IniFormat)
+            .value(SettingsKeys::Client::UserPassword)
+            .toString();
+    QCOMPARE(factory, QString("472815"));
     QCOMPARE(admin.passWord(),
              VortanHelper::transformPassword(factory, VortanHelper::passwordKey(admin.userName())));
     QCOMPARE(admin.InputRights.size(), 160);
