@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QMutex>
+#include <QPointer>
 #include <QTimerEvent>
 
 CenterWindow *CenterWindow::s_instance = nullptr;
@@ -119,12 +120,21 @@ void CenterWindow::initSubSystem()
 
 void CenterWindow::runStartupSequence()
 {
+    // Every wait below processes events: the window may be closed and
+    // destroyed meanwhile, and the sequence then ends where it stands.
+    QPointer<CenterWindow> self(this);
     {
         WaitGuard guard;
         queryIOStatus();
+        if (!self)
+            return;
         VortanHelper::sleepMs(1000);
+        if (!self)
+            return;
         if (VortanHelper::bIsAdmin) {
             queryIpCardAddress();
+            if (!self)
+                return;
             MCenterMainWindow::getInstance()->initConfig(false);
             MEDIDSettingWidget::getInstance()->initOutputList(false);
             MInputCardSetting::getInstance()->initConfig(false);
@@ -135,9 +145,12 @@ void CenterWindow::runStartupSequence()
         } else {
             MatrixSwitchPage::getInstance()->initConfig(false);
         }
+        if (!self)
+            return;
         getNavgationBar()->clickButton(0);
     }
-    m_startupDone = true;
+    if (self)
+        m_startupDone = true;
 }
 
 void CenterWindow::queryIOStatus()
@@ -146,12 +159,14 @@ void CenterWindow::queryIOStatus()
     // ("Open.", a recall): the running one already covers it.
     if (m_queryingStatus)
         return;
+    QPointer<CenterWindow> self(this);
     m_queryingStatus = true;
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
     CCHelper::getInstance()->sendData(cmd, false);
     VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
-    m_queryingStatus = false;
+    if (self)
+        m_queryingStatus = false;
 }
 
 namespace {
@@ -170,6 +185,7 @@ QString addressFromReply(const QByteArray &bytes)
 
 void CenterWindow::queryIpCardAddress()
 {
+    QPointer<CenterWindow> self(this);
     CCHelper *link = CCHelper::getInstance();
     const QString addrTemplate = VortanHelper::getCMD(
         PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
@@ -184,7 +200,10 @@ void CenterWindow::queryIpCardAddress()
         for (int k = 0; k <= 2; k += 2) {
             QString text;
             QByteArray bytes;
-            if (!link->sendData(cmd, text, bytes, true, false))
+            const bool sent = link->sendData(cmd, text, bytes, true, false);
+            if (!self)
+                return;
+            if (!sent)
                 continue;
             const QString address = addressFromReply(bytes);
             if (address.isEmpty())
@@ -208,7 +227,10 @@ void CenterWindow::queryIpCardAddress()
         const QString cmd = QString(addrTemplate).arg(2).arg(s + 1);
         QString text;
         QByteArray bytes;
-        if (!link->sendData(cmd, text, bytes, true, false))
+        const bool sent = link->sendData(cmd, text, bytes, true, false);
+        if (!self)
+            return;
+        if (!sent)
             continue;
         const QString address = addressFromReply(bytes);
         if (address.isEmpty())

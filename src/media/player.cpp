@@ -1,0 +1,359 @@
+#include "player.h"
+
+#include "medialog.h"
+#include "videorenderer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QWidget>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace Media {
+
+namespace {
+
+// Every live player, for stopAll(); touched on the GUI thread only.
+QList<Player *> &livePlayers()
+{
+    static QList<Player *> players;
+    return players;
+}
+
+void stopAllAtExit()
+{
+    Player::stopAll();
+}
+
+int qualityRank(Quality q)
+{
+    switch (q) {
+    case QualityFastest:
+        return 0;
+    case QualityDefault:
+        return 1;
+    case QualityBest:
+        return 2;
+    }
+    return 1;
+}
+
+int swsFlagsFor(int rank)
+{
+    switch (rank) {
+    case 0:
+        return SWS_FAST_BILINEAR;
+    case 2:
+        return SWS_BICUBIC;
+    default:
+        return SWS_BILINEAR;
+    }
+}
+
+} // namespace
+
+Player::Player(QObject *parent) : QObject(parent)
+{
+    static const bool registered = [] {
+        qRegisterMetaType<Media::AVError>();
+        qRegisterMetaType<Media::MediaStatus>();
+        // Runs in the application object's destructor, before Qt is gone.
+        qAddPostRoutine(stopAllAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered)
+    livePlayers().append(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            stop();
+            waitForThreads();
+        });
+}
+
+Player::~Player()
+{
+    livePlayers().removeAll(this);
+    for (QObject *w : qAsConst(m_rendererWidgets))
+        if (w)
+            w->removeEventFilter(this);
+    if (m_worker) {
+        m_worker->requestStop();
+        m_retiring.append(m_worker);
+        m_worker = nullptr;
+    }
+    for (DecodeWorker *w : qAsConst(m_retiring))
+        w->requestStop();
+    // Each worker's destructor joins its thread.
+    qDeleteAll(m_retiring);
+    m_retiring.clear();
+}
+
+void Player::stopAll()
+{
+    for (Player *p : QList<Player *>(livePlayers())) {
+        p->stop();
+        p->waitForThreads();
+    }
+}
+
+void Player::setFile(const QString &file)
+{
+    if (file != m_config.url)
+        m_videoSize = QSize(); // the size of the old input says nothing about the new one
+    m_config.url = file;
+}
+
+void Player::setOptionsForFormat(const QVariantHash &options)
+{
+    m_config.formatOptions = options;
+}
+
+void Player::setOptionsForVideoCodec(const QVariantHash &options)
+{
+    m_config.videoCodecOptions = options;
+}
+
+void Player::setFrameRate(qreal fps)
+{
+    m_config.frameRate = qMax<qreal>(0.0, fps);
+}
+
+void Player::setInterruptOnTimeout(bool interrupt)
+{
+    m_config.interruptOnTimeout = interrupt;
+}
+
+void Player::setInterruptTimeout(qint64 ms)
+{
+    m_config.timeoutMs = qMax<qint64>(0, ms);
+}
+
+void Player::setBufferMode(BufferMode mode)
+{
+    m_config.bufferMode = mode;
+}
+
+void Player::setBufferValue(qint64 value)
+{
+    m_config.bufferValue = qMax<qint64>(0, value);
+}
+
+void Player::setRepeat(int max)
+{
+    m_config.repeat = max < 0 ? -1 : max;
+}
+
+quint64 Player::decodedFrames() const
+{
+    return m_worker ? m_worker->decodedFrames() : m_lastDecoded;
+}
+
+void Player::addVideoRenderer(VideoRenderer *renderer)
+{
+    if (!renderer || m_renderers.contains(renderer))
+        return;
+    QWidget *w = renderer->widget();
+    m_renderers.append(renderer);
+    m_rendererWidgets.append(w);
+    if (w) {
+        w->installEventFilter(this);
+        connect(w, &QObject::destroyed, this, &Player::onRendererDestroyed, Qt::UniqueConnection);
+    }
+    updateOutput();
+}
+
+void Player::removeVideoRenderer(VideoRenderer *renderer)
+{
+    const int i = m_renderers.indexOf(renderer);
+    if (i < 0)
+        return;
+    if (QObject *w = m_rendererWidgets.at(i)) {
+        w->removeEventFilter(this);
+        disconnect(w, &QObject::destroyed, this, &Player::onRendererDestroyed);
+    }
+    m_renderers.removeAt(i);
+    m_rendererWidgets.removeAt(i);
+    updateOutput();
+}
+
+void Player::onRendererDestroyed(QObject *object)
+{
+    // The renderer object is already gone: find it by its widget only.
+    const int i = m_rendererWidgets.indexOf(object);
+    if (i < 0)
+        return;
+    m_renderers.removeAt(i);
+    m_rendererWidgets.removeAt(i);
+    updateOutput();
+}
+
+bool Player::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_rendererWidgets.contains(watched))
+        updateOutput();
+    return QObject::eventFilter(watched, event);
+}
+
+void Player::updateOutput()
+{
+    if (!m_worker)
+        return;
+    if (m_renderers.isEmpty()) {
+        m_worker->setOutput(false, QSize(), QSize(), 0);
+        return;
+    }
+    // One conversion serves every renderer: the largest wish, the others scale it.
+    QSize best;
+    int rank = 0;
+    for (VideoRenderer *r : qAsConst(m_renderers)) {
+        const QSize wanted = m_videoSize.isEmpty() ? QSize() : r->preferredFrameSize(m_videoSize);
+        if (qint64(wanted.width()) * wanted.height() > qint64(best.width()) * best.height())
+            best = wanted;
+        rank = qMax(rank, qualityRank(r->quality()));
+    }
+    m_worker->setOutput(true, best, m_videoSize, swsFlagsFor(rank));
+}
+
+void Player::play(const QString &file)
+{
+    setFile(file);
+    play();
+}
+
+void Player::play()
+{
+    if (m_worker)
+        retireWorker();
+    if (m_config.url.isEmpty()) {
+        qCWarning(lcMedia) << "play() without a file";
+        setStatus(NoMedia);
+        return;
+    }
+    m_worker = new DecodeWorker(m_config, this);
+    connect(m_worker, &DecodeWorker::statusChanged, this, &Player::onWorkerStatus);
+    connect(m_worker, &DecodeWorker::opened, this, &Player::onWorkerOpened);
+    connect(m_worker, &DecodeWorker::sourceSizeChanged, this, &Player::onWorkerSourceSize);
+    connect(m_worker, &DecodeWorker::failed, this, &Player::onWorkerFailed);
+    connect(m_worker, &DecodeWorker::frameAvailable, this, &Player::onWorkerFrame);
+    connect(m_worker, &QThread::finished, this, &Player::onWorkerFinished);
+    updateOutput();
+    setStatus(LoadingMedia);
+    m_worker->start();
+}
+
+void Player::stop()
+{
+    if (!m_worker)
+        return;
+    const bool wasStarted = m_worker->hasOpened();
+    retireWorker();
+    setStatus(NoMedia);
+    if (wasStarted)
+        emit stopped();
+}
+
+void Player::retireWorker()
+{
+    DecodeWorker *w = m_worker;
+    m_worker = nullptr;
+    m_lastDecoded = w->decodedFrames();
+    w->requestStop();
+    // Signals of an ended session no longer concern the player, except the
+    // end of its thread, after which it is deleted.
+    disconnect(w, nullptr, this, nullptr);
+    m_retiring.append(w);
+    connect(w, &QThread::finished, this, [this, w] {
+        if (m_retiring.removeOne(w))
+            w->deleteLater();
+    });
+    if (w->isFinished() && m_retiring.removeOne(w))
+        w->deleteLater();
+}
+
+bool Player::waitForThreads(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                          : QDeadlineTimer(timeoutMs));
+    QList<DecodeWorker *> all = m_retiring;
+    if (m_worker)
+        all.append(m_worker);
+    for (DecodeWorker *w : qAsConst(all))
+        if (!w->wait(deadline))
+            return false;
+    // Joined threads need no further event to be released.
+    for (DecodeWorker *w : QList<DecodeWorker *>(m_retiring)) {
+        m_retiring.removeOne(w);
+        delete w;
+    }
+    return true;
+}
+
+void Player::setStatus(MediaStatus status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit mediaStatusChanged(status);
+}
+
+void Player::onWorkerStatus(MediaStatus status)
+{
+    if (sender() == m_worker)
+        setStatus(status);
+}
+
+void Player::onWorkerOpened(const QSize &videoSize)
+{
+    if (sender() != m_worker)
+        return;
+    if (!videoSize.isEmpty()) {
+        m_videoSize = videoSize;
+        updateOutput();
+    }
+    qCDebug(lcMedia).noquote() << m_config.url << "started";
+    emit started();
+}
+
+void Player::onWorkerSourceSize(const QSize &videoSize)
+{
+    if (sender() != m_worker)
+        return;
+    m_videoSize = videoSize;
+    updateOutput();
+}
+
+void Player::onWorkerFailed(const AVError &e)
+{
+    if (sender() == m_worker)
+        emit error(e);
+}
+
+void Player::onWorkerFrame()
+{
+    if (sender() != m_worker)
+        return;
+    const QImage frame = m_worker->takeFrame();
+    if (frame.isNull())
+        return;
+    for (VideoRenderer *r : QList<VideoRenderer *>(m_renderers))
+        r->receive(frame);
+}
+
+void Player::onWorkerFinished()
+{
+    auto *w = qobject_cast<DecodeWorker *>(sender());
+    if (!w || w != m_worker)
+        return;
+    m_worker = nullptr;
+    m_lastDecoded = w->decodedFrames();
+    const bool wasStarted = w->hasOpened();
+    w->deleteLater();
+    setStatus(w->finalStatus());
+    if (wasStarted)
+        emit stopped();
+}
+
+} // namespace Media

@@ -1,0 +1,276 @@
+#include "cardroutemodel.h"
+#include "devicereplyparser.h"
+#include "settingskeys.h"
+#include "testprogramfolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QtTest>
+#include <unistd.h>
+
+using RouteMap = QMap<int, int>;
+Q_DECLARE_METATYPE(RouteMap)
+
+namespace {
+QJsonObject half(const CardRouteModel &model, int id, const char *side)
+{
+    return model.cardInfo(id).value(QLatin1String(side)).toObject();
+}
+
+RouteMap routes(const CardRouteModel &model)
+{
+    RouteMap map;
+    for (int o : model.routedOutputs())
+        map.insert(o, model.routeOf(o));
+    return map;
+}
+} // namespace
+
+class TstCardRouteModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void letterTypes_data();
+    void letterTypes();
+    void loadRebuildsCardTypes();
+    void loadWithoutFileOrLetters();
+    void malformedFileIsKept();
+    void saveRoundTripAndAtomicWrite();
+    void setCardInfoWritesAtOnce();
+    void routesAndBulkUpdates();
+    void parser_data();
+    void parser();
+};
+
+void TstCardRouteModel::letterTypes_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("input");
+    QTest::addColumn<QList<int>>("types"); // ports 0..3
+
+    QTest::newRow("HDMI in") << "a" << true << QList<int>{1, 1, 1, 1};
+    QTest::newRow("HDMI&SDI in") << "i" << true << QList<int>{11, 11, 12, 12};
+    QTest::newRow("HDMI&VGA in") << "k" << true << QList<int>{15, 15, 16, 16};
+    QTest::newRow("HDMI&SDI out") << "i" << false << QList<int>{13, 13, 14, 14};
+    QTest::newRow("HDMI&VGA out") << "k" << false << QList<int>{17, 17, 18, 18};
+    QTest::newRow("4K alias 0") << "0" << true << QList<int>{25, 25, 25, 25};
+    QTest::newRow("4K HDBT alias 3 out") << "3" << false << QList<int>{30, 30, 30, 30};
+    QTest::newRow("IP in") << "f" << true << QList<int>{159, 159, 159, 159};
+    QTest::newRow("IP letter on output") << "f" << false << QList<int>{0, 0, 0, 0};
+    QTest::newRow("preview out") << "e" << false << QList<int>{158, 158, 158, 158};
+    QTest::newRow("DVI C out") << "r" << false << QList<int>{161, 161, 161, 161};
+    QTest::newRow("empty slot") << "*" << true << QList<int>{0, 0, 0, 0};
+}
+
+void TstCardRouteModel::letterTypes()
+{
+    QFETCH(QString, letter);
+    QFETCH(bool, input);
+    QFETCH(QList<int>, types);
+    QList<int> got;
+    for (int p = 0; p < 4; ++p)
+        got << CardRouteModel::cardTypeForLetter(letter.at(0), p, input);
+    QCOMPARE(got, types);
+}
+
+void TstCardRouteModel::loadRebuildsCardTypes()
+{
+    TestProgramFolder folder(false);
+    folder.writeFile(CardRouteModel::FileName, R"({"card-list": [
+        {"id": 1, "in-card": {"card_type": 5, "name": "Camera"}, "out-card": {"name": "Wall"}},
+        {"id": 20, "in-card": {"card_type": 3, "brightness": 40}},
+        {"in-card": {"name": "no id"}}
+    ]})");
+    CardRouteModel model;
+    model.load("ai", "*e");
+    // The stored type is replaced from the letters; other keys stay.
+    QCOMPARE(half(model, 1, "in-card").value("card_type").toInt(), 1);
+    QCOMPARE(half(model, 1, "in-card").value("name").toString(), QString("Camera"));
+    QCOMPARE(half(model, 1, "out-card").value("name").toString(), QString("Wall"));
+    QCOMPARE(half(model, 1, "out-card").value("card_type").toInt(), 0);
+    QCOMPARE(half(model, 6, "in-card").value("card_type").toInt(), 12);
+    QCOMPARE(half(model, 5, "out-card").value("card_type").toInt(), 158);
+    // Beyond the letter lists: type 0, other keys kept.
+    QCOMPARE(half(model, 20, "in-card").value("card_type").toInt(), 0);
+    QCOMPARE(half(model, 20, "in-card").value("brightness").toInt(), 40);
+    // A card without id is port 0.
+    QCOMPARE(half(model, 0, "in-card").value("name").toString(), QString("no id"));
+    QCOMPARE(model.cardCount(), 9); // ports 0-7 and 20
+    QCOMPARE(CardRouteModel::previewCardCount("*e*e"), 2);
+}
+
+void TstCardRouteModel::loadWithoutFileOrLetters()
+{
+    TestProgramFolder folder(false);
+    CardRouteModel model;
+    model.load(QString(), QString());
+    QCOMPARE(model.cardCount(), 0);
+    QVERIFY(model.cardInfo(7).isEmpty());
+    QCOMPARE(model.cardCount(), 0);
+    QVERIFY(!model.setCardInfo(-1, QJsonObject{{"id", -1}}));
+    QCOMPARE(model.cardCount(), 0);
+}
+
+void TstCardRouteModel::malformedFileIsKept()
+{
+    TestProgramFolder folder(false);
+    const QByteArray broken = R"({"card-list": [ {"id": 1, )";
+    folder.writeFile(CardRouteModel::FileName, broken);
+    CardRouteModel model;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card file cannot be read"));
+    model.load("a", "");
+    QVERIFY(model.loadFoundMalformedFile());
+    QCOMPARE(model.cardCount(), 4);
+    QFile kept(folder.filePath(QString(CardRouteModel::FileName) + ".bad"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), broken);
+}
+
+void TstCardRouteModel::saveRoundTripAndAtomicWrite()
+{
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    CardRouteModel model;
+    model.load("a", "e");
+    QJsonObject card = model.cardInfo(2);
+    QJsonObject in = card.value("in-card").toObject();
+    in.insert("name", "Studio");
+    card.insert("in-card", in);
+    QVERIFY(model.setCardInfo(2, card));
+
+    QFile file(folder.filePath(CardRouteModel::FileName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray first = file.readAll();
+    file.close();
+    const QJsonArray list = QJsonDocument::fromJson(first).object().value("card-list").toArray();
+    QCOMPARE(list.size(), 4);
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(list.at(i).toObject().value("id").toInt(), i);
+    QVERIFY(first.contains("\n    ")); // indented form
+
+    // Loading and saving an unchanged file gives the same bytes.
+    CardRouteModel again;
+    again.load("a", "e");
+    QCOMPARE(again.cardInfo(2).value("in-card").toObject().value("name").toString(),
+             QString("Studio"));
+    QVERIFY(again.save());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), first);
+    file.close();
+
+    // An unwritable folder: saving fails and the last good file stays whole.
+    if (geteuid() != 0) {
+        QFile::setPermissions(folder.filePath("data"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(!again.save());
+        QFile::setPermissions(folder.filePath("data"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), first);
+    }
+}
+
+void TstCardRouteModel::setCardInfoWritesAtOnce()
+{
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    CardRouteModel model;
+    model.load("", "");
+    QVERIFY(!QFile::exists(folder.filePath(CardRouteModel::FileName)));
+    QVERIFY(model.setCardInfo(9, QJsonObject{{"in-card", QJsonObject{{"ip", "10.0.0.9"}}}}));
+    CardRouteModel reread;
+    reread.load("", "");
+    QCOMPARE(reread.cardInfo(9).value("in-card").toObject().value("ip").toString(),
+             QString("10.0.0.9"));
+}
+
+void TstCardRouteModel::routesAndBulkUpdates()
+{
+    CardRouteModel model;
+    QCOMPARE(model.routeOf(3), -1);
+    for (int o = 0; o < 8; ++o)
+        model.setRoute(o, 7 - o);
+    model.setRoute(-1, 2);
+    QCOMPARE(model.routedOutputs().size(), 8);
+    model.setRoute(2, 5);
+    QCOMPARE(model.outputsOfInput(5), QList<int>({2}));
+    QVERIFY(model.updateRoutes(3, 0, 0));
+    for (int o = 0; o < 8; ++o)
+        QCOMPARE(model.routeOf(o), o);
+    QCOMPARE(model.routeOf(8), -1);           // no entry is created
+    QVERIFY(model.updateRoutes(2, 4, 0));
+    QCOMPARE(model.outputsOfInput(3).size(), 8);
+    QVERIFY(model.updateRoutes(1, 0, 0));
+    QCOMPARE(model.outputsOfInput(-1).size(), 8);
+    QVERIFY(model.updateRoutes(0, 6, 2));
+    QCOMPARE(model.routeOf(1), 5);
+    QVERIFY(!model.updateRoutes(9, 1, 1));
+}
+
+void TstCardRouteModel::parser_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<RouteMap>("before");
+    QTest::addColumn<RouteMap>("after");
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<int>("statusQueries");
+    QTest::addColumn<int>("storedScene"); // CurrentSencce afterwards, -1 none
+
+    const RouteMap four{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    QTest::newRow("Closed. without number closes all") << "Closed." << four
+        << RouteMap{{0, -1}, {1, -1}, {2, -1}, {3, -1}} << 1 << 0 << -1;
+    QTest::newRow("Closed. with number") << "Out 3 Closed." << four
+        << RouteMap{{0, 0}, {1, 1}, {2, -2}, {3, 3}} << 1 << 0 << -1;
+    QTest::newRow("Closed. and A: is a close") << "A:1->2 Closed." << four
+        << RouteMap{{0, -2}, {1, 1}, {2, 2}, {3, 3}} << 1 << 0 << -1;
+    QTest::newRow("A:3->0 sets no route") << "A:3->0" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV:3->7") << "AV:3->7" << four
+        << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
+    QTest::newRow("V:12->1") << "  V:12->1\r\n" << four
+        << RouteMap{{0, 11}, {1, 1}, {2, 2}, {3, 3}} << 1 << 0 << -1;
+    QTest::newRow("status list") << "1V 3 4 5" << RouteMap{}
+        << RouteMap{{2, 0}, {3, 0}, {4, 0}} << 3 << 0 << -1;
+    QTest::newRow("status list with A") << "2A 1" << RouteMap{} << RouteMap{{0, 1}} << 1 << 0 << -1;
+    QTest::newRow("Recall 4 stores the scene") << "Recall 4 OK" << four << four << 0 << 1 << 4;
+    QTest::newRow("Recall 12 only queries") << "Recall 12" << four << four << 0 << 1 << -1;
+    QTest::newRow("Recall without number") << "Recall" << four << four << 0 << 0 << -1;
+    QTest::newRow("To All") << "3 To All" << four
+        << RouteMap{{0, 2}, {1, 2}, {2, 2}, {3, 2}} << 1 << 0 << -1;
+    QTest::newRow("To All without number") << "To All" << four << four << 0 << 0 << -1;
+    QTest::newRow("All Through.") << "All Through." << RouteMap{{0, 5}, {1, -1}}
+        << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
+    QTest::newRow("Open.") << "Open." << four << four << 0 << 1 << -1;
+    QTest::newRow("Factory Default") << "Factory Default" << RouteMap{{0, 5}, {1, -1}}
+        << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
+    QTest::newRow("unknown line") << "Hello 12" << four << four << 0 << 0 << -1;
+    QTest::newRow("lower-case v is no status") << "1v 3" << four << four << 0 << 0 << -1;
+}
+
+void TstCardRouteModel::parser()
+{
+    QFETCH(QString, line);
+    QFETCH(RouteMap, before);
+    QFETCH(RouteMap, after);
+    QFETCH(int, refreshes);
+    QFETCH(int, statusQueries);
+    QFETCH(int, storedScene);
+
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    CardRouteModel model;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        model.setRoute(it.key(), it.value());
+    int refreshed = 0, queried = 0;
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
+                                     [] { return false; }, [](int, int) {}});
+    parser.handle(line);
+    QCOMPARE(routes(model), after);
+    QCOMPARE(refreshed, refreshes);
+    QCOMPARE(queried, statusQueries);
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene, -1).toInt(), storedScene);
+}
+
+QTEST_GUILESS_MAIN(TstCardRouteModel)
+#include "tst_cardroutemodel.moc"

@@ -1,0 +1,605 @@
+// The preview player against real media: clips made with the ffmpeg command
+// line, a loopback RTSP source, and local TCP peers that never answer.
+
+#include "rtspsource.h"
+
+#include "averror.h"
+#include "medialog.h"
+#include "player.h"
+#include "widgetrenderer.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace Media;
+
+namespace {
+
+// The options the console's preview players are set up with.
+QVariantHash previewFormatOptions()
+{
+    return QVariantHash{{QStringLiteral("avioflags"), QStringLiteral("direct")},
+                        {QStringLiteral("rtsp_transport"), QStringLiteral("tcp")},
+                        {QStringLiteral("probesize"), 2048},
+                        {QStringLiteral("analyzeduration"), 40000},
+                        {QStringLiteral("packetsize"), 3110400.0},
+                        {QStringLiteral("profile"), QStringLiteral("main")}};
+}
+
+bool colourNear(QRgb pixel, const QColor &expected, int tolerance = 24)
+{
+    return qAbs(qRed(pixel) - expected.red()) <= tolerance &&
+           qAbs(qGreen(pixel) - expected.green()) <= tolerance &&
+           qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+QString describe(QRgb p)
+{
+    return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+// A TCP peer on 127.0.0.1 that accepts connections and never says a word,
+// like a camera that hangs.
+class SilentServer : public QTcpServer
+{
+public:
+    SilentServer() { listen(QHostAddress::LocalHost, 0); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+    }
+};
+
+// Records everything a player reports.
+struct PlayerProbe
+{
+    explicit PlayerProbe(Player *p)
+        : started(p, &Player::started), stopped(p, &Player::stopped), errors(p, &Player::error),
+          statuses(p, &Player::mediaStatusChanged)
+    {
+    }
+    QList<int> statusList() const
+    {
+        QList<int> list;
+        for (const QList<QVariant> &args : statuses)
+            list << args.at(0).value<MediaStatus>();
+        return list;
+    }
+    AVError::ErrorCode lastError() const
+    {
+        return errors.isEmpty() ? AVError::NoError : errors.last().at(0).value<AVError>().error();
+    }
+    QSignalSpy started, stopped, errors, statuses;
+};
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void rendererFit_data();
+    void rendererFit();
+    void rendererBinding();
+    void logLevels();
+
+    void playFile_data();
+    void playFile();
+    void repeat_data();
+    void repeat();
+    void options_data();
+    void options();
+    void waitsForKeyframe();
+
+    void rtspFirstFrameStopAndRestart();
+    void rtspStallReportsAndStops();
+    void deadAddress_data();
+    void deadAddress();
+    void stopAbortsBlockingOpen();
+
+private:
+    QString makeClip(const QString &name, const QStringList &ffmpegArgs);
+    bool startSource(RtspSource &source, const QStringList &args);
+
+    QTemporaryDir m_dir;
+    QString m_ffmpeg;
+};
+
+void TestMedia::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QVERIFY2(!m_ffmpeg.isEmpty(), "the ffmpeg command makes the test clips");
+    setFFmpegLogLevel(LogLevel::Off);
+}
+
+QString TestMedia::makeClip(const QString &name, const QStringList &ffmpegArgs)
+{
+    const QString path = m_dir.filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess ff;
+    ff.start(m_ffmpeg, QStringList{"-v", "error", "-y"} + ffmpegArgs + QStringList{path});
+    if (!ff.waitForFinished(30000) || ff.exitCode() != 0) {
+        qWarning().noquote() << "ffmpeg failed:" << ff.readAllStandardError();
+        return QString();
+    }
+    return path;
+}
+
+bool TestMedia::startSource(RtspSource &source, const QStringList &args)
+{
+    if (source.start(args))
+        return true;
+    if (source.unavailable())
+        qWarning().noquote() << "RTSP source unavailable:" << source.errorText();
+    else
+        qWarning().noquote() << "RTSP source failed:" << source.errorText();
+    return false;
+}
+
+// ---- renderer ---------------------------------------------------------------
+
+void TestMedia::rendererFit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("widgetSize");
+    QTest::addColumn<QSize>("sourceSize");
+    QTest::addColumn<QRect>("expectedRect");
+    QTest::addColumn<QSize>("expectedConversion");
+
+    // The console's preview tiles: the picture fills the tile, whatever its shape.
+    QTest::newRow("fill wide tile")
+        << int(RendererAspectRatio) << QSize(200, 100) << QSize(1920, 1080) << QRect(0, 0, 200, 100)
+        << QSize(200, 100);
+    QTest::newRow("keep ratio in wide tile")
+        << int(VideoAspectRatio) << QSize(200, 100) << QSize(640, 480) << QRect(33, 0, 134, 100)
+        << QSize(133, 100);
+    QTest::newRow("keep ratio in tall tile")
+        << int(VideoAspectRatio) << QSize(100, 200) << QSize(1920, 1080) << QRect(0, 71, 100, 58)
+        << QSize(100, 56);
+    QTest::newRow("custom 1:1") << int(CustomAspectRatio) << QSize(200, 100) << QSize(1920, 1080)
+                                << QRect(50, 0, 100, 100) << QSize(100, 100);
+}
+
+void TestMedia::rendererFit()
+{
+    QFETCH(int, mode);
+    QFETCH(QSize, widgetSize);
+    QFETCH(QSize, sourceSize);
+    QFETCH(QRect, expectedRect);
+    QFETCH(QSize, expectedConversion);
+
+    WidgetRenderer renderer;
+    renderer.setOutAspectRatioMode(OutAspectRatioMode(mode));
+    renderer.setOutAspectRatio(1.0);
+    renderer.setQuality(QualityFastest);
+    renderer.resize(widgetSize);
+    QCOMPARE(renderer.preferredFrameSize(sourceSize), expectedConversion);
+
+    QImage frame(sourceSize, QImage::Format_RGB32);
+    frame.fill(QColor(Qt::red));
+    QSignalSpy received(&renderer, &WidgetRenderer::frameReceived);
+    renderer.receive(frame);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(renderer.videoRect(), expectedRect);
+
+    // Painted: the picture inside its rectangle, black outside it.
+    const QImage shot = renderer.grab().toImage();
+    const QPoint centre = expectedRect.center();
+    QVERIFY2(colourNear(shot.pixel(centre), Qt::red), qPrintable(describe(shot.pixel(centre))));
+    if (expectedRect.left() > 1)
+        QVERIFY(colourNear(shot.pixel(0, centre.y()), Qt::black, 0));
+    if (expectedRect.top() > 1)
+        QVERIFY(colourNear(shot.pixel(centre.x(), 0), Qt::black, 0));
+    if (expectedRect == renderer.rect()) {
+        QVERIFY(colourNear(shot.pixel(0, 0), Qt::red));
+        QVERIFY(colourNear(shot.pixel(widgetSize.width() - 1, widgetSize.height() - 1), Qt::red));
+    }
+}
+
+void TestMedia::rendererBinding()
+{
+    Player player;
+    auto *a = new WidgetRenderer;
+    WidgetRenderer b;
+    player.addVideoRenderer(a);
+    player.addVideoRenderer(a);
+    player.addVideoRenderer(&b);
+    QCOMPARE(player.videoOutputs().size(), 2);
+
+    // A destroyed renderer leaves the player on its own.
+    delete a;
+    QCOMPARE(player.videoOutputs(), QList<VideoRenderer *>{&b});
+    player.removeVideoRenderer(&b);
+    player.removeVideoRenderer(&b);
+    QVERIFY(player.videoOutputs().isEmpty());
+}
+
+void TestMedia::logLevels()
+{
+    setLogLevel(LogLevel::Warning);
+    QVERIFY(!lcMedia().isDebugEnabled());
+    QVERIFY(lcMedia().isWarningEnabled());
+    setLogLevel(LogLevel::Off);
+    QVERIFY(!lcMedia().isWarningEnabled());
+    // Other categories keep their own rules.
+    QVERIFY(QLoggingCategory::defaultCategory()->isWarningEnabled());
+    setLogLevel(LogLevel::Debug);
+    QVERIFY(lcMedia().isDebugEnabled());
+}
+
+// ---- files --------------------------------------------------------------------
+
+void TestMedia::playFile_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("encode");
+    QTest::addColumn<QColor>("colour");
+
+    // 10 frames of one colour at 25 frames/s, through different codecs and
+    // pixel formats (the MJPEG clip is full-range YUV).
+    const auto source = [](const char *colour) {
+        return QStringList{"-f", "lavfi", "-i",
+                           QStringLiteral("color=c=%1:s=96x64:r=25:d=0.4").arg(colour)};
+    };
+    QTest::newRow("h264 in mp4") << "red.mp4"
+                                 << source("red") +
+                                        QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}
+                                 << QColor(Qt::red);
+    QTest::newRow("mjpeg in avi") << "blue.avi"
+                                  << source("blue") +
+                                         QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}
+                                  << QColor(Qt::blue);
+    QTest::newRow("mpeg4 in mkv") << "green.mkv"
+                                  << source("0x00FF00") + QStringList{"-c:v", "mpeg4", "-q:v", "2"}
+                                  << QColor(0, 255, 0);
+}
+
+void TestMedia::playFile()
+{
+    QFETCH(QString, clip);
+    QFETCH(QStringList, encode);
+    QFETCH(QColor, colour);
+    const QString path = makeClip(clip, encode);
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    WidgetRenderer renderer;
+    renderer.resize(96, 64);
+    player.addVideoRenderer(&renderer);
+    player.setFile(path);
+    QCOMPARE(player.mediaStatus(), NoMedia);
+
+    QElapsedTimer clock;
+    clock.start();
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(probe.errors.count(), 0);
+    QCOMPARE(probe.started.count(), 1);
+    QCOMPARE(player.mediaStatus(), EndOfMedia);
+    QCOMPARE(probe.statusList(),
+             (QList<int>{LoadingMedia, LoadedMedia, BufferingMedia, BufferedMedia, EndOfMedia}));
+    QCOMPARE(player.decodedFrames(), quint64(10));
+    QCOMPARE(player.videoSize(), QSize(96, 64));
+    QVERIFY(player.waitForThreads(5000));
+
+    // Shown at the pace of the time stamps: nine frame intervals of 40 ms.
+    QVERIFY2(elapsed >= 340, qPrintable(QString::number(elapsed)));
+    QVERIFY(renderer.framesReceived() >= 1);
+    const QImage frame = renderer.currentFrame();
+    QCOMPARE(frame.size(), QSize(96, 64));
+    QVERIFY2(colourNear(frame.pixel(48, 32), colour), qPrintable(describe(frame.pixel(48, 32))));
+}
+
+void TestMedia::repeat_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("once") << 0 << 10;
+    QTest::newRow("two more runs") << 2 << 30;
+}
+
+void TestMedia::repeat()
+{
+    QFETCH(int, repeat);
+    QFETCH(int, frames);
+    const QString path = makeClip("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=96x64:r=25:d=0.4",
+                                              "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    player.setRepeat(repeat);
+    player.setFrameRate(500); // a fixed fast rate keeps the runs short
+    player.play(path);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+    QCOMPARE(probe.started.count(), 1);
+    QCOMPARE(player.decodedFrames(), quint64(frames));
+    QCOMPARE(player.mediaStatus(), EndOfMedia);
+}
+
+void TestMedia::options_data()
+{
+    QTest::addColumn<QVariantHash>("formatOptions");
+    QTest::addColumn<QVariantHash>("codecOptions");
+    QTest::addColumn<int>("expectedError");
+
+    QTest::newRow("preview options")
+        << previewFormatOptions() << QVariantHash() << int(AVError::NoError);
+    QTest::newRow("codec threads")
+        << QVariantHash() << QVariantHash{{"threads", 2}} << int(AVError::NoError);
+    // Values FFmpeg refuses prove that the options reach it.
+    QTest::newRow("bad format option")
+        << QVariantHash{{"probesize", "plenty"}} << QVariantHash() << int(AVError::OpenError);
+    QTest::newRow("bad codec option")
+        << QVariantHash() << QVariantHash{{"threads", "many"}} << int(AVError::OpenCodecError);
+}
+
+void TestMedia::options()
+{
+    QFETCH(QVariantHash, formatOptions);
+    QFETCH(QVariantHash, codecOptions);
+    QFETCH(int, expectedError);
+    const QString path = makeClip("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=96x64:r=25:d=0.4",
+                                              "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    player.setOptionsForFormat(formatOptions);
+    player.setOptionsForVideoCodec(codecOptions);
+    player.setFrameRate(500);
+    player.play(path);
+    if (expectedError == AVError::NoError) {
+        QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+        QCOMPARE(probe.errors.count(), 0);
+        QCOMPARE(player.decodedFrames(), quint64(10));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(probe.errors.count(), 1, 10000);
+        QCOMPARE(int(probe.lastError()), expectedError);
+        QTRY_COMPARE(player.mediaStatus(), InvalidMedia);
+        QVERIFY(player.waitForThreads(5000));
+        // It never started, so it never stops.
+        QCOMPARE(probe.started.count(), 0);
+        QCOMPARE(probe.stopped.count(), 0);
+    }
+}
+
+// A raw H.264 stream whose first picture is lost: ten pictures that refer to
+// it, then a keyframe and ten pictures of another colour. The decoder is told
+// to show even damaged pictures, so only the player's wait for the keyframe
+// keeps the broken ones off the screen.
+void TestMedia::waitsForKeyframe()
+{
+    const QString full = makeClip(
+        "gop.h264",
+        {"-f", "lavfi", "-i",
+         "color=c=red:s=64x64:r=25:d=0.4[r];color=c=blue:s=64x64:r=25:d=0.4[b];"
+         "[r][b]concat=n=2:v=1:a=0[out0]",
+         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
+         "keyint=10:min-keyint=10:scenecut=0:bframes=0:repeat-headers=1:aud=1", "-f", "h264"});
+    QVERIFY(!full.isEmpty());
+    QFile in(full);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray data = in.readAll();
+
+    // NAL units by start code; an access unit begins at each delimiter (type 9).
+    QList<int> starts;
+    for (int i = data.indexOf(QByteArray("\0\0\1", 3)); i >= 0;
+         i = data.indexOf(QByteArray("\0\0\1", 3), i + 3))
+        starts << ((i > 0 && data.at(i - 1) == 0) ? i - 1 : i);
+    auto nalType = [&](int n) {
+        const int sc = data.indexOf(QByteArray("\0\0\1", 3), starts.at(n));
+        return data.at(sc + 3) & 0x1f;
+    };
+    auto nalBytes = [&](int n) {
+        const int end = n + 1 < starts.size() ? starts.at(n + 1) : data.size();
+        return data.mid(starts.at(n), end - starts.at(n));
+    };
+    int secondUnit = -1;
+    for (int n = 1; n < starts.size() && secondUnit < 0; ++n)
+        if (nalType(n) == 9)
+            secondUnit = n;
+    QVERIFY(secondUnit > 0);
+    QByteArray cut;
+    for (int n = 0; n < secondUnit; ++n)
+        if (nalType(n) == 9 || nalType(n) == 7 || nalType(n) == 8)
+            cut += nalBytes(n); // keep the parameter sets, drop the keyframe
+    for (int n = secondUnit; n < starts.size(); ++n)
+        cut += nalBytes(n);
+    const QString path = m_dir.filePath("cut.h264");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(cut);
+    out.close();
+
+    Player player;
+    PlayerProbe probe(&player);
+    WidgetRenderer renderer;
+    renderer.resize(64, 64);
+    QList<QImage> shown;
+    connect(&renderer, &WidgetRenderer::frameReceived, this,
+            [&] { shown << renderer.currentFrame(); });
+    player.addVideoRenderer(&renderer);
+    player.setOptionsForVideoCodec({{"flags2", "+showall"}});
+    player.setFrameRate(100);
+    player.play(path);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+    QCOMPARE(probe.errors.count(), 0);
+    QCOMPARE(player.decodedFrames(), quint64(10));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(colourNear(shown.first().pixel(32, 32), Qt::blue),
+             qPrintable(describe(shown.first().pixel(32, 32))));
+}
+
+// ---- network ------------------------------------------------------------------
+
+void TestMedia::rtspFirstFrameStopAndRestart()
+{
+    RtspSource source;
+    if (!startSource(source, {"--width", "320", "--height", "240", "--pattern", "red"})) {
+        if (source.unavailable())
+            QSKIP("GStreamer's RTSP server is not installed");
+        QFAIL(qPrintable(source.errorText()));
+    }
+    const QString url = source.urls().first();
+    QVERIFY(url.endsWith("/live/channel=0_stream=0"));
+
+    Player player;
+    PlayerProbe probe(&player);
+    player.setOptionsForFormat(previewFormatOptions());
+    player.setBufferMode(BufferPackets);
+    player.setBufferValue(1);
+    player.setRepeat(-1);
+    WidgetRenderer renderer;
+    renderer.setOutAspectRatioMode(RendererAspectRatio);
+    renderer.setQuality(QualityFastest);
+    renderer.resize(160, 100);
+    player.addVideoRenderer(&renderer);
+    player.setFile(url);
+
+    for (int round = 1; round <= 2; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const quint64 before = renderer.framesReceived();
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(renderer.framesReceived() > before, 8000);
+        qInfo("round %d: first frame after %lld ms", round, clock.elapsed());
+        QCOMPARE(probe.started.count(), round);
+        QCOMPARE(probe.errors.count(), 0);
+        QCOMPARE(player.videoSize(), QSize(320, 240));
+        QTRY_COMPARE(player.mediaStatus(), BufferedMedia);
+
+        // Live pictures keep coming, converted straight to the tile's size
+        // (once the stream's size is known), in the stream's colours.
+        const quint64 seen = renderer.framesReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(renderer.framesReceived() >= seen + 5, 5000);
+        const QImage frame = renderer.currentFrame();
+        QCOMPARE(frame.size(), QSize(160, 100));
+        QVERIFY2(colourNear(frame.pixel(80, 50), Qt::red, 40),
+                 qPrintable(describe(frame.pixel(80, 50))));
+
+        player.stop();
+        QCOMPARE(probe.stopped.count(), round);
+        QCOMPARE(player.mediaStatus(), NoMedia);
+        QVERIFY(player.waitForThreads(3000));
+        QVERIFY(!player.isPlaying());
+    }
+}
+
+void TestMedia::rtspStallReportsAndStops()
+{
+    RtspSource source;
+    if (!startSource(source, {"--width", "160", "--height", "120"})) {
+        if (source.unavailable())
+            QSKIP("GStreamer's RTSP server is not installed");
+        QFAIL(qPrintable(source.errorText()));
+    }
+    Player player;
+    PlayerProbe probe(&player);
+    player.setOptionsForFormat(previewFormatOptions());
+    player.setInterruptTimeout(800);
+    WidgetRenderer renderer;
+    player.addVideoRenderer(&renderer);
+    player.play(source.urls().first());
+    QTRY_VERIFY_WITH_TIMEOUT(renderer.framesReceived() > 0, 8000);
+
+    // The source freezes with its connection open: reads hang until the time-out.
+    const pid_t pid = pid_t(source.pid());
+    QVERIFY(::kill(pid, SIGSTOP) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 8000);
+    ::kill(pid, SIGCONT);
+    QCOMPARE(probe.errors.count(), 1);
+    QCOMPARE(int(probe.lastError()), int(AVError::ReadTimedout));
+    QCOMPARE(player.mediaStatus(), StalledMedia);
+    // Stalled is one of the states the preview restarts from: a new play works.
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.started.count(), 2, 8000);
+}
+
+void TestMedia::deadAddress_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("expectedError");
+    QTest::newRow("peer never answers") << true << int(AVError::OpenTimedout);
+    QTest::newRow("connection refused") << false << int(AVError::OpenError);
+}
+
+void TestMedia::deadAddress()
+{
+    QFETCH(bool, silent);
+    QFETCH(int, expectedError);
+    SilentServer server;
+    QVERIFY(server.isListening());
+    const quint16 port = server.serverPort();
+    if (!silent)
+        server.close(); // nobody listens there any more
+
+    Player player;
+    PlayerProbe probe(&player);
+    player.setOptionsForFormat(previewFormatOptions());
+    player.setInterruptTimeout(600);
+    QElapsedTimer clock;
+    clock.start();
+    player.play(QStringLiteral("rtsp://127.0.0.1:%1/live/channel=0_stream=0").arg(port));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.errors.count(), 1, 8000);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(int(probe.lastError()), expectedError);
+    QTRY_COMPARE(player.mediaStatus(), InvalidMedia);
+    QVERIFY(player.waitForThreads(3000));
+    QCOMPARE(probe.started.count(), 0);
+    QCOMPARE(probe.stopped.count(), 0);
+    if (silent)
+        QVERIFY2(elapsed >= 600, qPrintable(QString::number(elapsed)));
+}
+
+void TestMedia::stopAbortsBlockingOpen()
+{
+    SilentServer server;
+    QVERIFY(server.isListening());
+    QPointer<Player> player = new Player;
+    PlayerProbe probe(player);
+    player->setInterruptTimeout(6000);
+    player->play(
+        QStringLiteral("rtsp://127.0.0.1:%1/live/channel=0_stream=0").arg(server.serverPort()));
+    QTRY_VERIFY(server.findChild<QTcpSocket *>() != nullptr); // it is waiting for a reply
+
+    QElapsedTimer clock;
+    clock.start();
+    player->stop();
+    QCOMPARE(player->mediaStatus(), NoMedia);
+    QVERIFY(player->waitForThreads(2000));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(probe.errors.count(), 0); // a stop is not a failure
+    QCOMPARE(probe.stopped.count(), 0);
+
+    // Destroying a player in the middle of opening joins its thread promptly too.
+    player->play();
+    QTest::qWait(100);
+    clock.restart();
+    delete player;
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_MAIN(TestMedia)
+#include "tst_media.moc"
