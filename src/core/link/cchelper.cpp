@@ -390,7 +390,12 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
             VortanHelper::sleepMs(kSettleMs);
         }
     } else {
-        const QByteArray raw = device->readAll();
+        // Whole lines only: a line still arriving when the settle ends stays
+        // in the buffer and is handed on whole, unasked, once its end comes.
+        // Cut in two it would be read as two wrong lines.
+        QByteArray raw;
+        while (device->canReadLine())
+            raw += device->readLine();
         reply = QString::fromLocal8Bit(raw);
         if (!textForm)
             qCDebug(lcLink) << "RecvData1:" << raw;
