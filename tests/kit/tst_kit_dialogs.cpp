@@ -184,7 +184,9 @@ void TestKitDialogs::messageBoxes()
     if (family == Meeting)
         QCOMPARE(seen.property, QStringLiteral("PaneDialog"));
     QCOMPARE(seen.openAfterEsc, action == PressEsc && family == Meeting);
-    QVERIFY2(elapsed >= minMs, qPrintable(QString::number(elapsed)));
+    // Qt's animation clock advances in ticks of about 16 ms and may start a
+    // fade on a tick already under way: allow one tick of early finish.
+    QVERIFY2(elapsed >= minMs - 20, qPrintable(QString::number(elapsed)));
     // Every box deletes itself at the end of its run.
     QTRY_VERIFY(box.isNull());
 }
