@@ -92,6 +92,7 @@ void CLoginDialog::initUi()
 void CLoginDialog::initLayout()
 {
     auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("LoginContent"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(60, 10, 60, 10);
     layout->setSpacing(10);
