@@ -45,16 +45,21 @@ void CAcceptDialog::animationClose()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CAcceptDialog::closeEvent(QCloseEvent *event)
+void closeByAcceptedFlag(QDialog *dialog, bool accepted, QCloseEvent *event)
 {
-    if (m_accepted) {
-        accept();
+    if (accepted) {
+        dialog->accept();
         event->accept();
         return;
     }
-    emit rejected();
-    setResult(QDialog::Rejected);
-    QWidget::closeEvent(event);
+    emit dialog->rejected();
+    dialog->setResult(QDialog::Rejected);
+    event->accept();
+}
+
+void CAcceptDialog::closeEvent(QCloseEvent *event)
+{
+    closeByAcceptedFlag(this, m_accepted, event);
 }
 
 void CAcceptDialog::showEvent(QShowEvent *event)

@@ -33,3 +33,8 @@ protected:
 // Geometry animation shared by the console's dialogs: 400 ms, OutElastic,
 // from the top edge to the centre of the desktop at the widget's fixed size.
 void dropInToCentre(QWidget *dialog);
+
+// Close handling shared by the dialogs that keep an accepted flag: accepted
+// when the flag is set, otherwise only rejected() is emitted and the modal
+// run ends rejected.
+void closeByAcceptedFlag(QDialog *dialog, bool accepted, QCloseEvent *event);

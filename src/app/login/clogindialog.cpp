@@ -1,5 +1,6 @@
 #include "clogindialog.h"
 
+#include "cacceptdialog.h"
 #include "cconsetdialog.h"
 #include "cchelper.h"
 #include "cselectcardtypedialog.h"
@@ -18,14 +19,11 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
-#include <QPropertyAnimation>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -399,28 +397,11 @@ void CLoginDialog::animationClose()
 
 void CLoginDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_accepted) {
-        accept();
-        event->accept();
-        return;
-    }
-    emit rejected();
-    setResult(QDialog::Rejected);
-    QWidget::closeEvent(event);
+    closeByAcceptedFlag(this, m_accepted, event);
 }
 
 void CLoginDialog::showEvent(QShowEvent *event)
 {
-    QRect desktop(0, 0, 1024, 768);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        desktop = screen->availableGeometry();
-    const int x = desktop.x() + (desktop.width() - width()) / 2;
-    const int y = desktop.y() + (desktop.height() - height()) / 2;
-    auto *animation = new QPropertyAnimation(this, "geometry", this);
-    animation->setDuration(400);
-    animation->setEasingCurve(QEasingCurve::OutElastic);
-    animation->setStartValue(QRect(x, 0, width(), height()));
-    animation->setEndValue(QRect(x, y, width(), height()));
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    dropInToCentre(this);
     event->accept();
 }

@@ -183,6 +183,16 @@ QString addressFromReply(const QByteArray &bytes)
 }
 } // namespace
 
+void CenterWindow::storeCardValue(int id, const QString &half, const QString &key,
+                                  const QJsonValue &value)
+{
+    QJsonObject card = m_model.cardInfo(id);
+    QJsonObject part = card.value(half).toObject();
+    part.insert(key, value);
+    card.insert(half, part);
+    m_model.setCardInfo(id, card);
+}
+
 void CenterWindow::queryIpCardAddress()
 {
     QPointer<CenterWindow> self(this);
@@ -208,13 +218,8 @@ void CenterWindow::queryIpCardAddress()
             const QString address = addressFromReply(bytes);
             if (address.isEmpty())
                 continue; // a short reply keeps the stored address
-            for (int id : {s * 4 + k, s * 4 + k + 1}) {
-                QJsonObject card = m_model.cardInfo(id);
-                QJsonObject in = card.value(QStringLiteral("in-card")).toObject();
-                in.insert(QStringLiteral("ip"), address);
-                card.insert(QStringLiteral("in-card"), in);
-                m_model.setCardInfo(id, card);
-            }
+            for (int id : {s * 4 + k, s * 4 + k + 1})
+                storeCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
         }
     }
 
@@ -233,14 +238,8 @@ void CenterWindow::queryIpCardAddress()
         if (!sent)
             continue;
         const QString address = addressFromReply(bytes);
-        if (address.isEmpty())
-            continue;
-        const int id = s * 4;
-        QJsonObject card = m_model.cardInfo(id);
-        QJsonObject out = card.value(QStringLiteral("out-card")).toObject();
-        out.insert(QStringLiteral("preview-Ip"), address);
-        card.insert(QStringLiteral("out-card"), out);
-        m_model.setCardInfo(id, card);
+        if (!address.isEmpty())
+            storeCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
     }
 }
 

@@ -56,6 +56,8 @@ private:
     explicit CenterWindow(QWidget *parent = nullptr);
     void initNavigation();
     void refreshScreens();
+    // Sets one key of a port's "in-card" or "out-card" half and stores it.
+    void storeCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
 
     static CenterWindow *s_instance;
 
