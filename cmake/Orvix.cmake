@@ -1,13 +1,15 @@
 # Helpers shared by the targets of the console.
 
-# orvix_add_library(<name> [DEPS ...]): a static library of every source below
-# the calling folder. Sources are picked up by glob so that new classes need no
+# orvix_add_library(<name> [DEPS ...] [EXTRA_DIRS ...]): a static library of
+# every source below the calling folder (and below each extra folder). Sources are picked up by glob so that new classes need no
 # list edits; CONFIGURE_DEPENDS re-runs the glob when files come and go.
 function(orvix_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;EXTRA_DIRS" ${ARGN})
+  set(patterns)
+  foreach(dir ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_EXTRA_DIRS})
+    list(APPEND patterns ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  endforeach()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${patterns})
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
