@@ -2,6 +2,7 @@
 #include "singleinstance.h"
 
 #include "helpers.h"
+#include "medialog.h"
 #include "messageboxhook.h"
 #include "settingskeys.h"
 #include "stmsglogger.h"
@@ -147,6 +148,11 @@ void initData()
     QCoreApplication::setOrganizationDomain(QStringLiteral("orvix.local"));
     QCoreApplication::setApplicationName(QString::fromLatin1(VortanHelper::applicationTitle()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/trayIcon")));
+
+    // The preview player's library stays quiet: FFmpeg's own log and the
+    // player's messages are off.
+    Media::setFFmpegLogLevel(Media::LogLevel::Off);
+    Media::setLogLevel(Media::LogLevel::Off);
 
     // The program folder, not the launch folder, holds the log.
     cleanOldLogs(QCoreApplication::applicationDirPath());
