@@ -78,6 +78,8 @@ private slots:
     void scenesAndReportsToOtherSessions();
     void edidTransfers();
     void ipCardAddresses();
+    void previewAddressOption_data();
+    void previewAddressOption();
     void nameAndModel();
 
 private:
@@ -289,6 +291,49 @@ void TestMatrixSim::ipCardAddresses()
     QCOMPARE(device->previewAddress(2), QStringLiteral("192.168.0.10"));
     QCOMPARE(feed(*device, "/VIP2:2."), QByteArray("P\xc0\xa8\x00\x0a\r\n", 7));
     QVERIFY(feed(*device, "/VIP1:1.").startsWith("Error")); // slot 1 holds no IP card
+}
+
+void TestMatrixSim::previewAddressOption_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("slot2");
+    QTest::addColumn<QByteArray>("slot4");
+    QTest::newRow("default per slot") << QString() << true << QByteArray("\xc0\xa8\x00\xc9", 4)
+                                      << QByteArray("\xc0\xa8\x00\xcb", 4);
+    QTest::newRow("loopback for all")
+        << QStringLiteral("127.0.0.1") << true << QByteArray("\x7f\x00\x00\x01", 4)
+        << QByteArray("\x7f\x00\x00\x01", 4);
+    QTest::newRow("not an address")
+        << QStringLiteral("127.0.0.300") << false << QByteArray() << QByteArray();
+    QTest::newRow("IPv6") << QStringLiteral("::1") << false << QByteArray() << QByteArray();
+}
+
+void TestMatrixSim::previewAddressOption()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, slot2);
+    QFETCH(QByteArray, slot4);
+
+    MatrixDevice device;
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath(QStringLiteral("data"));
+    options.model = 16;
+    options.outCards = QStringLiteral("aeae");
+    options.previewAddress = option;
+    QString error;
+    QCOMPARE(device.configure(options, &error), accepted);
+    if (!accepted) {
+        QVERIFY(error.contains(option));
+        return;
+    }
+    QCOMPARE(feed(device, "/VIP2:2."), QByteArray("P") + slot2 + "\r\n");
+    QCOMPARE(feed(device, "/VIP2:4."), QByteArray("P") + slot4 + "\r\n");
+    // The console may still set a card's address; the option only sets the start.
+    feed(device, QByteArray("USER/O/13:") + QByteArray("\x0a\x00\x00\x05", 4) + "%;");
+    QCOMPARE(device.previewAddress(4), QStringLiteral("10.0.0.5"));
+    QCOMPARE(feed(device, "/VIP2:2."), QByteArray("P") + slot2 + "\r\n");
 }
 
 void TestMatrixSim::nameAndModel()

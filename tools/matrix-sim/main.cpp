@@ -90,6 +90,10 @@ int main(int argc, char *argv[])
                                     QStringLiteral("letters"));
     const QCommandLineOption lockedOpt(QStringLiteral("locked"),
                                        QStringLiteral("Start with the keyboard locked."));
+    const QCommandLineOption previewOpt(
+        QStringLiteral("preview-address"),
+        QStringLiteral("Address of every preview card (default 192.168.0.200 + slot)."),
+        QStringLiteral("ip"));
     const QCommandLineOption failOpt(
         QStringLiteral("fail"),
         QStringLiteral("Failure mode: none, delay, split, drop, corrupt, close, refuse."),
@@ -109,8 +113,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption gapOpt(QStringLiteral("split-gap-ms"),
                                     QStringLiteral("Pause between pieces of the split mode."),
                                     QStringLiteral("ms"), QStringLiteral("40"));
-    parser.addOptions({dataOpt, portOpt, serialOpt, modelOpt, inOpt, outOpt, lockedOpt, failOpt,
-                       countOpt, keyOpt, delayOpt, splitOpt, gapOpt});
+    parser.addOptions({dataOpt, portOpt, serialOpt, modelOpt, inOpt, outOpt, lockedOpt, previewOpt,
+                       failOpt, countOpt, keyOpt, delayOpt, splitOpt, gapOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -124,6 +128,7 @@ int main(int argc, char *argv[])
     options.inCards = parser.value(inOpt);
     options.outCards = parser.value(outOpt);
     options.keyboardLocked = parser.isSet(lockedOpt);
+    options.previewAddress = parser.value(previewOpt);
 
     SimFailurePlan plan;
     bool known = false;

@@ -112,6 +112,19 @@ bool MatrixDevice::configure(const MatrixOptions &options, QString *error)
     }
     if (!m_commands.load(options.dataDir, 0, error))
         return false;
+    m_previewAddress = 0;
+    if (!options.previewAddress.isEmpty()) {
+        QHostAddress address;
+        if (!address.setAddress(options.previewAddress) ||
+            address.protocol() != QAbstractSocket::IPv4Protocol) {
+            if (error)
+                *error = QStringLiteral("preview address %1 is not an IPv4 address")
+                             .arg(options.previewAddress);
+            return false;
+        }
+        m_previewAddress = address.toIPv4Address();
+        m_previews.clear();
+    }
     m_inCards = options.inCards;
     m_outCards = options.outCards;
     m_locked = options.keyboardLocked;
@@ -149,8 +162,11 @@ void MatrixDevice::setModel(int model)
                 QHostAddress(QStringLiteral("192.168.0.100")).toIPv4Address() + s * 2;
             m_ipCards[s * 2 + 1] = m_ipCards[s * 2] + 1;
         }
-        if (!m_previews.contains(s))
-            m_previews[s] = QHostAddress(QStringLiteral("192.168.0.200")).toIPv4Address() + s;
+        if (!m_previews.contains(s)) {
+            m_previews[s] = m_previewAddress
+                                ? m_previewAddress
+                                : QHostAddress(QStringLiteral("192.168.0.200")).toIPv4Address() + s;
+        }
     }
 }
 

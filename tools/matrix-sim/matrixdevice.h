@@ -19,6 +19,8 @@ struct MatrixOptions
     QString inCards;  // one card letter per input slot; padded with "a"
     QString outCards; // one card letter per output slot; padded with "a"
     bool keyboardLocked = false;
+    // Address of every preview card (dotted IPv4); empty: 192.168.0.200 + slot.
+    QString previewAddress;
     QString frontVersion = QStringLiteral("V1.20");
     QString backVersion = QStringLiteral("V2.05");
 };
@@ -122,6 +124,7 @@ private:
     QMap<int, quint32> m_ipCards;  // key slot * 2 + pair (slot 0-based)
     QMap<int, int> m_ipToggle;     // slot -> next pair to report
     QMap<int, quint32> m_previews; // slot 0-based
+    quint32 m_previewAddress = 0;  // every preview card's start address; 0: per-slot default
     QMap<QString, QString> m_settings;
     bool m_locked = false;
     QString m_front;

@@ -1,5 +1,6 @@
 #include "centerwindow.h"
 
+#include "avplayercontrol.h"
 #include "cchelper.h"
 #include "csysconfigwidget.h"
 #include "fnavgationbar.h"
@@ -7,6 +8,8 @@
 #include "mainwindow.h"
 #include "matrixswitchpage.h"
 #include "mcentermainwindow.h"
+#include "mpreviewlistwidget.h"
+#include "msencelistwidget.h"
 #include "medidsettingwidget.h"
 #include "minputcardsetting.h"
 #include "moutputcardsetting.h"
@@ -43,8 +46,14 @@ CenterWindow::CenterWindow(QWidget *parent)
     , m_parser(m_model, DeviceReplyParser::Hooks{
                             [this] { refreshScreens(); },
                             [this] { queryIOStatus(); },
-                            [] { return false; },
-                            [](int, int) {},
+                            [] {
+                                MCenterMainWindow *page = MCenterMainWindow::existingInstance();
+                                return page && page->senceList()->isRecallPending();
+                            },
+                            [](int input, int output) {
+                                if (MCenterMainWindow *page = MCenterMainWindow::existingInstance())
+                                    page->previewList()->setPreviewSource(input, output);
+                            },
                         })
 {
     loadCardConfig();
@@ -142,6 +151,7 @@ void CenterWindow::runStartupSequence()
             CSysConfigWidget::getInstance()->initConnections();
             MatrixSwitchPage::getInstance()->initConfig(false);
             UserManagePage::getInstance();
+            AvPlayerControl::getInstance()->initPlayers();
         } else {
             MatrixSwitchPage::getInstance()->initConfig(false);
         }

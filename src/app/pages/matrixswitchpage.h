@@ -1,9 +1,14 @@
 #pragma once
 
-#include "placeholderpage.h"
+#include <QWidget>
 
-// Process-wide page singleton, created on first use.
-class MatrixSwitchPage : public PlaceholderPage
+class MatrixSwitchLeftWidget;
+class MatrixSwitchRightWidget;
+
+// The "MatrixSwitch" page: the user pane with the port lists on the left and
+// the switching grids on the right. Process-wide singleton, created on first
+// use.
+class MatrixSwitchPage : public QWidget
 {
     Q_OBJECT
 public:
@@ -13,8 +18,19 @@ public:
     ~MatrixSwitchPage() override;
 
     void initConfig(bool selected);
+    // How often the page was initialised, and with which flag last.
+    int initCount() const { return m_initCount; }
+    bool lastInitFlag() const { return m_lastInitFlag; }
+
+    MatrixSwitchLeftWidget *leftWidget() const { return m_left; }
+    MatrixSwitchRightWidget *rightWidget() const { return m_right; }
 
 private:
     explicit MatrixSwitchPage(QWidget *parent = nullptr);
     static MatrixSwitchPage *s_instance;
+    int m_initCount = 0;
+    bool m_lastInitFlag = false;
+
+    MatrixSwitchLeftWidget *m_left = nullptr;
+    MatrixSwitchRightWidget *m_right = nullptr;
 };

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QIcon>
+#include <QJsonObject>
+#include <QPointF>
+#include <QTreeWidget>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+// A flat list of ports headed by a find row: reports the chosen port, filters
+// by name and is the drag source of a port index. Item data: role 256 the
+// port index (-1 on the find row), role 257 = 1 for ports of IP input cards.
+class MInputTreeList : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit MInputTreeList(QWidget *parent = nullptr);
+
+    // Adds (update false) or renames (update true) the item of one port; side
+    // 0 lists the card's "in-card" half, 1 its "out-card" half.
+    void setCardData(int index, QJsonObject obj, int side, bool update, int backupPort = -1);
+    // Takes the find row out (the EDID page puts a row of its own there).
+    void removeFirstItem();
+
+    int currentPortIndex() const { return m_curIndex; }
+    int currentPortFlag() const { return m_curFlag; }
+    QString currentPortText() const { return m_curText; }
+    QLineEdit *findEdit() const { return m_findEdit; }
+    QPushButton *findButton() const { return m_findBtn; }
+    // The port item of index, or null.
+    QTreeWidgetItem *itemOfPort(int index) const;
+    // Port index under a point of the viewport, -1 over no usable port item.
+    int portAt(const QPoint &viewportPos) const;
+
+    // Opens the EDID read dialog for a 1-based port; installed by the EDID
+    // pages (parent: the list, text: the port's name).
+    using EdidReadHandler = std::function<void(QWidget *parent, int port, const QString &text)>;
+    static void setEdidReadHandler(EdidReadHandler handler);
+
+    // A port name when the card half carries none: card-type name and number.
+    static QString portName(const QJsonObject &half, int index);
+
+signals:
+    void signalSelectIndexChanged(int index);
+    void signalCurSelectIndex(int index);
+
+public slots:
+    void onFindClick();
+    void onFindEditClick(const QString &text);
+    void onEDIDRead();
+    void portBackup();
+    void TurnOffBackup();
+    void onCurSelectItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void onCuritemClicked(QTreeWidgetItem *item, int column);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void applyFilter(const QString &text);
+    void clearBackupMarks();
+
+    QLineEdit *m_findEdit = nullptr;
+    QPushButton *m_findBtn = nullptr;
+    QIcon m_itemIcon;
+    int m_curIndex = -1;
+    int m_curFlag = 0;
+    QString m_curText;
+    QPointF m_pressPos;
+    int m_dragIndex = -1;
+};

@@ -1,0 +1,564 @@
+#include "fcheckabelbutton.h"
+#include "matrixswitchleftwidget.h"
+#include "matrixswitchpage.h"
+#include "matrixswitchrightwidget.h"
+#include "mcentermainwindow.h"
+#include "minputlistwidget.h"
+#include "minputtreelist.h"
+#include "msencelistwidget.h"
+#include "passwordtransform.h"
+#include "portdrag.h"
+#include "publicclass.h"
+#include "screenwidget.h"
+#include "settingskeys.h"
+#include "switchingfixture.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+QByteArray joined(int first, int last)
+{
+    QStringList n;
+    for (int i = first; i <= last; ++i)
+        n << QString::number(i);
+    return n.join(',').toLatin1();
+}
+
+void dropPort(ScreenWidget *screen, int index)
+{
+    QScopedPointer<QMimeData> data(PortDrag::createMimeData(index));
+    QDropEvent drop(QPointF(5, 5), Qt::LinkAction, data.data(), Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(screen)->event(&drop);
+}
+} // namespace
+
+class TstSwitchingLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void panelChunks_data();
+    void panelChunks();
+    void failedChunkRestoresRoutes();
+    void closeSelectedShowsRemainingMarks();
+    void disabledInputThroughLeftList();
+    void rightsFixtures_data();
+    void rightsFixtures();
+    void passwordChange_data();
+    void passwordChange();
+    void switchPagePaging_data();
+    void switchPagePaging();
+    void screenGestures();
+    void noInputSendsNothing();
+    void scenes_data();
+    void scenes();
+    void sceneRename();
+
+private:
+    QScopedPointer<TestProgramFolder> m_folder;
+    QScopedPointer<SimThread> m_sim;
+    bool startSim(int model, const QString &in = QString(), const QString &out = QString());
+};
+
+void TstSwitchingLink::initTestCase()
+{
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+}
+
+void TstSwitchingLink::init()
+{
+    m_folder.reset(new TestProgramFolder);
+    CUserManage::deleteInstance();
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::lLoginID = 1;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "aa";
+    VortanHelper::strOutCardTypeList = "aa";
+}
+
+void TstSwitchingLink::cleanup()
+{
+    delete CenterWindow::existingInstance();
+    // A non-administrator's central window does not host the Switch page,
+    // but the reply parser may have made it.
+    delete MCenterMainWindow::existingInstance();
+    delete MatrixSwitchPage::existingInstance();
+    CCHelper::getInstance()->disConnectToDevice();
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    MatrixSwitchRightWidget::setChunkPauseMs(2000);
+    m_sim.reset();
+    CUserManage::deleteInstance();
+    m_folder.reset();
+}
+
+bool TstSwitchingLink::startSim(int model, const QString &in, const QString &out)
+{
+    m_sim.reset(new SimThread);
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath("data");
+    options.model = model;
+    options.inCards = in;
+    options.outCards = out;
+    if (!m_sim->start(options))
+        return false;
+    return connectLink(m_sim->port());
+}
+
+void TstSwitchingLink::panelChunks_data()
+{
+    QTest::addColumn<int>("count");  // outputs 1..count selected
+    QTest::addColumn<int>("denied"); // output index without right, -1 none
+    QTest::addColumn<QList<QByteArray>>("commands");
+
+    QTest::newRow("1") << 1 << -1 << QList<QByteArray>{"3V1."};
+    QTest::newRow("32") << 32 << -1 << QList<QByteArray>{"3V" + joined(1, 32) + "."};
+    QTest::newRow("33") << 33 << -1 << QList<QByteArray>{"3V" + joined(1, 32) + ".", "3V33."};
+    QTest::newRow("40") << 40 << -1
+                        << QList<QByteArray>{"3V" + joined(1, 32) + ".",
+                                             "3V" + joined(33, 40) + "."};
+    QTest::newRow("one without right") << 8 << 5 << QList<QByteArray>{"3V1,2,3,4,5,7,8."};
+}
+
+void TstSwitchingLink::panelChunks()
+{
+    QFETCH(int, count);
+    QFETCH(int, denied);
+    QFETCH(QList<QByteArray>, commands);
+
+    VortanHelper::Device_Type = 64;
+    VortanHelper::strInCardTypeList = letters(64);
+    VortanHelper::strOutCardTypeList = letters(64);
+    VortanHelper::bIsAdmin = false;
+    QList<int> outs;
+    for (int i = 0; i < 64; ++i)
+        if (i != denied)
+            outs << i;
+    VortanHelper::lLoginID =
+        addOperator("op", {0, 1, 2}, outs, denied >= 0 ? QList<int>{denied} : QList<int>{});
+    QVERIFY(startSim(64));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+
+    MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+    QVERIFY(!right->buttonCloseAll()->isVisibleTo(right));
+    right->inputButton(2)->click(); // marks the outputs input 3 shows now
+    right->on_pushButtonUnchecked_clicked();
+    for (int o = 0; o < count; ++o)
+        right->outputButton(o)->setChecked(true); // a denied one stays unusable
+
+    // What the route map says at the moment each command reaches the matrix.
+    QList<QList<int>> routesAtWrite;
+    QObject receiver;
+    m_sim->run([&](MatrixSimServer *server) {
+        connect(
+            server, &MatrixSimServer::commandReceived, &receiver,
+            [&] {
+                QList<int> r;
+                for (int o = 0; o < count; ++o)
+                    r << center->routeOf(o);
+                routesAtWrite << r;
+            },
+            Qt::QueuedConnection);
+    });
+
+    KitBoxRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    right->on_pushButtonOk_clicked();
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(wire(*m_sim), commands);
+    QVERIFY(boxes.boxes.isEmpty());
+    // Every command is followed by its pause, the last one included.
+    QVERIFY2(elapsed >= commands.size() * 2000 - 50, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < commands.size() * 2000 + 1500, qPrintable(QString::number(elapsed)));
+
+    QCOMPARE(routesAtWrite.size(), commands.size());
+    for (int k = 0; k < routesAtWrite.size(); ++k) {
+        for (int o = 0; o < count; ++o) {
+            const bool sentByNow = o != denied && o < (k + 1) * 32;
+            if (sentByNow)
+                QCOMPARE(routesAtWrite.at(k).at(o), 2);
+            else
+                QCOMPARE(routesAtWrite.at(k).at(o), o); // the matrix's own route
+        }
+    }
+}
+
+void TstSwitchingLink::failedChunkRestoresRoutes()
+{
+    VortanHelper::Device_Type = 64;
+    VortanHelper::strInCardTypeList = letters(64);
+    VortanHelper::strOutCardTypeList = letters(64);
+    QVERIFY(startSim(64));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    QCOMPARE(center->routeOf(35), 35);
+    m_sim->clearReceived();
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+
+    MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+    right->inputButton(2)->click();
+    right->on_pushButtonUnchecked_clicked();
+    for (int o = 0; o < 40; ++o)
+        right->outputButton(o)->setChecked(true);
+    // The device stops answering the reachability check after the first command.
+    int pings = 0;
+    VortanHelper::setPingFunction([&](const QString &, int) { return ++pings <= 1; });
+    KitBoxRecorder boxes;
+    MessageBoxRecorder linkBoxes;
+    right->on_pushButtonOk_clicked();
+    QCOMPARE(wire(*m_sim), QList<QByteArray>{"3V" + joined(1, 32) + "."});
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("切换失败！")});
+    for (int o = 0; o < 32; ++o)
+        QCOMPARE(center->routeOf(o), 2);
+    for (int o = 32; o < 40; ++o)
+        QCOMPARE(center->routeOf(o), o);
+}
+
+void TstSwitchingLink::closeSelectedShowsRemainingMarks()
+{
+    QVERIFY(startSim(8));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    m_sim->clearReceived();
+    center->setRoute(4, 1);
+    center->setRoute(6, 1);
+    MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+    right->inputButton(1)->click();
+    QCOMPARE(right->selectedOutputs(), QList<int>({1, 4, 6}));
+    right->outputButton(4)->setChecked(false);
+    right->outputButton(0)->setChecked(true);
+    right->on_pushButtonClose_clicked();
+    QCOMPARE(wire(*m_sim), QList<QByteArray>{"Close1,2,7."});
+    QVERIFY(center->routeOf(6) < 0); // -1, or -2 once the device reported it
+    // The marks show what the route map still gives to input 2.
+    QTRY_COMPARE(right->selectedOutputs(), center->outputsOfInput(1));
+    QCOMPARE(right->selectedOutputs(), QList<int>{4});
+}
+
+void TstSwitchingLink::disabledInputThroughLeftList()
+{
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::lLoginID = addOperator("op", {0, 1}, {0, 1, 2});
+    QVERIFY(startSim(8));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+    MatrixSwitchPage *page = MatrixSwitchPage::getInstance();
+    MatrixSwitchRightWidget *right = page->rightWidget();
+    MInputTreeList *inputs = page->leftWidget()->inputList()->treeList();
+    QVERIFY(!right->inputButton(5)->isEnabled());
+    inputs->setCurrentItem(inputs->itemOfPort(5));
+    QCOMPARE(inputs->currentPortIndex(), 5);
+    QCOMPARE(right->inputGroup()->checkedId(), 0); // the list's first port, chosen at start
+    inputs->setCurrentItem(inputs->itemOfPort(1));
+    QCOMPARE(right->inputGroup()->checkedId(), 1);
+    // Beyond the model the list has no port, and the grid ignores it.
+    right->getInputSelectCardIndexChanged(9);
+    QCOMPARE(right->inputGroup()->checkedId(), 1);
+
+    right->on_pushButtonUnchecked_clicked(); // the list's first output was marked at start
+    right->outputButton(2)->setChecked(true);
+    right->outputButton(3)->setChecked(true); // no right: not sent
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    right->on_pushButtonOk_clicked();
+    QCOMPARE(wire(*m_sim), QList<QByteArray>{"2V3."});
+}
+
+void TstSwitchingLink::rightsFixtures_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<QList<int>>("inputs");
+    QTest::addColumn<QList<int>>("outputs");
+    QTest::addColumn<int>("enabledInputs");
+    QTest::addColumn<int>("enabledOutputs");
+
+    QTest::newRow("administrator") << true << false << QList<int>{} << QList<int>{} << 160 << 160;
+    QTest::newRow("short arrays") << false << true << QList<int>{0, 1} << QList<int>{0} << 2 << 1;
+    QTest::newRow("empty rights") << false << true << QList<int>{} << QList<int>{} << 0 << 0;
+    QTest::newRow("missing record") << false << false << QList<int>{} << QList<int>{} << 0 << 0;
+}
+
+void TstSwitchingLink::rightsFixtures()
+{
+    QFETCH(bool, admin);
+    QFETCH(bool, record);
+    QFETCH(QList<int>, inputs);
+    QFETCH(QList<int>, outputs);
+    QFETCH(int, enabledInputs);
+    QFETCH(int, enabledOutputs);
+    VortanHelper::bIsAdmin = admin;
+    VortanHelper::lLoginID = record ? addOperator("op", inputs, outputs) : 999;
+    MatrixSwitchRightWidget right;
+    int in = 0, out = 0;
+    for (int i = 0; i < 160; ++i) {
+        in += right.inputButton(i)->isEnabled();
+        out += right.outputButton(i)->isEnabled();
+    }
+    QCOMPARE(in, enabledInputs);
+    QCOMPARE(out, enabledOutputs);
+    QCOMPARE(right.buttonCloseAll()->isVisibleTo(&right), admin);
+    // "全选" takes only usable outputs.
+    QMetaObject::invokeMethod(&right, "on_pushButtonCheckedAll_clicked");
+    QCOMPARE(right.selectedOutputs().size(), enabledOutputs);
+}
+
+void TstSwitchingLink::passwordChange_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("empty") << "secret"
+                           << "  " << QString::fromUtf8("密码不能为空！") << false;
+    QTest::newRow("wrong old") << "guess"
+                               << "fresh1" << QString::fromUtf8("旧密码错误！") << false;
+    QTest::newRow("too long") << "secret" << QString(49, 'x') << QString::fromUtf8("新密码过长！")
+                              << false;
+    QTest::newRow("outside Latin-1") << "secret" << QString::fromUtf8("密码")
+                                     << QString::fromUtf8("新密码含有不支持的字符！") << false;
+    QTest::newRow("accepted") << "secret"
+                              << "fresh1" << QString::fromUtf8("修改密码成功！") << true;
+}
+
+void TstSwitchingLink::passwordChange()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, box);
+    QFETCH(bool, changed);
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::lLoginID = addOperator("op", {}, {});
+    VortanHelper::strUserName = "op";
+    const QString before = CUserManage::getInstance()->getUserById(42).passWord();
+    VortanHelper::strUserPassword = before;
+
+    MatrixSwitchLeftWidget left;
+    left.lineEditPasswordOld()->setText(oldPassword);
+    left.lineEditPasswordNew()->setText(newPassword);
+    KitBoxRecorder boxes;
+    left.pushButtonChangePassword()->click();
+    QCOMPARE(boxes.texts(), QStringList{box});
+    QVERIFY(left.lineEditPasswordOld()->text().isEmpty());
+    QVERIFY(left.lineEditPasswordNew()->text().isEmpty());
+
+    CUserManage::deleteInstance(); // read the file again
+    const QString stored = CUserManage::getInstance()->getUserById(42).passWord();
+    const QString expected =
+        VortanHelper::transformPassword(newPassword.trimmed(), VortanHelper::passwordKey("op"));
+    QCOMPARE(stored == expected, changed);
+    QCOMPARE(stored == before, !changed);
+    QCOMPARE(VortanHelper::strUserPassword, changed ? expected : before);
+}
+
+void TstSwitchingLink::switchPagePaging_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QList<int>>("firstOutputs"); // screen 0's output index after each page down
+
+    QTest::newRow("8") << 8 << QList<int>{0, 0};
+    QTest::newRow("36") << 36 << QList<int>{16, 32, 0};
+    QTest::newRow("160") << 160 << QList<int>{16, 32, 48, 64, 80, 96, 112, 128, 144, 0};
+}
+
+void TstSwitchingLink::switchPagePaging()
+{
+    QFETCH(int, model);
+    QFETCH(QList<int>, firstOutputs);
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = letters(model);
+    // Slot 1 is a preview card: its screens are disabled.
+    VortanHelper::strOutCardTypeList = "ae" + letters(model).mid(2);
+    m_folder->writeFile("data/CardConfig.dat",
+                        R"({"card-list":[{"id":2,"out-card":{"name":"Wall"}}]})");
+    MessageBoxRecorder linkBoxes; // no device: the link reports itself down
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    const QList<ScreenWidget *> &screens = page->screens();
+    QCOMPARE(screens.size(), qMin(model, 16));
+    QCOMPARE(page->currentPage(), 0);
+    QCOMPARE(screens.at(2)->outputText(), QString("Wall"));
+    QCOMPARE(screens.at(1)->outputText(), cardTypeName(2, 0) + "-2");
+    QVERIFY(screens.at(0)->isEnabled());
+    QVERIFY(!screens.at(4)->isEnabled()); // preview card
+    QCOMPARE(screens.at(0)->sourceText(), QString::fromUtf8("无"));
+
+    for (int first : firstOutputs) {
+        page->pageDownButton()->click();
+        QCOMPARE(screens.at(0)->index(), first);
+        QCOMPARE(screens.at(0)->outputText(), cardTypeName(2, 0) + QString("-%1").arg(first + 1));
+    }
+    if (model == 36) {
+        // Page 2 shows outputs 33-36; later screens keep page 1's outputs.
+        page->refreshScreens(1);
+        page->refreshScreens(2);
+        QCOMPARE(screens.at(3)->index(), 35);
+        QCOMPARE(screens.at(4)->index(), 20);
+    }
+    page->refreshScreens(0);
+    page->pageUpButton()->click();
+    QCOMPARE(page->currentPage(), (model - 1) / 16);
+}
+
+void TstSwitchingLink::screenGestures()
+{
+    QVERIFY(startSim(8));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    ScreenWidget *screen = page->screens().at(4);
+    QCOMPARE(page->inputList()->currentIndex(), 0);
+
+    dropPort(screen, 6);
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"7V5."});
+    QCOMPARE(center->routeOf(4), 6);
+    QCOMPARE(screen->sourceText(), cardTypeName(1, 0) + "-7");
+    int deviceRoute = 0;
+    m_sim->run([&](MatrixSimServer *server) { deviceRoute = server->device()->routeOf(5); });
+    QCOMPARE(deviceRoute, 7);
+
+    m_sim->clearReceived();
+    QTest::mouseClick(screen, Qt::LeftButton);
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"1V5."});
+    QCOMPARE(center->routeOf(4), 0);
+
+    m_sim->clearReceived();
+    QTest::mouseDClick(page->screens().at(2), Qt::LeftButton);
+    QCOMPARE(center->routeOf(2), -1);
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"Close3."});
+    QTest::qWait(ScreenWidget::ClickDelayMs + 100);
+    QCOMPARE(wire(*m_sim), QList<QByteArray>{"Close3."}); // no click after the double click
+
+    // "关闭所有" leaves the screens to the device's "Closed." report.
+    m_sim->clearReceived();
+    page->closeAllButton()->click();
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"CloseAll."});
+    QTRY_COMPARE(center->routeOf(4), -1);
+    QTRY_COMPARE(screen->sourceText(), QString::fromUtf8("无"));
+
+    m_sim->clearReceived();
+    page->switchAllButton()->click();
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"1All."});
+    QTRY_COMPARE(center->routeOf(7), 0);
+}
+
+void TstSwitchingLink::noInputSendsNothing()
+{
+    VortanHelper::strInCardTypeList = "**";
+    QVERIFY(startSim(8));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    QCOMPARE(page->inputList()->currentIndex(), -1);
+    const int before = center->routeOf(1);
+    QTest::mouseClick(page->screens().at(1), Qt::LeftButton);
+    QTest::qWait(ScreenWidget::ClickDelayMs + 100);
+    page->switchAllButton()->click();
+    QTest::qWait(100);
+    QVERIFY(wire(*m_sim).isEmpty());
+    QCOMPARE(center->routeOf(1), before);
+}
+
+void TstSwitchingLink::scenes_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("reply"); // ok, error, none
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QVariant>("currentScene");
+
+    const QList<QByteArray> model8{"Save2.", "Recall2.", "Clear2."};
+    const QList<QByteArray> model160{"Save3.", "Recall3.", "Clear3."};
+    const QStringList okBoxes{QString::fromUtf8("保存场景成功！"),
+                              QString::fromUtf8("调用场景成功！"),
+                              QString::fromUtf8("删除场景成功！")};
+    const QStringList failBoxes{QString::fromUtf8("保存场景失败！"),
+                                QString::fromUtf8("调用场景失败！"),
+                                QString::fromUtf8("删除场景失败！")};
+    QTest::newRow("8 ok") << 8 << "ok" << model8 << okBoxes << QVariant(2);
+    QTest::newRow("8 error") << 8 << "error" << model8 << failBoxes << QVariant();
+    QTest::newRow("8 none") << 8 << "none" << model8 << failBoxes << QVariant();
+    QTest::newRow("160 ok") << 160 << "ok" << model160 << okBoxes << QVariant(3);
+    QTest::newRow("160 error") << 160 << "error" << model160 << failBoxes << QVariant();
+}
+
+void TstSwitchingLink::scenes()
+{
+    QFETCH(int, model);
+    QFETCH(QString, reply);
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(QStringList, boxes);
+    QFETCH(QVariant, currentScene);
+    VortanHelper::Device_Type = model;
+    QVERIFY(startSim(model));
+    SimFailurePlan plan;
+    plan.mode = reply == "error"  ? SimFailure::Refuse
+                : reply == "none" ? SimFailure::Drop
+                                  : SimFailure::None;
+    m_sim->setFailure(plan);
+
+    MSenceListWidget panel;
+    KitBoxRecorder recorder;
+    // Nothing is chosen yet: nothing is sent.
+    panel.saveButton()->click();
+    panel.callButton()->click();
+    panel.deleteButton()->click();
+    QVERIFY(wire(*m_sim).isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
+
+    panel.sceneButton(2)->click();
+    QCOMPARE(panel.checkedPosition(), 2);
+    panel.saveButton()->click();
+    panel.callButton()->click();
+    QCOMPARE(panel.isRecallPending(), reply != "ok");
+    panel.deleteButton()->click();
+    QCOMPARE(wire(*m_sim), commands);
+    QCOMPARE(recorder.texts(), boxes);
+    QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(client.value(SettingsKeys::Client::CurrentScene), currentScene);
+}
+
+void TstSwitchingLink::sceneRename()
+{
+    {
+        MSenceListWidget panel;
+        QCOMPARE(panel.sceneButton(3)->text(), QString::fromUtf8("场景4"));
+        panel.show();
+        QTest::mouseDClick(panel.sceneButton(3), Qt::LeftButton);
+        QLineEdit *edit = panel.renameEdit(3);
+        QVERIFY(!edit->isHidden());
+        QCOMPARE(edit->maxLength(), 8);
+        edit->setText("Lobby");
+        QMetaObject::invokeMethod(edit, "editingFinished");
+        QCOMPARE(panel.sceneButton(3)->text(), QString("Lobby"));
+        // An emptied name keeps the name the scene had.
+        QTest::mouseDClick(panel.sceneButton(5), Qt::LeftButton);
+        panel.renameEdit(5)->setText("   ");
+        QMetaObject::invokeMethod(panel.renameEdit(5), "editingFinished");
+        QCOMPARE(panel.sceneButton(5)->text(), QString::fromUtf8("场景6"));
+    }
+    QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(client.value("SCENE_INFO/4/Name").toString(), QString("Lobby"));
+    MSenceListWidget again;
+    QCOMPARE(again.sceneButton(3)->text(), QString("Lobby"));
+    QCOMPARE(again.sceneButton(0)->text(), QString::fromUtf8("场景1"));
+}
+
+QTEST_MAIN(TstSwitchingLink)
+#include "tst_switching_link.moc"
