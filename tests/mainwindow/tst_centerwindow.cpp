@@ -1,7 +1,9 @@
+#include "avplayercontrol.h"
 #include "cchelper.h"
 #include "centerwindow.h"
 #include "fnavgationbar.h"
 #include "helpers.h"
+#include "player.h"
 #include "matrixswitchpage.h"
 #include "mcentermainwindow.h"
 #include "settingskeys.h"
@@ -73,6 +75,10 @@ private slots:
 void TstCenterWindow::initTestCase()
 {
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    // Preview players are made but never started: the simulated preview
+    // cards' addresses are not on this machine, and test traffic stays local.
+    AvPlayerControl::getInstance()->setPlayerHooks(
+        {[] { return new Media::Player; }, [](Media::Player *) {}});
 }
 
 void TstCenterWindow::cleanup()

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcUsers, "orvix.users")
 
@@ -107,15 +108,58 @@ bool CUserManage::readConfig()
         qCWarning(lcUsers) << "用户配置文件无法打开：" << file.fileName() << file.errorString();
         return false;
     }
+    QMap<qint64, User_Info> users;
+    if (!parseConfig(file.readAll(), &users))
+        return false;
+    m_users = users;
+    return true;
+}
+
+bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users, bool strict)
+{
+    users->clear();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(lcUsers) << "用户配置文件格式错误：" << error.errorString();
         return false;
     }
-    const QJsonArray list = document.object().value(kUserList).toArray();
+    const QJsonValue listValue = document.object().value(kUserList);
+    if (strict && !listValue.isArray()) {
+        qCWarning(lcUsers) << "用户配置文件缺少用户列表";
+        return false;
+    }
+    auto rightsAreWhole = [](const QJsonValue &value) {
+        if (value.isUndefined())
+            return true;
+        if (!value.isArray())
+            return false;
+        for (const QJsonValue &element : value.toArray()) {
+            if (!element.isBool())
+                return false;
+        }
+        return true;
+    };
+    auto isInteger = [](const QJsonValue &value) {
+        return value.isDouble() && value.toDouble() == double(value.toVariant().toLongLong());
+    };
+    QSet<QString> names;
+    const QJsonArray list = listValue.toArray();
     for (const QJsonValue &element : list) {
         const QJsonObject object = element.toObject();
+        if (strict) {
+            if (!element.isObject() || !isInteger(object.value(kId)) ||
+                !isInteger(object.value(kGroup)) || !object.value(kUserName).isString() ||
+                !object.value(kPassWord).isString() ||
+                !(object.value(kDescription).isUndefined() ||
+                  object.value(kDescription).isString()) ||
+                !rightsAreWhole(object.value(kInputRights)) ||
+                !rightsAreWhole(object.value(kOutputRights))) {
+                qCWarning(lcUsers) << "用户记录不完整：" << object.value(kUserName).toString();
+                users->clear();
+                return false;
+            }
+        }
         User_Info user;
         if (object.contains(kId)) {
             user.Id = object.value(kId).toVariant().toLongLong();
@@ -130,11 +174,21 @@ bool CUserManage::readConfig()
             !user.setPassWord(object.value(kPassWord).toString()) ||
             !user.setDescription(object.value(kDescription).toString())) {
             qCWarning(lcUsers) << "用户记录的文本超过99字节，已忽略该用户：Id" << user.Id;
+            if (strict) {
+                users->clear();
+                return false;
+            }
             continue;
         }
+        if (strict && (users->contains(user.Id) || names.contains(user.userName()))) {
+            qCWarning(lcUsers) << "用户记录重复：Id" << user.Id << user.userName();
+            users->clear();
+            return false;
+        }
+        names.insert(user.userName());
         user.InputRights = rightsFromJson(object.value(kInputRights).toArray());
         user.OutputRights = rightsFromJson(object.value(kOutputRights).toArray());
-        m_users.insert(user.Id, user);
+        users->insert(user.Id, user);
     }
     return true;
 }

@@ -45,6 +45,14 @@ public:
     // Replaces the store by the file's content. Returns false (and leaves the
     // store empty) when the file cannot be opened or is not a user file.
     bool readConfig();
+    // Parses the content of a user file into users (keyed by Id). Lenient (as
+    // readConfig reads): a record without Id reads as Id 0 and a record whose
+    // texts do not fit is skipped. Strict: every record must be whole (an
+    // integer Id and group, texts that fit, rights of true/false values) and
+    // no Id or name may repeat; otherwise the result is false. Used to check a
+    // file before it replaces the store.
+    static bool parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users,
+                            bool strict = false);
     // Writes the whole store atomically, readable by its owner only. Returns
     // false when the file could not be written; the old file is then intact.
     bool writeConfig();

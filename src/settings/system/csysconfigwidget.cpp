@@ -1,0 +1,387 @@
+#include "csysconfigwidget.h"
+
+#include "cchelper.h"
+#include "cusermanage.h"
+#include "fipaddredit.h"
+#include "helpers.h"
+#include "kitmessagebox.h"
+#include "passwordtransform.h"
+#include "settingskeys.h"
+#include "vortanhelper.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QSettings>
+#include <QTextEdit>
+#include <QTime>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcSysConfig, "orvix.settings.system")
+
+namespace {
+// Lines in the log view since it was last emptied; shared by the process.
+int s_lineCount = 0;
+
+const char *const kLocales[] = {"zh_CN", "zh_TW", "en_US"};
+} // namespace
+
+CSysConfigWidget *CSysConfigWidget::s_instance = nullptr;
+
+CSysConfigWidget *CSysConfigWidget::getInstance()
+{
+    static QMutex mutex;
+    if (!s_instance) {
+        QMutexLocker locker(&mutex);
+        if (!s_instance)
+            s_instance = new CSysConfigWidget;
+    }
+    return s_instance;
+}
+
+CSysConfigWidget *CSysConfigWidget::existingInstance()
+{
+    return s_instance;
+}
+
+int CSysConfigWidget::lineCount()
+{
+    return s_lineCount;
+}
+
+CSysConfigWidget::CSysConfigWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CSysConfigWidget"));
+    setProperty("Type", QStringLiteral("MainPage"));
+    initData();
+}
+
+CSysConfigWidget::~CSysConfigWidget()
+{
+    if (isVisible())
+        writeSettings();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void CSysConfigWidget::initData()
+{
+    // Latin, Greek and most Cyrillic letters pass; everything from U+04BB up
+    // (Chinese, Japanese, ...) is refused.
+    auto *validator = new QRegExpValidator(QRegExp(QStringLiteral("[^\\x04BB-\\xFFFD]+")), this);
+    const QString modelText =
+        QStringLiteral("%1x%2").arg(VortanHelper::Device_Type).arg(VortanHelper::Device_Type);
+
+    modelEdit = new QLineEdit(this);
+    modelEdit->setObjectName(QStringLiteral("lineEditModel"));
+    modelEdit->setValidator(validator);
+    modelEdit->setText(modelText);
+
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("lineEditName"));
+    nameEdit->setValidator(validator);
+    nameEdit->setText(modelText);
+
+    accountEdit = new QLineEdit(this);
+    accountEdit->setObjectName(QStringLiteral("lineEditAccount"));
+    accountEdit->setReadOnly(true);
+
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("lineEditPassword"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMaxLength(12);
+
+    changePasswordButton = new QPushButton(tr("修改密码"), this);
+    changePasswordButton->setObjectName(QStringLiteral("pushButtonChangePassword"));
+
+    ipEdit = new FIpAddrEdit(this);
+    ipEdit->setObjectName(QStringLiteral("ipAddrEdit"));
+    ipEdit->setEnabled(false);
+
+    languageCombo = new QComboBox(this);
+    languageCombo->setObjectName(QStringLiteral("comboBoxLanguage"));
+    languageCombo->addItems({tr("中文简体"), tr("中文繁體"), tr("English")});
+
+    portEdit = new QLineEdit(this);
+    portEdit->setObjectName(QStringLiteral("lineEditPort"));
+    portEdit->setEnabled(false);
+
+    codeEdit = new QLineEdit(this);
+    codeEdit->setObjectName(QStringLiteral("lineEditCode"));
+
+    sendButton = new QPushButton(tr("发送"), this);
+    sendButton->setObjectName(QStringLiteral("pushButtonSendCode"));
+
+    logView = new QTextEdit(this);
+    logView->setObjectName(QStringLiteral("textEditLog"));
+    logView->setReadOnly(true);
+
+    clearButton = new QPushButton(tr("清除窗口"), this);
+    clearButton->setObjectName(QStringLiteral("pushButtonClearLog"));
+}
+
+void CSysConfigWidget::initLayout()
+{
+    auto *grid = new QGridLayout;
+    grid->setSpacing(10);
+    grid->setContentsMargins(10, 0, 10, 0);
+
+    auto addRow = [&](int row, const QString &label, QWidget *field, int fieldSpan) {
+        auto *text = new QLabel(label, this);
+        text->setProperty("Type", QStringLiteral("SysConfigLabel"));
+        // The log's label stays level with the log's first line.
+        grid->addWidget(text, row, 0, field == logView ? Qt::AlignTop : Qt::Alignment());
+        grid->addWidget(field, row, 1, 1, fieldSpan);
+    };
+    addRow(0, tr("型号："), modelEdit, 2);
+    addRow(1, tr("名称："), nameEdit, 2);
+    addRow(2, tr("管理账号："), accountEdit, 2);
+    addRow(3, tr("管理员密码："), passwordEdit, 2);
+    grid->addWidget(changePasswordButton, 3, 4);
+    addRow(6, tr("IP地址："), ipEdit, 2);
+    addRow(7, tr("端口号："), portEdit, 2);
+    addRow(8, tr("语言："), languageCombo, 2);
+    addRow(9, tr("发送代码："), codeEdit, 7);
+    grid->addWidget(sendButton, 9, 9);
+    addRow(10, tr("反馈信息："), logView, 7);
+    grid->addWidget(clearButton, 10, 9, Qt::AlignTop);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addLayout(grid);
+    row->addStretch(5);
+
+    auto *page = new QVBoxLayout(this);
+    page->addSpacing(10);
+    page->addLayout(row);
+    page->addStretch();
+}
+
+void CSysConfigWidget::initConnections()
+{
+    if (initialised)
+        return;
+    initLayout();
+
+    CCHelper *link = CCHelper::getInstance();
+    connect(link, &CCHelper::clientDisConnected, this, &CSysConfigWidget::clientDisConnected);
+    connect(link, &CCHelper::clientConnectTimeout, this, &CSysConfigWidget::clientConnectTimeout);
+    connect(link, &CCHelper::clientConnected, this, &CSysConfigWidget::clientConnected);
+    connect(link, &CCHelper::message, this, &CSysConfigWidget::displayMessage);
+
+    connect(changePasswordButton, &QPushButton::clicked, this,
+            &CSysConfigWidget::on_pushButtonChangePassword_clicked);
+    connect(sendButton, &QPushButton::clicked, this,
+            &CSysConfigWidget::on_pushButtonSendCode_clicked);
+    connect(clearButton, &QPushButton::clicked, this,
+            &CSysConfigWidget::on_pushButtonClearLog_clicked);
+    connect(nameEdit, &QLineEdit::editingFinished, this, &CSysConfigWidget::onDeviceNameChanged);
+    connect(modelEdit, &QLineEdit::editingFinished, this, &CSysConfigWidget::onDeviceTypeChanged);
+
+    initialised = true;
+    if (isVisible())
+        readSettings();
+}
+
+void CSysConfigWidget::readSettings()
+{
+    accountEdit->setText(VortanHelper::strUserName);
+    ipEdit->setText(VortanHelper::strDevAddr);
+    portEdit->setText(QString::number(VortanHelper::nDevTcpPort));
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    const int index = settings
+                          .value(QLatin1String(SettingsKeys::Client::Language),
+                                 SettingsKeys::Client::LanguageDefault)
+                          .toInt();
+    languageCombo->setCurrentIndex(index >= 0 && index < languageCombo->count() ? index : 0);
+}
+
+void CSysConfigWidget::writeSettings()
+{
+    const int index = languageCombo->currentIndex();
+    if (index < 0 || index > 2)
+        return;
+    {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+        settings.setValue(QLatin1String(SettingsKeys::Client::Language), index);
+    }
+    // Read at the next start, which then loads this language.
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(VortanHelper::applicationTitle()));
+    native.setValue(QLatin1String(SettingsKeys::Native::Language),
+                    QString::fromLatin1(kLocales[index]));
+}
+
+void CSysConfigWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (initialised)
+        readSettings();
+}
+
+void CSysConfigWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (initialised)
+        writeSettings();
+}
+
+void CSysConfigWidget::append(int type, QString data, bool clear)
+{
+    if (clear || s_lineCount >= MaxLogLines) {
+        logView->clear();
+        s_lineCount = 0;
+    }
+    data.remove(QLatin1Char('\r'));
+    data.remove(QLatin1Char('\n'));
+
+    QString label;
+    switch (type) {
+    case 0:
+        label = tr("发送");
+        logView->setTextColor(QColor(QStringLiteral("darkgreen")));
+        break;
+    case 1:
+        label = tr("接收");
+        logView->setTextColor(QColor(QStringLiteral("red")));
+        break;
+    case 2:
+        logView->setTextColor(QColor(QStringLiteral("darkgreen")));
+        break;
+    case 3:
+        logView->setTextColor(QColor(QStringLiteral("red")));
+        break;
+    default:
+        break;
+    }
+    logView->append(
+        tr("时间[%1] %2: %3")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss zzz")), label, data));
+    ++s_lineCount;
+}
+
+void CSysConfigWidget::append(int type, QString data)
+{
+    append(type, data, false);
+}
+
+void CSysConfigWidget::clientConnected()
+{
+    append(2, tr("连接设备成功"));
+}
+
+void CSysConfigWidget::clientConnectTimeout()
+{
+    append(3, tr("连接设备超时"));
+}
+
+void CSysConfigWidget::clientDisConnected()
+{
+    append(3, tr("设备连接已断开"));
+}
+
+void CSysConfigWidget::clientReceived(QString line)
+{
+    append(1, line);
+}
+
+void CSysConfigWidget::displayMessage(QString text)
+{
+    append(2, text);
+}
+
+QString CSysConfigWidget::shiftText(const QString &text, int offset)
+{
+    QString shifted;
+    shifted.reserve(text.size());
+    for (const QChar c : text) {
+        const int code = c.unicode() <= 0xFF ? c.unicode() : 0;
+        shifted.append(QChar((code + offset) % 256));
+    }
+    return shifted;
+}
+
+QString CSysConfigWidget::deviceNameCommand(const QString &name)
+{
+    return QStringLiteral("/#%1;").arg(shiftText(name, 37));
+}
+
+QString CSysConfigWidget::deviceModelCommand(const QString &model)
+{
+    return QStringLiteral("/?NewModel!%1;").arg(shiftText(model, 44));
+}
+
+void CSysConfigWidget::sendDeviceText(const QString &text, const char *key, const QString &command)
+{
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    if (text == settings.value(QLatin1String(key), QString()).toString())
+        return;
+    // The device does not confirm these; the setting records what was asked.
+    CCHelper::getInstance()->sendData(command, false, true);
+    settings.setValue(QLatin1String(key), text);
+}
+
+void CSysConfigWidget::onDeviceNameChanged()
+{
+    const QString name = nameEdit->text();
+    sendDeviceText(name, SettingsKeys::Client::DevName, deviceNameCommand(name));
+}
+
+void CSysConfigWidget::onDeviceTypeChanged()
+{
+    const QString model = modelEdit->text();
+    sendDeviceText(model, SettingsKeys::Client::DevModel, deviceModelCommand(model));
+}
+
+void CSysConfigWidget::on_pushButtonSendCode_clicked()
+{
+    const QString command = codeEdit->text().trimmed();
+    append(0, command);
+    QString reply;
+    // Whatever the link decides, its reply text (possibly empty) is logged.
+    CCHelper::getInstance()->sendData(command, reply, true);
+    append(1, reply);
+}
+
+void CSysConfigWidget::on_pushButtonClearLog_clicked()
+{
+    append(2, tr("清除窗口"), true);
+}
+
+void CSysConfigWidget::on_pushButtonChangePassword_clicked()
+{
+    const QString password = passwordEdit->text().trimmed();
+    if (password.isEmpty()) {
+        VortanHelper::showError(tr("密码不能为空！"));
+        return;
+    }
+    // The transform would silently change a password it cannot keep.
+    switch (VortanHelper::checkPassword(password)) {
+    case VortanHelper::PasswordProblem::TooLong:
+        VortanHelper::showError(tr("密码过长！"));
+        return;
+    case VortanHelper::PasswordProblem::BadCharacter:
+        VortanHelper::showError(tr("密码含有不支持的字符！"));
+        return;
+    case VortanHelper::PasswordProblem::None:
+        break;
+    }
+    User_Info record = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    if (record.Id < 0) {
+        VortanHelper::showError(tr("获取用户信息失败！"));
+        return;
+    }
+    const QString stored = VortanHelper::transformPassword(
+        password, VortanHelper::passwordKey(VortanHelper::strUserName));
+    if (!record.setPassWord(stored) || !CUserManage::getInstance()->edit(record, true)) {
+        VortanHelper::showError(tr("修改密码失败！"));
+        return;
+    }
+    qCInfo(lcSysConfig) << "管理员密码已修改：" << VortanHelper::strUserName;
+    VortanHelper::showInfo(tr("修改密码成功！"));
+}

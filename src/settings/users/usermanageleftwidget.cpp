@@ -1,0 +1,297 @@
+#include "usermanageleftwidget.h"
+#include "ui_usermanageleftwidget.h"
+
+#include "cusermanage.h"
+#include "kitmessagebox.h"
+#include "passwordtransform.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyleOption>
+#include <QtEndian>
+
+Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
+
+UserManageLeftWidget::UserManageLeftWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::UserManageLeftWidget)
+{
+    ui->setupUi(this);
+    refreshUserTable();
+}
+
+UserManageLeftWidget::~UserManageLeftWidget()
+{
+    delete ui;
+}
+
+void UserManageLeftWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void UserManageLeftWidget::appendRow(const User_Info &user)
+{
+    const int row = ui->tableWidgetUser->rowCount();
+    ui->tableWidgetUser->insertRow(row);
+    auto *item = new QTableWidgetItem(user.userName());
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setData(Qt::UserRole, user.Id);
+    ui->tableWidgetUser->setItem(row, 0, item);
+}
+
+void UserManageLeftWidget::refreshUserTable()
+{
+    ui->tableWidgetUser->clearContents();
+    ui->tableWidgetUser->setRowCount(0);
+    const QList<User_Info> users = CUserManage::getInstance()->getUserList();
+    for (const User_Info &user : users) {
+        if (user.Group != 0)
+            appendRow(user);
+    }
+}
+
+bool UserManageLeftWidget::setStoredPassword(User_Info &user, const QString &password)
+{
+    switch (VortanHelper::checkPassword(password)) {
+    case VortanHelper::PasswordProblem::TooLong:
+        VortanHelper::showError(tr("密码过长！"));
+        return false;
+    case VortanHelper::PasswordProblem::BadCharacter:
+        VortanHelper::showError(tr("密码含有不支持的字符！"));
+        return false;
+    case VortanHelper::PasswordProblem::None:
+        break;
+    }
+    const QString stored =
+        VortanHelper::transformPassword(password, VortanHelper::passwordKey(user.userName()));
+    if (!user.setPassWord(stored)) {
+        VortanHelper::showError(tr("密码过长！"));
+        return false;
+    }
+    return true;
+}
+
+void UserManageLeftWidget::on_pushButtonAddUser_clicked()
+{
+    const QString name = ui->lineEditUserName1eft->text().trimmed();
+    const QString password = ui->lineEditUserPassword->text().trimmed();
+    if (name.isEmpty()) {
+        VortanHelper::showError(tr("用户名不能为空！"));
+        return;
+    }
+    if (password.isEmpty()) {
+        VortanHelper::showError(tr("密码不能为空！"));
+        return;
+    }
+    CUserManage *store = CUserManage::getInstance();
+    if (store->getUserNameList().contains(name)) {
+        VortanHelper::showError(tr("用户名已存在!"));
+        return;
+    }
+    User_Info user;
+    // The creation time is the Id; two users made within one millisecond
+    // still get distinct Ids.
+    user.Id = QDateTime::currentMSecsSinceEpoch();
+    while (store->getUserById(user.Id).Id >= 0)
+        ++user.Id;
+    user.Group = 1;
+    if (!user.setUserName(name)) {
+        VortanHelper::showError(tr("用户名过长！"));
+        return;
+    }
+    if (!setStoredPassword(user, password))
+        return;
+    if (!store->add(user)) {
+        VortanHelper::showError(tr("新增用户失败！"));
+        return;
+    }
+    appendRow(user);
+    const int row = ui->tableWidgetUser->rowCount() - 1;
+    ui->tableWidgetUser->selectRow(row);
+    on_tableWidgetUser_cellClicked(row, 0);
+    VortanHelper::showInfo(tr("新增用户成功！"));
+}
+
+void UserManageLeftWidget::on_pushButtonChangePassword_clicked()
+{
+    const int row = ui->tableWidgetUser->currentRow();
+    QTableWidgetItem *item = row >= 0 ? ui->tableWidgetUser->item(row, 0) : nullptr;
+    if (!item) {
+        VortanHelper::showError(tr("请从列表中选择一个用户！"));
+        return;
+    }
+    User_Info user = CUserManage::getInstance()->getUserById(item->data(Qt::UserRole).toLongLong());
+    if (user.Id < 0) {
+        VortanHelper::showError(tr("获取用户信息失败！"));
+        return;
+    }
+    const QString password = ui->lineEditUserPassword->text().trimmed();
+    if (password.isEmpty()) {
+        VortanHelper::showError(tr("密码不能为空！"));
+        return;
+    }
+    if (!setStoredPassword(user, password))
+        return;
+    if (!CUserManage::getInstance()->edit(user, true)) {
+        VortanHelper::showError(tr("修改密码失败！"));
+        return;
+    }
+    VortanHelper::showInfo(tr("修改密码成功！"));
+}
+
+void UserManageLeftWidget::on_pushButtonDeleteUser_clicked()
+{
+    const int row = ui->tableWidgetUser->currentRow();
+    QTableWidgetItem *item = row >= 0 ? ui->tableWidgetUser->item(row, 0) : nullptr;
+    if (!item) {
+        VortanHelper::showError(tr("请从列表中选择一个用户！"));
+        return;
+    }
+    if (!CUserManage::getInstance()->del(item->data(Qt::UserRole).toLongLong())) {
+        VortanHelper::showError(tr("删除用户失败！"));
+        return;
+    }
+    ui->tableWidgetUser->removeRow(row);
+    VortanHelper::showInfo(tr("删除用户成功！"));
+    if (ui->tableWidgetUser->rowCount() > 0) {
+        ui->tableWidgetUser->selectRow(0);
+        on_tableWidgetUser_cellClicked(0, 0);
+    } else {
+        ui->tableWidgetUser->clearSelection();
+        ui->tableWidgetUser->setCurrentCell(-1, -1);
+        ui->lineEditUserName1eft->clear();
+        ui->lineEditUserPassword->clear();
+        emit UserItemSelected(-1);
+    }
+}
+
+void UserManageLeftWidget::on_tableWidgetUser_cellClicked(int row, int column)
+{
+    Q_UNUSED(column)
+    QTableWidgetItem *item = ui->tableWidgetUser->item(row, 0);
+    if (!item) {
+        VortanHelper::showError(tr("请从列表中选择一个用户！"));
+        return;
+    }
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
+    const User_Info user = CUserManage::getInstance()->getUserById(id);
+    ui->lineEditUserName1eft->setText(user.userName());
+    ui->lineEditUserPassword->clear();
+    emit UserItemSelected(id);
+}
+
+void UserManageLeftWidget::on_pushButtonExport_clicked()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("导出配置"), QStringLiteral("."),
+                                                          tr("备份文件(*.bak)"));
+    if (fileName.isEmpty())
+        return;
+
+    QFile source(CUserManage::configFilePath());
+    if (!source.exists() || !source.open(QIODevice::ReadOnly)) {
+        VortanHelper::showError(tr("导出配置失败！"));
+        return;
+    }
+    const QByteArray plain = source.readAll();
+    source.close();
+    const QByteArray packed = qCompress(plain);
+    qCInfo(lcUserManage) << "压缩前文件大小:" << plain.size();
+    qCInfo(lcUserManage) << "压缩后字节大小:" << packed.size();
+
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        VortanHelper::showError(tr("导出配置失败！"));
+        return;
+    }
+    // The backup holds every account's password transform: owner only.
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (target.write(packed) != packed.size() || !target.flush() || !target.commit()) {
+        target.cancelWriting();
+        VortanHelper::showError(tr("导出配置失败！"));
+        return;
+    }
+    VortanHelper::showInfo(tr("导出配置成功！"));
+}
+
+QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // A zlib stream of at most MaxUserFileBytes is far smaller than that.
+    if (file.size() > MaxUserFileBytes) {
+        qCWarning(lcUserManage) << "备份文件过大：" << file.size();
+        return QByteArray();
+    }
+    const QByteArray packed = file.readAll();
+    file.close();
+    // The first four bytes announce the decompressed size; a damaged header
+    // must not make us allocate gigabytes.
+    if (packed.size() < 4 ||
+        qFromBigEndian<quint32>(packed.constData()) > quint32(MaxUserFileBytes)) {
+        qCWarning(lcUserManage) << "备份文件头无效";
+        return QByteArray();
+    }
+    const QByteArray plain = qUncompress(packed);
+    qCInfo(lcUserManage) << "解压缩前文件大小:" << packed.size();
+    qCInfo(lcUserManage) << "解压缩后字节大小:" << plain.size();
+    if (plain.isEmpty())
+        return QByteArray();
+
+    QMap<qint64, User_Info> users;
+    if (!CUserManage::parseConfig(plain, &users, true)) {
+        qCWarning(lcUserManage) << "备份文件不是完整的用户配置";
+        return QByteArray();
+    }
+    // Without an administrator nobody could reach the settings pages again.
+    bool hasAdministrator = false;
+    for (const User_Info &user : qAsConst(users))
+        hasAdministrator = hasAdministrator || user.isAdministrator();
+    if (!hasAdministrator) {
+        qCWarning(lcUserManage) << "备份文件中没有管理员账号";
+        return QByteArray();
+    }
+    return plain;
+}
+
+void UserManageLeftWidget::on_pushButtonImport_clicked()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("导入配置"), QStringLiteral("."),
+                                                          tr("备份文件(*.bak)"));
+    if (fileName.isEmpty())
+        return;
+
+    // The whole backup is checked before the user file is touched.
+    const QByteArray plain = readBackup(fileName);
+    if (plain.isEmpty()) {
+        VortanHelper::showError(tr("导入配置失败！"));
+        return;
+    }
+    QSaveFile target(CUserManage::configFilePath());
+    if (!target.open(QIODevice::WriteOnly)) {
+        VortanHelper::showError(tr("导入配置失败！"));
+        return;
+    }
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (target.write(plain) != plain.size() || !target.flush() || !target.commit()) {
+        target.cancelWriting();
+        VortanHelper::showError(tr("导入配置失败！"));
+        return;
+    }
+    VortanHelper::showInfo(tr("导入配置成功！"));
+    CUserManage::getInstance()->readConfig();
+    refreshUserTable();
+    // The selected operator may not exist any more, or the same Id may now
+    // name someone else: start again with no selection.
+    ui->tableWidgetUser->setCurrentCell(-1, -1);
+    ui->lineEditUserName1eft->clear();
+    ui->lineEditUserPassword->clear();
+    emit UserItemSelected(-1);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QWidget>
+
+Q_DECLARE_LOGGING_CATEGORY(lcUserManage)
+
+namespace Ui {
+class UserManageLeftWidget;
+}
+
+struct User_Info;
+
+// The left side of the user management page: the operator list (administrators
+// never appear), adding, re-passwording and deleting operators, and the
+// compressed backup of the whole user file.
+class UserManageLeftWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UserManageLeftWidget(QWidget *parent = nullptr);
+    ~UserManageLeftWidget() override;
+
+    void refreshUserTable();
+
+    // The largest user file an import accepts once decompressed.
+    static constexpr int MaxUserFileBytes = 64 * 1024 * 1024;
+
+signals:
+    void UserItemSelected(qlonglong id);
+
+private slots:
+    void on_pushButtonAddUser_clicked();
+    void on_pushButtonChangePassword_clicked();
+    void on_pushButtonDeleteUser_clicked();
+    void on_tableWidgetUser_cellClicked(int row, int column);
+    void on_pushButtonImport_clicked();
+    void on_pushButtonExport_clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void appendRow(const User_Info &user);
+    // Stores the transform of password into user; false (after the error box)
+    // when the password cannot be kept.
+    bool setStoredPassword(User_Info &user, const QString &password);
+    // The decompressed content of a backup file, or empty when it is not a
+    // whole user file with at least one administrator.
+    QByteArray readBackup(const QString &fileName);
+
+    Ui::UserManageLeftWidget *ui;
+};

@@ -1,0 +1,479 @@
+#include "cchelper.h"
+#include "csysconfigwidget.h"
+#include "cusermanage.h"
+#include "fipaddredit.h"
+#include "helpers.h"
+#include "messageboxrecorder.h"
+#include "passwordtransform.h"
+#include "settingskeys.h"
+#include "simthread.h"
+#include "sysusersfixture.h"
+#include "testprogramfolder.h"
+#include "vortanhelper.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QValidator>
+
+namespace {
+
+template <typename T> T *child(const char *name)
+{
+    return CSysConfigWidget::getInstance()->findChild<T *>(QLatin1String(name));
+}
+
+QTextEdit *logView()
+{
+    return child<QTextEdit>("textEditLog");
+}
+
+QStringList logLines()
+{
+    return logView()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString clientValue(const char *key)
+{
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    return settings.value(QLatin1String(key)).toString();
+}
+
+QString nativeLanguage()
+{
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(VortanHelper::applicationTitle()));
+    return native.value(QLatin1String(SettingsKeys::Native::Language)).toString();
+}
+
+bool connectLink(quint16 port)
+{
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(false);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), port, QString());
+    QDeadlineTimer deadline(5000);
+    while (!link->isConnected() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return link->isConnected();
+}
+
+} // namespace
+
+class TstSysConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void deviceCommandsOnWire_data();
+    void deviceCommandsOnWire();
+    void unchangedNameSentOnce();
+    void nameValidator_data();
+    void nameValidator();
+    void rawCommand();
+    void rawCommandWithoutLink();
+    void logLimitAndClear();
+    void linkStateLines();
+    void passwordChange_data();
+    void passwordChange();
+    void passwordChangeStoreFails();
+    void languageWritten_data();
+    void languageWritten();
+    void settingsReadOnShow();
+    void nothingBeforeInit();
+
+private:
+    bool startSim();
+    QList<QByteArray> wire();
+
+    QTemporaryDir m_native;
+    QScopedPointer<TestProgramFolder> m_folder;
+    QScopedPointer<SimThread> m_sim;
+};
+
+void TstSysConfig::initTestCase()
+{
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    // The per-user language value goes to a throw-away folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_native.path());
+}
+
+void TstSysConfig::init()
+{
+    m_folder.reset(new TestProgramFolder);
+    CUserManage::deleteInstance();
+    VortanHelper::strUserName = QStringLiteral("Admin");
+    VortanHelper::lLoginID = 1;
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strDevAddr = QStringLiteral("127.0.0.1");
+    VortanHelper::nDevTcpPort = 4001;
+    QSettings(QSettings::NativeFormat, QSettings::UserScope,
+              QString::fromLatin1(VortanHelper::applicationTitle()))
+        .clear();
+    CSysConfigWidget::getInstance()->initConnections();
+}
+
+void TstSysConfig::cleanup()
+{
+    delete CSysConfigWidget::existingInstance();
+    CCHelper::getInstance()->disConnectToDevice();
+    m_sim.reset();
+    CUserManage::deleteInstance();
+    m_folder.reset();
+}
+
+bool TstSysConfig::startSim()
+{
+    m_sim.reset(new SimThread);
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath("data");
+    options.model = 8;
+    return m_sim->start(options) && connectLink(m_sim->port());
+}
+
+// What the matrix took, in order, without the queries of the link itself.
+QList<QByteArray> TstSysConfig::wire()
+{
+    QList<QByteArray> out;
+    for (const QByteArray &raw : m_sim->received())
+        out << raw;
+    return out;
+}
+
+void TstSysConfig::deviceCommandsOnWire_data()
+{
+    QTest::addColumn<QString>("field"); // object name of the edited field
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("simName"); // name as the matrix decodes it; "-" model
+
+    QTest::newRow("name AB") << "lineEditName"
+                             << "AB" << QByteArray("/#\x66\x67;") << "AB";
+    QTest::newRow("name with space") << "lineEditName"
+                                     << "A b" << QByteArray("/#\x66\x45\x87;") << "A b";
+    // 233 + 37 = 270 -> 14; 255 + 37 = 292 -> 36; 219 + 37 = 256 -> 0.
+    QTest::newRow("name wraps past 255") << "lineEditName" << QString::fromUtf8("éÿ")
+                                         << QByteArray("/#\x0e\x24;") << QString::fromUtf8("éÿ");
+    QTest::newRow("name wraps to 0") << "lineEditName" << QString::fromUtf8("Û")
+                                     << QByteArray("/#\x00;", 4) << QString::fromUtf8("Û");
+    // No Latin-1 code: counts as 0, sent as 37.
+    QTest::newRow("greek letter") << "lineEditName" << QString::fromUtf8("α")
+                                  << QByteArray("/#\x25;") << QString(QChar(0));
+    QTest::newRow("model 8x8") << "lineEditModel"
+                               << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "-";
+    QTest::newRow("model 16x16") << "lineEditModel"
+                                 << "16x16" << QByteArray("/?NewModel!\x5d\x62\xa4\x5d\x62;")
+                                 << "-";
+    // 252 + 44 = 296 -> 40.
+    QTest::newRow("model wraps past 255")
+        << "lineEditModel" << QString::fromUtf8("ü") << QByteArray("/?NewModel!\x28;") << "-";
+}
+
+void TstSysConfig::deviceCommandsOnWire()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, simName);
+    QVERIFY(startSim());
+    m_sim->clearReceived();
+
+    auto *edit = child<QLineEdit>(field.toLatin1().constData());
+    QVERIFY(edit);
+    edit->setText(text);
+    emit edit->editingFinished();
+
+    QTRY_COMPARE(wire(), QList<QByteArray>{bytes});
+    const char *key = field == QLatin1String("lineEditName") ? SettingsKeys::Client::DevName
+                                                             : SettingsKeys::Client::DevModel;
+    QCOMPARE(clientValue(key), text);
+    if (simName != QLatin1String("-")) {
+        QString decoded;
+        m_sim->run([&](MatrixSimServer *server) { decoded = server->device()->deviceName(); });
+        QCOMPARE(decoded, simName);
+    }
+}
+
+void TstSysConfig::unchangedNameSentOnce()
+{
+    QVERIFY(startSim());
+    m_sim->clearReceived();
+    auto *name = child<QLineEdit>("lineEditName");
+    QCOMPARE(name->text(), QStringLiteral("8x8"));
+
+    // The stored name starts empty, so the model text shown goes out once.
+    emit name->editingFinished();
+    QTRY_COMPARE(wire().size(), 1);
+    QCOMPARE(wire().first(), QByteArray("/#]\x9d];"));
+    emit name->editingFinished();
+    QTest::qWait(200);
+    QCOMPARE(wire().size(), 1);
+    QCOMPARE(clientValue(SettingsKeys::Client::DevName), QStringLiteral("8x8"));
+}
+
+void TstSysConfig::nameValidator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("latin") << "Matrix-01" << true;
+    QTest::newRow("latin-1 accent") << QString::fromUtf8("é") << true;
+    QTest::newRow("cyrillic below U+04BB") << QString(QChar(0x04BA)) << true;
+    QTest::newRow("U+04BB") << QString(QChar(0x04BB)) << false;
+    QTest::newRow("chinese") << QString::fromUtf8("矩阵") << false;
+    QTest::newRow("mixed") << QString::fromUtf8("A中") << false;
+    QTest::newRow("U+FFFD") << QString(QChar(0xFFFD)) << false;
+}
+
+void TstSysConfig::nameValidator()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    for (const char *name : {"lineEditName", "lineEditModel"}) {
+        const QValidator *validator = child<QLineEdit>(name)->validator();
+        QVERIFY(validator);
+        QString copy = text;
+        int pos = 0;
+        QCOMPARE(validator->validate(copy, pos) == QValidator::Acceptable, accepted);
+    }
+    // Typed into the field (as an input method commits it), a refused
+    // character does not arrive.
+    auto *edit = child<QLineEdit>("lineEditName");
+    edit->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(edit->text() == text, accepted);
+}
+
+void TstSysConfig::rawCommand()
+{
+    QVERIFY(startSim());
+    m_sim->clearReceived();
+    child<QPushButton>("pushButtonClearLog")->click();
+    child<QLineEdit>("lineEditCode")->setText(QStringLiteral("  /^FrontVer.  "));
+    QTest::mouseClick(child<QPushButton>("pushButtonSendCode"), Qt::LeftButton);
+
+    QCOMPARE(wire(), QList<QByteArray>{"/^FrontVer."});
+    QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    lines.removeFirst(); // the clear line
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(" 发送: /^FrontVer.")), qPrintable(lines.at(0)));
+    // The reply's line end is dropped: one line.
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(" 接收: Front panel version V1.20")),
+             qPrintable(lines.at(1)));
+    QVERIFY(QRegularExpression(QStringLiteral("^时间\\[\\d\\d:\\d\\d:\\d\\d \\d{3}\\] 发送: "))
+                .match(lines.at(0))
+                .hasMatch());
+    // The field keeps the command.
+    QCOMPARE(child<QLineEdit>("lineEditCode")->text(), QStringLiteral("  /^FrontVer.  "));
+}
+
+void TstSysConfig::rawCommandWithoutLink()
+{
+    MessageBoxRecorder coreBoxes;
+    child<QLineEdit>("lineEditCode")->setText(QStringLiteral("Status."));
+    QTest::mouseClick(child<QPushButton>("pushButtonSendCode"), Qt::LeftButton);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral(" 发送: Status.")));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(" 接收: ")), qPrintable(lines.at(1)));
+    QCOMPARE(coreBoxes.entries.size(), 1); // the link's own "not connected" box
+}
+
+void TstSysConfig::logLimitAndClear()
+{
+    CSysConfigWidget *page = CSysConfigWidget::getInstance();
+    page->append(2, QStringLiteral("start"), true);
+    for (int i = 2; i <= 1000; ++i)
+        page->append(2, QStringLiteral("line %1").arg(i));
+    QCOMPARE(CSysConfigWidget::lineCount(), 1000);
+    QCOMPARE(logLines().size(), 1000);
+    QVERIFY(logLines().last().endsWith(QStringLiteral("line 1000")));
+
+    // The 1001st empties the log first.
+    page->append(1, QStringLiteral("a\r\nb\n"));
+    QCOMPARE(CSysConfigWidget::lineCount(), 1);
+    QCOMPARE(logLines().size(), 1);
+    QVERIFY2(logLines().first().endsWith(QStringLiteral(" 接收: ab")),
+             qPrintable(logLines().first()));
+    QCOMPARE(logView()->textColor(), QColor(QStringLiteral("red")));
+
+    page->append(0, QStringLiteral("x"));
+    QCOMPARE(logView()->textColor(), QColor(QStringLiteral("darkgreen")));
+    page->append(7, QStringLiteral("other type keeps the colour"));
+    QCOMPARE(logView()->textColor(), QColor(QStringLiteral("darkgreen")));
+    QVERIFY(logLines().last().contains(QStringLiteral("] : other type")));
+
+    QTest::mouseClick(child<QPushButton>("pushButtonClearLog"), Qt::LeftButton);
+    QCOMPARE(logLines().size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^时间\\[[0-9: ]+\\] : 清除窗口$"))
+                .match(logLines().first())
+                .hasMatch());
+    QCOMPARE(CSysConfigWidget::lineCount(), 1);
+}
+
+void TstSysConfig::linkStateLines()
+{
+    CCHelper *link = CCHelper::getInstance();
+    emit link->clientConnected();
+    emit link->message(QStringLiteral("hello\r\n"));
+    emit link->clientConnectTimeout();
+    emit link->clientDisConnected();
+    // Lines arriving on the link are not this page's business.
+    emit link->clientReceived(QStringLiteral("Closed."));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral("] : 连接设备成功")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("] : hello")));
+    QVERIFY(lines.at(2).endsWith(QStringLiteral("] : 连接设备超时")));
+    QVERIFY(lines.at(3).endsWith(QStringLiteral("] : 设备连接已断开")));
+    QCOMPARE(logView()->textColor(), QColor(QStringLiteral("red")));
+}
+
+void TstSysConfig::passwordChange_data()
+{
+    QTest::addColumn<qint64>("loginId");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("empty") << qint64(1) << "   "
+                           << "error: 密码不能为空！" << false;
+    QTest::newRow("not latin-1") << qint64(1) << QString::fromUtf8("密码12")
+                                 << "error: 密码含有不支持的字符！" << false;
+    QTest::newRow("unknown user") << qint64(777) << "fresh1"
+                                  << "error: 获取用户信息失败！" << false;
+    QTest::newRow("accepted, trimmed") << qint64(1) << " fresh1 "
+                                       << "info: 修改密码成功！" << true;
+    QTest::newRow("twelve characters") << qint64(1) << "abcdefghijkl"
+                                       << "info: 修改密码成功！" << true;
+}
+
+void TstSysConfig::passwordChange()
+{
+    QFETCH(qint64, loginId);
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    QFETCH(bool, changed);
+
+    VortanHelper::lLoginID = loginId;
+    const QByteArray fileBefore = fileBytes(CUserManage::configFilePath());
+    const User_Info before = CUserManage::getInstance()->getUserById(1);
+    const QString globalBefore = VortanHelper::strUserPassword;
+
+    BoxRecorder boxes;
+    child<QLineEdit>("lineEditPassword")->setText(password);
+    QTest::mouseClick(child<QPushButton>("pushButtonChangePassword"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.last(), box);
+
+    const User_Info after = CUserManage::getInstance()->getUserById(1);
+    if (changed) {
+        const QString expected = VortanHelper::transformPassword(
+            password.trimmed(), QStringLiteral("Admin") + VortanHelper::passwordSalt());
+        QCOMPARE(after.passWord(), expected);
+        QVERIFY(after.passWord() != before.passWord());
+        // The file holds the new transform, the rest of the record is kept.
+        CUserManage::deleteInstance();
+        const User_Info reread = CUserManage::getInstance()->getUserById(1);
+        QCOMPARE(reread.passWord(), expected);
+        QCOMPARE(reread.Group, 0);
+        QCOMPARE(reread.InputRights, before.InputRights);
+        QCOMPARE(reread.OutputRights, before.OutputRights);
+    } else {
+        QCOMPARE(after.passWord(), before.passWord());
+        QCOMPARE(fileBytes(CUserManage::configFilePath()), fileBefore);
+    }
+    QCOMPARE(VortanHelper::strUserPassword, globalBefore);
+    QCOMPARE(child<QLineEdit>("lineEditPassword")->text(), password.left(12));
+}
+
+void TstSysConfig::passwordChangeStoreFails()
+{
+    const QString before = CUserManage::getInstance()->getUserById(1).passWord();
+    // A folder where the user file should be: the store cannot be written.
+    QVERIFY(QFile::remove(CUserManage::configFilePath()));
+    QVERIFY(QDir().mkpath(CUserManage::configFilePath()));
+
+    BoxRecorder boxes;
+    child<QLineEdit>("lineEditPassword")->setText(QStringLiteral("fresh1"));
+    child<QPushButton>("pushButtonChangePassword")->click();
+    QCOMPARE(boxes.last(), QStringLiteral("error: 修改密码失败！"));
+    QCOMPARE(CUserManage::getInstance()->getUserById(1).passWord(), before);
+}
+
+void TstSysConfig::languageWritten_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("simplified") << 0 << "zh_CN";
+    QTest::newRow("traditional") << 1 << "zh_TW";
+    QTest::newRow("english") << 2 << "en_US";
+}
+
+void TstSysConfig::languageWritten()
+{
+    QFETCH(int, index);
+    QFETCH(QString, locale);
+    CSysConfigWidget *page = CSysConfigWidget::getInstance();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    {
+        QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                         QString::fromLatin1(VortanHelper::applicationTitle()));
+        native.setValue(QStringLiteral("Language"), QStringLiteral("unset"));
+    }
+    child<QComboBox>("comboBoxLanguage")->setCurrentIndex(index);
+    QCOMPARE(nativeLanguage(), QStringLiteral("unset")); // only when the page is hidden
+    page->hide();
+    QCOMPARE(nativeLanguage(), locale);
+    QCOMPARE(clientValue(SettingsKeys::Client::Language), QString::number(index));
+}
+
+void TstSysConfig::settingsReadOnShow()
+{
+    {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+        settings.setValue(QLatin1String(SettingsKeys::Client::Language), 2);
+    }
+    VortanHelper::strUserName = QStringLiteral("Boss");
+    VortanHelper::strDevAddr = QStringLiteral("10.1.2.3");
+    VortanHelper::nDevTcpPort = 5005;
+    CSysConfigWidget *page = CSysConfigWidget::getInstance();
+    page->show();
+    QCOMPARE(child<QLineEdit>("lineEditAccount")->text(), QStringLiteral("Boss"));
+    QVERIFY(child<QLineEdit>("lineEditAccount")->isReadOnly());
+    QCOMPARE(child<FIpAddrEdit>("ipAddrEdit")->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(child<QLineEdit>("lineEditPort")->text(), QStringLiteral("5005"));
+    QCOMPARE(child<QComboBox>("comboBoxLanguage")->currentIndex(), 2);
+    QCOMPARE(child<QComboBox>("comboBoxLanguage")->currentText(), QStringLiteral("English"));
+    page->hide();
+}
+
+void TstSysConfig::nothingBeforeInit()
+{
+    delete CSysConfigWidget::existingInstance();
+    VortanHelper::Device_Type = 16;
+    CSysConfigWidget *page = CSysConfigWidget::getInstance();
+    QCOMPARE(child<QLineEdit>("lineEditModel")->text(), QStringLiteral("16x16"));
+    QCOMPARE(child<QLineEdit>("lineEditName")->text(), QStringLiteral("16x16"));
+    page->show();
+    page->hide();
+    QCOMPARE(clientValue(SettingsKeys::Client::Language), QString());
+    QCOMPARE(nativeLanguage(), QString());
+    BoxRecorder boxes;
+    child<QPushButton>("pushButtonChangePassword")->click();
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(logLines().isEmpty());
+}
+
+QTEST_MAIN(TstSysConfig)
+#include "tst_sysconfig.moc"

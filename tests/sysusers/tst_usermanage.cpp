@@ -1,0 +1,529 @@
+#include "cusermanage.h"
+#include "passwordtransform.h"
+#include "sysusersfixture.h"
+#include "testprogramfolder.h"
+#include "usermanageleftwidget.h"
+#include "usermanagepage.h"
+#include "usermanagerightwidget.h"
+#include "vortanhelper.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+UserManagePage *page()
+{
+    return UserManagePage::getInstance();
+}
+
+template <typename T> T *child(const char *name)
+{
+    T *widget = page()->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qWarning() << "no child" << name;
+    return widget;
+}
+
+void click(const char *button)
+{
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+}
+
+QTableWidget *table()
+{
+    return child<QTableWidget>("tableWidgetUser");
+}
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        names << table()->item(row, 0)->text();
+    return names;
+}
+
+// Clicks the row like the operator does.
+void clickRow(int row)
+{
+    QTableWidget *t = table();
+    const QRect rect = t->visualItemRect(t->item(row, 0));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+QList<int> checkedIds(QButtonGroup *group)
+{
+    QList<int> ids;
+    for (QAbstractButton *box : group->buttons()) {
+        if (box->isChecked())
+            ids << group->id(box);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> ids;
+    for (int i = first; i <= last; ++i)
+        ids << i;
+    return ids;
+}
+
+QByteArray userFile()
+{
+    return fileBytes(CUserManage::configFilePath());
+}
+
+QByteArray userListJson(const QJsonArray &list)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("user-list"), list);
+    return QJsonDocument(root).toJson();
+}
+
+QJsonObject record(qint64 id, const QString &name, int group)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("Id"), id);
+    object.insert(QStringLiteral("Group"), group);
+    object.insert(QStringLiteral("UserName"), name);
+    object.insert(QStringLiteral("PassWord"), QStringLiteral("1336F04D26A27691"));
+    object.insert(QStringLiteral("Description"), QString());
+    object.insert(QStringLiteral("input-rights"), QJsonArray{true, false});
+    object.insert(QStringLiteral("output-rights"), QJsonArray{true});
+    return object;
+}
+
+} // namespace
+
+class TstUserManage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void tableListsOperatorsOnly();
+    void addUser_data();
+    void addUser();
+    void changePassword_data();
+    void changePassword();
+    void rightsSavedThroughPage();
+    void partialRightsLoadAndSave();
+    void deleteUsers();
+    void exportImportRoundTrip();
+    void importRefused_data();
+    void importRefused();
+    void importCannotWriteStore();
+    void exportWithoutUserFile();
+
+private:
+    QScopedPointer<TestProgramFolder> m_folder;
+    QTemporaryDir m_files;
+};
+
+void TstUserManage::init()
+{
+    m_folder.reset(new TestProgramFolder);
+    CUserManage::deleteInstance();
+    CUserManage *store = CUserManage::getInstance();
+    QVERIFY(store->add(makeUser(10, QStringLiteral("op1"))));
+    QVERIFY(store->add(makeUser(5, QStringLiteral("Root"), 0)));
+    QVERIFY(store->add(makeUser(20, QStringLiteral("op2"))));
+    page()->resize(1200, 800);
+    page()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page()));
+}
+
+void TstUserManage::cleanup()
+{
+    delete UserManagePage::existingInstance();
+    CUserManage::deleteInstance();
+    m_folder.reset();
+}
+
+void TstUserManage::tableListsOperatorsOnly()
+{
+    // Administrators ("Admin" shipped, "Root") are not listed.
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+    QCOMPARE(table()->item(0, 0)->data(Qt::UserRole).toLongLong(), qint64(10));
+    QCOMPARE(table()->item(1, 0)->data(Qt::UserRole).toLongLong(), qint64(20));
+    QCOMPARE(table()->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+
+    UserManageRightWidget *right = page()->rightWidget();
+    QCOMPARE(right->inputGroup()->buttons().size(), 160);
+    QCOMPARE(right->outputGroup()->buttons().size(), 160);
+    QAbstractButton *box = right->outputGroup()->button(45);
+    QCOMPARE(box->text(), QStringLiteral("46"));
+    QCOMPARE(box->property("Type").toString(), QStringLiteral("MatrixSwitch"));
+    QCOMPARE(right->currentUserId(), qint64(-1));
+}
+
+void TstUserManage::addUser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("empty name") << "  "
+                                << "pw"
+                                << "error: 用户名不能为空！";
+    QTest::newRow("empty password") << "bob"
+                                    << " "
+                                    << "error: 密码不能为空！";
+    QTest::newRow("existing operator") << " op1 "
+                                       << "pw"
+                                       << "error: 用户名已存在!";
+    QTest::newRow("administrator's name") << "Root"
+                                          << "pw"
+                                          << "error: 用户名已存在!";
+    QTest::newRow("names are case-sensitive") << "OP1"
+                                              << "pw"
+                                              << "info: 新增用户成功！";
+    QTest::newRow("password not latin-1")
+        << "bob" << QString::fromUtf8("密码") << "error: 密码含有不支持的字符！";
+    QTest::newRow("password too long") << "bob" << QString(49, 'x') << "error: 密码过长！";
+    QTest::newRow("name too long") << QString(100, 'n') << "pw"
+                                   << "error: 用户名过长！";
+    QTest::newRow("accepted, trimmed") << " bob "
+                                       << " pw1 "
+                                       << "info: 新增用户成功！";
+}
+
+void TstUserManage::addUser()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    const bool added = box.startsWith(QLatin1String("info"));
+    const QByteArray before = userFile();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+
+    BoxRecorder boxes;
+    child<QLineEdit>("lineEditUserName1eft")->setText(name);
+    child<QLineEdit>("lineEditUserPassword")->setText(password);
+    click("pushButtonAddUser");
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.last(), box);
+
+    if (!added) {
+        QCOMPARE(userFile(), before);
+        QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+        return;
+    }
+    const QString trimmed = name.trimmed();
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2", trimmed}));
+    QCOMPARE(table()->currentRow(), 2);
+    const qint64 id = table()->item(2, 0)->data(Qt::UserRole).toLongLong();
+    QVERIFY(id >= start && id <= QDateTime::currentMSecsSinceEpoch());
+
+    // The new user is selected on both sides.
+    QCOMPARE(child<QLineEdit>("lineEditUserName1eft")->text(), trimmed);
+    QVERIFY(child<QLineEdit>("lineEditUserPassword")->text().isEmpty());
+    QCOMPARE(page()->rightWidget()->currentUserId(), id);
+    QCOMPARE(child<QLineEdit>("lineEditUserNameCurrunt")->text(), trimmed);
+
+    CUserManage::deleteInstance(); // read back from the file
+    const User_Info user = CUserManage::getInstance()->getUserById(id);
+    QCOMPARE(user.userName(), trimmed);
+    QCOMPARE(user.Group, 1);
+    QCOMPARE(user.passWord(), VortanHelper::transformPassword(
+                                  password.trimmed(), trimmed + VortanHelper::passwordSalt()));
+    QVERIFY(user.InputRights.isEmpty());
+    QVERIFY(user.OutputRights.isEmpty());
+}
+
+void TstUserManage::changePassword_data()
+{
+    QTest::addColumn<int>("row"); // -1: none selected
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no selection") << -1 << "pw"
+                                  << "error: 请从列表中选择一个用户！";
+    QTest::newRow("empty") << 1 << "  "
+                           << "error: 密码不能为空！";
+    QTest::newRow("not latin-1") << 1 << QString::fromUtf8("密") << "error: 密码含有不支持的字符！";
+    QTest::newRow("accepted") << 1 << " new-pass "
+                              << "info: 修改密码成功！";
+}
+
+void TstUserManage::changePassword()
+{
+    QFETCH(int, row);
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    if (row >= 0)
+        clickRow(row);
+    const QByteArray before = userFile();
+    BoxRecorder boxes;
+    child<QLineEdit>("lineEditUserPassword")->setText(password);
+    click("pushButtonChangePassword");
+    QCOMPARE(boxes.last(), box);
+    if (!box.startsWith(QLatin1String("info"))) {
+        QCOMPARE(userFile(), before);
+        return;
+    }
+    CUserManage::deleteInstance();
+    const User_Info user = CUserManage::getInstance()->getUserById(20);
+    QCOMPARE(user.passWord(),
+             VortanHelper::transformPassword(QStringLiteral("new-pass"),
+                                             QStringLiteral("op2") + VortanHelper::passwordSalt()));
+    QCOMPARE(CUserManage::getInstance()->getUserById(10).passWord(),
+             makeUser(10, QStringLiteral("op1")).passWord());
+}
+
+void TstUserManage::rightsSavedThroughPage()
+{
+    UserManageRightWidget *right = page()->rightWidget();
+    clickRow(0);
+    QCOMPARE(right->currentUserId(), qint64(10));
+    QCOMPARE(child<QLineEdit>("lineEditUserName1eft")->text(), QStringLiteral("op1"));
+
+    // Outputs: range 5 to 8 only; the end cannot go below the start.
+    child<QSpinBox>("spinBoxStart")->setValue(5);
+    QCOMPARE(child<QSpinBox>("spinBoxEnd")->minimum(), 5);
+    child<QSpinBox>("spinBoxEnd")->setValue(3);
+    QCOMPARE(child<QSpinBox>("spinBoxEnd")->value(), 5);
+    child<QSpinBox>("spinBoxEnd")->setValue(8);
+    click("pushButtonCheckedAll");
+    click("pushButtonChecked");
+    QCOMPARE(checkedIds(right->outputGroup()), range(4, 7));
+
+    // Inputs: all, then one box off by hand; "取消选择" on the inputs leaves
+    // the outputs alone.
+    click("pushButtonUnchecked_2");
+    QVERIFY(checkedIds(right->inputGroup()).isEmpty());
+    click("pushButtonCheckedAll_2");
+    QTest::mouseClick(right->inputGroup()->button(3), Qt::LeftButton);
+    QList<int> inputs = range(0, 159);
+    inputs.removeAll(3);
+    QCOMPARE(checkedIds(right->inputGroup()), inputs);
+    QCOMPARE(checkedIds(right->outputGroup()), range(4, 7));
+
+    BoxRecorder boxes;
+    click("pushButtonOk");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 保存设置成功！"));
+
+    CUserManage::deleteInstance();
+    const User_Info saved = CUserManage::getInstance()->getUserById(10);
+    QCOMPARE(saved.InputRights.size(), 160);
+    QCOMPARE(saved.OutputRights.size(), 160);
+    for (int i = 0; i < 160; ++i) {
+        QCOMPARE(saved.InputRights.value(i), i != 3);
+        QCOMPARE(saved.OutputRights.value(i), i >= 4 && i <= 7);
+    }
+    QVERIFY(CUserManage::getInstance()->getUserById(20).OutputRights.isEmpty());
+
+    // Another user shows its own (empty) rights; unsaved changes are dropped.
+    clickRow(1);
+    QCOMPARE(right->currentUserId(), qint64(20));
+    QVERIFY(checkedIds(right->inputGroup()).isEmpty());
+    click("pushButtonCheckedAll");
+    clickRow(0);
+    QCOMPARE(checkedIds(right->inputGroup()), inputs);
+    QCOMPARE(checkedIds(right->outputGroup()), range(4, 7));
+    QVERIFY(CUserManage::getInstance()->getUserById(20).OutputRights.isEmpty());
+}
+
+void TstUserManage::partialRightsLoadAndSave()
+{
+    CUserManage *store = CUserManage::getInstance();
+    User_Info user = store->getUserById(20);
+    user.InputRights = {{0, true}, {2, true}, {5, false}, {200, true}, {-1, true}};
+    user.OutputRights = {{159, true}, {160, true}};
+    QVERIFY(store->edit(user, true));
+
+    clickRow(1);
+    UserManageRightWidget *right = page()->rightWidget();
+    QCOMPARE(checkedIds(right->inputGroup()), (QList<int>{0, 2}));
+    QCOMPARE(checkedIds(right->outputGroup()), (QList<int>{159}));
+
+    BoxRecorder boxes;
+    click("pushButtonOk");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 保存设置成功！"));
+    const User_Info saved = store->getUserById(20);
+    QCOMPARE(saved.InputRights.size(), 160);
+    QCOMPARE(saved.InputRights.firstKey(), 0);
+    QCOMPARE(saved.InputRights.lastKey(), 159);
+    QCOMPARE(saved.InputRights.keys(true), (QList<int>{0, 2}));
+    QCOMPARE(saved.OutputRights.keys(true), (QList<int>{159}));
+}
+
+void TstUserManage::deleteUsers()
+{
+    UserManageRightWidget *right = page()->rightWidget();
+    BoxRecorder boxes;
+    click("pushButtonDeleteUser");
+    QCOMPARE(boxes.last(), QStringLiteral("error: 请从列表中选择一个用户！"));
+
+    clickRow(0);
+    click("pushButtonDeleteUser");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 删除用户成功！"));
+    QCOMPARE(tableNames(), QStringList{"op2"});
+    // The remaining user is selected on both sides.
+    QCOMPARE(table()->currentRow(), 0);
+    QCOMPARE(child<QLineEdit>("lineEditUserName1eft")->text(), QStringLiteral("op2"));
+    QCOMPARE(right->currentUserId(), qint64(20));
+
+    click("pushButtonCheckedAll_2");
+    click("pushButtonDeleteUser");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 删除用户成功！"));
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->currentRow(), -1);
+    QVERIFY(child<QLineEdit>("lineEditUserName1eft")->text().isEmpty());
+    QVERIFY(child<QLineEdit>("lineEditUserNameCurrunt")->text().isEmpty());
+    QCOMPARE(right->currentUserId(), qint64(-1));
+    QVERIFY(checkedIds(right->inputGroup()).isEmpty());
+    QVERIFY(checkedIds(right->outputGroup()).isEmpty());
+
+    click("pushButtonOk");
+    QCOMPARE(boxes.last(), QStringLiteral("error: 获取用户信息失败！"));
+
+    CUserManage::deleteInstance();
+    CUserManage *store = CUserManage::getInstance();
+    QCOMPARE(store->getUserById(10).Id, qint64(-1));
+    QCOMPARE(store->getUserById(20).Id, qint64(-1));
+    QCOMPARE(store->getUserById(5).userName(), QStringLiteral("Root"));
+    QCOMPARE(store->getUserById(1).userName(), QStringLiteral("Admin"));
+}
+
+void TstUserManage::exportImportRoundTrip()
+{
+    const QByteArray original = userFile();
+    const QString backup = m_files.filePath("users.bak");
+    BoxRecorder boxes;
+
+    answerFileDialog(QString()); // cancelled: nothing happens
+    click("pushButtonExport");
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!QFile::exists(backup));
+
+    answerFileDialog(backup);
+    click("pushButtonExport");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 导出配置成功！"));
+    const QByteArray packed = fileBytes(backup);
+    QCOMPARE(packed, qCompress(original));
+    QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(original.size()));
+
+    // Change the store, select a user, then bring the backup back.
+    CUserManage *store = CUserManage::getInstance();
+    QVERIFY(store->del(10));
+    QVERIFY(store->add(makeUser(30, QStringLiteral("op3"))));
+    page()->leftWidget()->refreshUserTable();
+    QCOMPARE(tableNames(), (QStringList{"op2", "op3"}));
+    clickRow(1);
+    QCOMPARE(page()->rightWidget()->currentUserId(), qint64(30));
+
+    answerFileDialog(backup);
+    click("pushButtonImport");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 导入配置成功！"));
+    QCOMPARE(userFile(), original);
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+    QCOMPARE(store->getUserById(30).Id, qint64(-1));
+    QCOMPARE(store->getUserById(10).userName(), QStringLiteral("op1"));
+    // The user selected before the import is gone: nothing is selected.
+    QCOMPARE(page()->rightWidget()->currentUserId(), qint64(-1));
+    QVERIFY(child<QLineEdit>("lineEditUserNameCurrunt")->text().isEmpty());
+}
+
+void TstUserManage::importRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray good = qCompress(userListJson({record(1, "Admin", 0), record(7, "x", 1)}));
+    QJsonObject badRights = record(7, "x", 1);
+    badRights.insert(QStringLiteral("input-rights"), QJsonArray{true, 3});
+    QJsonObject textId = record(7, "x", 1);
+    textId.insert(QStringLiteral("Id"), QStringLiteral("seven"));
+    QJsonObject noName = record(7, "x", 1);
+    noName.remove(QStringLiteral("UserName"));
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not compressed") << QByteArray("this is not a backup at all");
+    QTest::newRow("truncated") << good.left(good.size() / 2);
+    QTest::newRow("last byte missing") << good.left(good.size() - 1);
+    QTest::newRow("flipped byte") << QByteArray(good).replace(20, 1, "\x5a");
+    QTest::newRow("huge announced size") << QByteArray("\x7f\xff\xff\xff") + good.mid(4);
+    QTest::newRow("compressed empty") << qCompress(QByteArray());
+    QTest::newRow("not json") << qCompress("Hello, world");
+    QTest::newRow("no user list") << qCompress("{\"users\": []}");
+    QTest::newRow("user list not array") << qCompress("{\"user-list\": 3}");
+    QTest::newRow("no administrator") << qCompress(userListJson({record(7, "x", 1)}));
+    QTest::newRow("empty user list") << qCompress(userListJson({}));
+    QTest::newRow("rights not true/false")
+        << qCompress(userListJson({record(1, "Admin", 0), badRights}));
+    QTest::newRow("text Id") << qCompress(userListJson({record(1, "Admin", 0), textId}));
+    QTest::newRow("record without name")
+        << qCompress(userListJson({record(1, "Admin", 0), noName}));
+    QTest::newRow("name over 99 bytes")
+        << qCompress(userListJson({record(1, "Admin", 0), record(7, QString(100, 'n'), 1)}));
+    QTest::newRow("repeated Id") << qCompress(
+        userListJson({record(1, "Admin", 0), record(1, "y", 1)}));
+    QTest::newRow("repeated name")
+        << qCompress(userListJson({record(1, "Admin", 0), record(2, "Admin", 1)}));
+}
+
+void TstUserManage::importRefused()
+{
+    QFETCH(QByteArray, content);
+    const QString backup = m_files.filePath("bad.bak");
+    QFile::remove(backup);
+    {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    const QByteArray before = userFile();
+    const QList<User_Info> usersBefore = CUserManage::getInstance()->getUserList();
+
+    BoxRecorder boxes;
+    answerFileDialog(backup);
+    click("pushButtonImport");
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("导入配置失败！")});
+    QCOMPARE(userFile(), before);
+    QCOMPARE(CUserManage::getInstance()->getUserList().size(), usersBefore.size());
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+}
+
+void TstUserManage::importCannotWriteStore()
+{
+    const QString backup = m_files.filePath("ok.bak");
+    {
+        QFile f(backup);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(qCompress(userListJson({record(1, "Admin", 0)})));
+    }
+    // A folder where the user file should be: it cannot be replaced.
+    QVERIFY(QFile::remove(CUserManage::configFilePath()));
+    QVERIFY(QDir().mkpath(CUserManage::configFilePath()));
+    BoxRecorder boxes;
+    answerFileDialog(backup);
+    click("pushButtonImport");
+    QCOMPARE(boxes.last(), QStringLiteral("error: 导入配置失败！"));
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+    QVERIFY(CUserManage::getInstance()->getUserById(10).Id == 10);
+}
+
+void TstUserManage::exportWithoutUserFile()
+{
+    QVERIFY(QFile::remove(CUserManage::configFilePath()));
+    const QString backup = m_files.filePath("none.bak");
+    BoxRecorder boxes;
+    answerFileDialog(backup);
+    click("pushButtonExport");
+    QCOMPARE(boxes.last(), QStringLiteral("error: 导出配置失败！"));
+    QVERIFY(!QFile::exists(backup));
+}
+
+QTEST_MAIN(TstUserManage)
+#include "tst_usermanage.moc"
