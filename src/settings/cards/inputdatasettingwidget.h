@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QSlider;
+
+namespace Ui {
+class InputDataSettingWidget;
+}
+
+// The settings panel of one input port: name, signal format, audio, subtitle
+// and the picture values. It keeps a copy of the port's "in-card" object,
+// fills its controls from it and from the card type's command templates, and
+// sends each change the operator makes to the matrix; what the matrix
+// accepted is stored in the card map.
+//
+// For a port of an IP input card the panel shows the decoder-box panel
+// instead. That panel lives in another part of the console; it is reached
+// through two hooks, installed once before the input page is built:
+//
+//   InputDataSettingWidget::setDecoderPageFactory(
+//       [](QWidget *parent) -> QWidget * { return new HisliconConfigDialog(QString(), parent); });
+//   InputDataSettingWidget::setDecoderTarget(
+//       [](QWidget *page, InputDataSettingWidget::DecoderStep step, const QString &address,
+//          int cardIndex) {
+//           auto *d = static_cast<HisliconConfigDialog *>(page);
+//           if (step == InputDataSettingWidget::DecoderStep::Select) {
+//               d->setCurrentPage(0);
+//               d->setCardIndex(cardIndex); // hands it on to its video-wall widget
+//               d->setDeviceIp(address);
+//           } else if (step == InputDataSettingWidget::DecoderStep::OpenLinked) {
+//               d->onClickConfig();
+//           } else {
+//               d->onClickConnect();
+//           }
+//       });
+//
+// Without the hooks the panel still switches to its (empty) decoder page,
+// checks that the box answers and reports when it does not.
+class InputDataSettingWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the panel asks of the decoder-box panel when an IP input port is
+    // selected, in this order: Select (always), then OpenLinked when a link to
+    // the box is already logged in, or Connect when the box answers a ping.
+    enum class DecoderStep {
+        Select,     // show the connect page, take the port index and the box address
+        OpenLinked, // use the logged-in link of that address (onClickConfig)
+        Connect,    // connect and log in (onClickConnect)
+    };
+    using DecoderPageFactory = std::function<QWidget *(QWidget *parent)>;
+    using DecoderTarget = std::function<void(QWidget *page, DecoderStep step,
+                                             const QString &boxAddress, int cardIndex)>;
+    // Creates the decoder-box panel (the input page builds it once, at its
+    // construction or on the first IP input port). Empty: no panel.
+    static void setDecoderPageFactory(DecoderPageFactory factory);
+    // Drives the decoder-box panel. Empty: the steps are not carried out.
+    static void setDecoderTarget(DecoderTarget target);
+
+    // How long the box of an IP input card may take to answer the ping.
+    static constexpr int DecoderPingTimeoutMs = 6000;
+
+    explicit InputDataSettingWidget(QWidget *parent = nullptr);
+    ~InputDataSettingWidget() override;
+
+    // Fills the panel for the selected port; a card without a valid card
+    // type leaves it as it is.
+    void refreshCardSettings();
+
+    QJsonObject cardInfo() const { return m_cardInfo; }
+    int cardIndex() const { return m_cardIndex; }
+    // The decoder-box panel, null while no factory made one.
+    QWidget *decoderPanel() const { return m_decoderPanel; }
+    // The page of the form that holds the decoder-box panel.
+    QWidget *decoderPage() const;
+
+public slots:
+    void onSelectCardIndexChanged(int index);
+    void saveCardName();
+    void saveChroma(int value);
+    void saveContrast(int value);
+    void saveBrightness(int value);
+    void saveSharpness(int value);
+    void saveAudio(int index);
+    void saveSubtitleSwitch(int index);
+    void saveSubTitleContent();
+    void saveSubtitlePosition(int index);
+    void saveSubtitleColor(int index);
+    void saveFormat(int index);
+
+private:
+    void showDecoderPanel();
+    void ensureDecoderPanel();
+    void connectSignals();
+    void disconnectSignals();
+    int cardType() const;
+    void saveListEntry(QComboBox *combo, const QString &group, const QString &cardKey, int index);
+    void savePicture(QSlider *slider, const QString &configKey, const QString &cardKey);
+    // Stores one key of a port's "in-card" half into the card map (read,
+    // modify, store of the port's whole card object) and into the panel's
+    // copy when that port is still the selected one.
+    void storeValue(int port, const QString &key, const QJsonValue &value);
+
+    Ui::InputDataSettingWidget *ui;
+    QJsonObject m_cardInfo;
+    int m_cardIndex = -1;
+    QWidget *m_decoderPanel = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,495 @@
+#include "cardsfixture.h"
+#include "cchelper.h"
+#include "centerwindow.h"
+#include "helpers.h"
+#include "inputdatasettingwidget.h"
+#include "minputcardsetting.h"
+#include "moutputcardsetting.h"
+#include "outdatasettingwidget.h"
+#include "publicclass.h"
+#include "simthread.h"
+#include "testprogramfolder.h"
+#include "vortanhelper.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest>
+
+class TstCardsLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void pictureValues_data();
+    void pictureValues();
+    void pictureUnchangedSendsNothing();
+    void inputListGroups_data();
+    void inputListGroups();
+    void subtitleText();
+    void refreshSendsNothing();
+    void outputListGroups_data();
+    void outputListGroups();
+    void outputSteps_data();
+    void outputSteps();
+    void stepWithoutPort();
+    void previewAddress_data();
+    void previewAddress();
+
+private:
+    // Every command the matrix took before a marker command sent now, which
+    // also makes sure commands written without waiting have arrived.
+    QList<QByteArray> wire();
+    QJsonObject inCard(int port) const
+    {
+        return m_center->cardInfo(port).value("in-card").toObject();
+    }
+    QJsonObject outCard(int port) const
+    {
+        return m_center->cardInfo(port).value("out-card").toObject();
+    }
+
+    QScopedPointer<TestProgramFolder> m_folder;
+    QScopedPointer<KitBoxes> m_boxes;
+    QScopedPointer<MessageBoxRecorder> m_coreBoxes;
+    QScopedPointer<SimThread> m_sim;
+    CenterWindow *m_center = nullptr;
+};
+
+QList<QByteArray> TstCardsLink::wire()
+{
+    const QString marker = VortanHelper::getCMD(
+        PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("FrontPanelVer"));
+    QString reply;
+    if (!CCHelper::getInstance()->sendData(marker, reply, true))
+        return {"marker not answered"};
+    QList<QByteArray> out;
+    for (const QByteArray &raw : m_sim->received())
+        out << raw.trimmed();
+    if (out.isEmpty() || out.last() != marker.toLatin1())
+        return {"marker not last"};
+    out.removeLast();
+    m_sim->clearReceived();
+    return out;
+}
+
+void TstCardsLink::initTestCase()
+{
+    m_folder.reset(new TestProgramFolder);
+    m_boxes.reset(new KitBoxes);
+    m_coreBoxes.reset(new MessageBoxRecorder);
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::languageIndex = 0;
+    VortanHelper::Device_Type = 16;
+    VortanHelper::strInCardTypeList = QStringLiteral("aa1t");
+    VortanHelper::strOutCardTypeList = QStringLiteral("aaaa");
+
+    // The matrix holds a preview card in output slot 2; the console is told
+    // so through its card map below (its start-up would otherwise start the
+    // preview players).
+    m_sim.reset(new SimThread);
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath("data");
+    options.model = 16;
+    options.inCards = QStringLiteral("aa1t");
+    options.outCards = QStringLiteral("aaea");
+    QString error;
+    QVERIFY2(m_sim->start(options, 0, &error), qPrintable(error));
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(false);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+
+    m_center = CenterWindow::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(m_center->startupDone(), 30000);
+}
+
+void TstCardsLink::cleanupTestCase()
+{
+    delete CenterWindow::existingInstance();
+    delete MInputCardSetting::existingInstance();
+    delete MOutputCardSetting::existingInstance();
+    CCHelper::getInstance()->disConnectToDevice();
+    m_sim.reset();
+    VortanHelper::setPingFunction({});
+    m_coreBoxes.reset();
+    m_boxes.reset();
+    m_folder.reset();
+}
+
+void TstCardsLink::init()
+{
+    for (int i = 0; i < 16; ++i) {
+        const int in = i < 8 ? 1 : i < 12 ? 27 : 21;
+        const int out = i >= 8 && i < 12 ? 158 : 2;
+        m_center->setCardInfo(i, cardObject(i, {{"card_type", in}}, {{"card_type", out}}));
+    }
+    m_sim->setFailure(SimFailurePlan());
+    m_sim->clearReceived();
+    m_boxes->boxes.clear();
+}
+
+void TstCardsLink::cleanup()
+{
+    m_sim->setFailure(SimFailurePlan());
+}
+
+void TstCardsLink::pictureValues_data()
+{
+    QTest::addColumn<QByteArray>("slider");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonObject>("stored"); // the port's "in-card" before
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("command");
+
+    const QJsonObject hdmi{{"card_type", 1}};
+    QTest::newRow("brightness 7") << QByteArray("horizontalSlider_2") << "brightness" << hdmi << 7
+                                  << QByteArray("5BRI07.");
+    QTest::newRow("chroma 99") << QByteArray("horizontalSlider") << "chroma" << hdmi << 99
+                               << QByteArray("5CHR99.");
+    QTest::newRow("contrast 10") << QByteArray("horizontalSlider_3") << "contrast" << hdmi << 10
+                                 << QByteArray("5CON10.");
+    QTest::newRow("sharpness 3") << QByteArray("horizontalSlider_4") << "sharpness" << hdmi << 3
+                                 << QByteArray("5SHP03.");
+    QTest::newRow("brightness 0 stored 40")
+        << QByteArray("horizontalSlider_2") << "brightness"
+        << QJsonObject{{"card_type", 1}, {"brightness", 40}} << 0 << QByteArray("5BRI00.");
+    // Nothing stored yet: 0 is sent although an absent value reads as 0.
+    QTest::newRow("brightness 0 never sent")
+        << QByteArray("horizontalSlider_2") << "brightness" << hdmi << 0 << QByteArray("5BRI00.");
+}
+
+void TstCardsLink::pictureValues()
+{
+    QFETCH(QByteArray, slider);
+    QFETCH(QString, key);
+    QFETCH(QJsonObject, stored);
+    QFETCH(int, value);
+    QFETCH(QByteArray, command);
+
+    m_center->setCardInfo(4, cardObject(4, stored, {{"card_type", 2}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    child<QSlider>(&panel, slider.constData())->setValue(value);
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    QCOMPARE(inCard(4).value(key).toInt(-1), value);
+    QCOMPARE(panel.cardInfo().value(key).toInt(-1), value);
+    QCOMPARE(outCard(4), (QJsonObject{{"card_type", 2}})); // the other half is kept
+}
+
+void TstCardsLink::pictureUnchangedSendsNothing()
+{
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"chroma", 30}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    QSlider *chroma = child<QSlider>(&panel, "horizontalSlider");
+    QCOMPARE(chroma->value(), 30);
+    // The slider still shows the stored value; what the signal carries is
+    // not what counts.
+    panel.saveChroma(77);
+    QCOMPARE(wire(), QList<QByteArray>());
+    chroma->setValue(31);
+    chroma->setValue(30); // back to a value sent before
+    QCOMPARE(wire(), (QList<QByteArray>{"5CHR31.", "5CHR30."}));
+    panel.saveChroma(30);
+    QCOMPARE(wire(), QList<QByteArray>());
+
+    // A refused write (no link) stores nothing.
+    CCHelper::getInstance()->disConnectToDevice();
+    m_coreBoxes->entries.clear();
+    chroma->setValue(45);
+    QCOMPARE(inCard(4).value("chroma").toInt(), 30);
+    QCOMPARE(m_coreBoxes->entries.size(), 1);
+    QCOMPARE(m_coreBoxes->entries.first().text, QStringLiteral("未连接"));
+    CCHelper::getInstance()->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(),
+                                             QString());
+    QTRY_VERIFY_WITH_TIMEOUT(CCHelper::getInstance()->isConnected(), 5000);
+    QCOMPARE(wire(), QList<QByteArray>());
+}
+
+void TstCardsLink::inputListGroups_data()
+{
+    QTest::addColumn<QByteArray>("combo");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("third audio entry")
+        << QByteArray("comboBox") << "audio" << 2 << false << QByteArray("5IAU03.");
+    QTest::newRow("format") << QByteArray("comboBox_5") << "format" << 1 << false
+                            << QByteArray("5IFM02.");
+    QTest::newRow("subtitle on") << QByteArray("comboBox_2") << "subtitle-switch" << 1 << false
+                                 << QByteArray("5STS02.");
+    QTest::newRow("subtitle position")
+        << QByteArray("comboBox_3") << "subtitle-position" << 3 << false << QByteArray("5STP04.");
+    QTest::newRow("subtitle colour")
+        << QByteArray("comboBox_4") << "subtitle-color" << 4 << false << QByteArray("5STC05.");
+    QTest::newRow("audio refused")
+        << QByteArray("comboBox") << "audio" << 2 << true << QByteArray("5IAU03.");
+}
+
+void TstCardsLink::inputListGroups()
+{
+    QFETCH(QByteArray, combo);
+    QFETCH(QString, key);
+    QFETCH(int, index);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, command);
+
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    QVERIFY(!inCard(4).contains(key));
+    if (refused) {
+        SimFailurePlan plan;
+        plan.mode = SimFailure::Refuse;
+        plan.count = 1;
+        m_sim->setFailure(plan);
+    }
+    QComboBox *box = child<QComboBox>(&panel, combo.constData());
+    box->setCurrentIndex(index);
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    if (refused) {
+        QVERIFY(!inCard(4).contains(key));
+        QVERIFY(!panel.cardInfo().contains(key));
+        QCOMPARE(box->currentIndex(), index); // the operator's choice stays on screen
+    } else {
+        QCOMPARE(inCard(4).value(key).toInt(-1), index);
+        QCOMPARE(panel.cardInfo().value(key).toInt(-1), index);
+    }
+}
+
+void TstCardsLink::subtitleText()
+{
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    QLineEdit *text = child<QLineEdit>(&panel, "lineEdit_3");
+    text->setText(QStringLiteral("Hall A 会议"));
+    emit text->editingFinished();
+    QCOMPARE(wire(), QList<QByteArray>{QStringLiteral("5SUB{Hall A 会议}.").toUtf8()});
+    QCOMPARE(inCard(4).value("subtitle-content").toString(), QStringLiteral("Hall A 会议"));
+    emit text->editingFinished(); // same text: nothing
+    QCOMPARE(wire(), QList<QByteArray>());
+
+    // A text holding what closes the command would end it early and have the
+    // rest read as a command of its own: it is refused.
+    text->setText(QStringLiteral("x}.1V2."));
+    emit text->editingFinished();
+    QCOMPARE(wire(), QList<QByteArray>());
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("字幕内容不能包含“}.”")});
+    QCOMPARE(inCard(4).value("subtitle-content").toString(), QStringLiteral("Hall A 会议"));
+}
+
+void TstCardsLink::refreshSendsNothing()
+{
+    const QJsonObject stored{{"card_type", 1},
+                             {"chroma", 12},
+                             {"brightness", 7},
+                             {"contrast", 99},
+                             {"sharpness", 0},
+                             {"audio", 2},
+                             {"format", 1},
+                             {"subtitle-switch", 1},
+                             {"subtitle-position", 3},
+                             {"subtitle-color", 4},
+                             {"subtitle-content", "x"},
+                             {"name", "In"}};
+    m_center->setCardInfo(
+        1,
+        cardObject(1, stored, {{"card_type", 2}, {"resolution", 3}, {"audio", 1}, {"format", 1}}));
+    InputDataSettingWidget in;
+    OutDataSettingWidget out;
+    for (int port : {0, 1, 12, 0, 8}) // HDMI, stored values, HDBaseT-C, 4K fiber
+        in.onSelectCardIndexChanged(port);
+    for (int port : {1, 8, 0, 9, 1}) // stored, preview, defaults, preview's 2nd port
+        out.onSelectCardIndexChanged(port);
+    QCOMPARE(wire(), QList<QByteArray>());
+    QCOMPARE(inCard(1), stored);
+    QCOMPARE(out.cardIndex(), 1);
+    QCOMPARE(child<QComboBox>(&out, "comboBox")->currentIndex(), 3);
+
+    // Names live only in the card map.
+    in.onSelectCardIndexChanged(1);
+    QLineEdit *name = child<QLineEdit>(&in, "lineEdit");
+    name->setText(QStringLiteral("Lectern"));
+    emit name->editingFinished();
+    QLineEdit *outName = child<QLineEdit>(&out, "lineEdit");
+    outName->setText(QStringLiteral("Wall"));
+    emit outName->editingFinished();
+    QCOMPARE(wire(), QList<QByteArray>());
+    QCOMPARE(inCard(1).value("name").toString(), QStringLiteral("Lectern"));
+    QCOMPARE(outCard(1).value("name").toString(), QStringLiteral("Wall"));
+}
+
+void TstCardsLink::outputListGroups_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("combo");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("third resolution of port 5")
+        << 5 << QByteArray("comboBox") << "resolution" << 2 << false << QByteArray("6ORS03.");
+    QTest::newRow("audio") << 5 << QByteArray("comboBox_2") << "audio" << 1 << false
+                           << QByteArray("6OAU02.");
+    QTest::newRow("format") << 0 << QByteArray("comboBox_3") << "format" << 1 << false
+                            << QByteArray("1OFM02.");
+    QTest::newRow("preview main stream") << 8 << QByteArray("outDataMainResolutionBox")
+                                         << "mainResolution" << 0 << false << QByteArray("9PMR01.");
+    QTest::newRow("preview sub stream") << 8 << QByteArray("outDataSubResolutionBox")
+                                        << "subResolution" << 2 << false << QByteArray("9PSR03.");
+    QTest::newRow("resolution refused")
+        << 5 << QByteArray("comboBox") << "resolution" << 2 << true << QByteArray("6ORS03.");
+}
+
+void TstCardsLink::outputListGroups()
+{
+    QFETCH(int, port);
+    QFETCH(QByteArray, combo);
+    QFETCH(QString, key);
+    QFETCH(int, index);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, command);
+
+    const QJsonObject inBefore = inCard(port);
+    OutDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(port);
+    if (refused) {
+        SimFailurePlan plan;
+        plan.mode = SimFailure::Refuse;
+        plan.count = 1;
+        m_sim->setFailure(plan);
+    }
+    QComboBox *box = child<QComboBox>(&panel, combo.constData());
+    box->setCurrentIndex(index);
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    if (refused) {
+        QVERIFY(!outCard(port).contains(key));
+        QCOMPARE(box->currentIndex(), index);
+    } else {
+        QCOMPARE(outCard(port).value(key).toInt(-1), index);
+        QCOMPARE(panel.cardInfo().value(key).toInt(-1), index);
+    }
+    QCOMPARE(inCard(port), inBefore); // the other half is kept
+}
+
+void TstCardsLink::outputSteps_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("brightness +") << QByteArray("pushButton") << QByteArray("2BRI+.");
+    QTest::newRow("brightness -") << QByteArray("pushButton_2") << QByteArray("2BRI-.");
+    QTest::newRow("contrast +") << QByteArray("pushButton_3") << QByteArray("2CON+.");
+    QTest::newRow("contrast -") << QByteArray("pushButton_4") << QByteArray("2CON-.");
+    QTest::newRow("saturation +") << QByteArray("pushButton_5") << QByteArray("2SAT+.");
+    QTest::newRow("saturation -") << QByteArray("pushButton_6") << QByteArray("2SAT-.");
+}
+
+void TstCardsLink::outputSteps()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, command);
+
+    OutDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(1);
+    QPushButton *b = child<QPushButton>(&panel, button.constData());
+    const QJsonObject before = outCard(1);
+    b->click();
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    QVERIFY(b->isEnabled());
+    QCOMPARE(outCard(1), before); // a step stores nothing
+
+    // Refused by the matrix: the same, the button comes back.
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.count = 1;
+    m_sim->setFailure(plan);
+    b->click();
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    QVERIFY(b->isEnabled());
+}
+
+void TstCardsLink::stepWithoutPort()
+{
+    OutDataSettingWidget panel;
+    QPushButton *add = child<QPushButton>(&panel, "pushButton");
+    add->click();
+    QVERIFY(add->isEnabled());
+    QCOMPARE(wire(), QList<QByteArray>());
+}
+
+void TstCardsLink::previewAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("stored");
+
+    const QString ok = QStringLiteral("预览卡IP修改成功，重启软件生效!");
+    QTest::newRow("192.168.0.10") << "192.168.0.10" << false
+                                  << QList<QByteArray>{QByteArray("USER/O/9:\xC0\xA8\x00\x0A%;",
+                                                                  15)}
+                                  << QStringList{ok} << "192.168.0.10";
+    QTest::newRow("10.0.0.255") << "10.0.0.255" << false
+                                << QList<QByteArray>{QByteArray("USER/O/9:\x0A\x00\x00\xFF%;", 15)}
+                                << QStringList{ok} << "10.0.0.255";
+    QTest::newRow("out of range") << "10.0.0.300" << false << QList<QByteArray>()
+                                  << QStringList{QStringLiteral("IP地址无效")} << "10.9.9.9";
+    QTest::newRow("not an address") << "10.0.0" << false << QList<QByteArray>()
+                                    << QStringList{QStringLiteral("IP地址无效")} << "10.9.9.9";
+    QTest::newRow("refused") << "10.0.0.5" << true
+                             << QList<QByteArray>{QByteArray("USER/O/9:\x0A\x00\x00\x05%;", 15)}
+                             << QStringList{QStringLiteral("修改失败!")} << "10.9.9.9";
+}
+
+void TstCardsLink::previewAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, refused);
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, stored);
+
+    m_center->setCardInfo(
+        8, cardObject(8, {{"card_type", 1}}, {{"card_type", 158}, {"preview-Ip", "10.9.9.9"}}));
+    OutDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(8);
+    if (refused) {
+        SimFailurePlan plan;
+        plan.mode = SimFailure::Refuse;
+        plan.count = 1;
+        m_sim->setFailure(plan);
+    }
+    child<QLineEdit>(&panel, "outDataIpEdit")->setText(address);
+    child<QPushButton>(&panel, "outDataChangeIpBtn")->click();
+    QCOMPARE(m_sim->received(), commands);
+    m_sim->clearReceived();
+    QCOMPARE(m_boxes->texts(), boxes);
+    QCOMPARE(outCard(8).value("preview-Ip").toString(), stored);
+
+    // The stream choice and the name go to the card map only, and keep the
+    // address.
+    child<QRadioButton>(&panel, "outDataSubStreamRadio")->click();
+    QLineEdit *name = child<QLineEdit>(&panel, "outDataCardNameEdit");
+    name->setText(QStringLiteral("Monitor"));
+    emit name->editingFinished();
+    QCOMPARE(wire(), QList<QByteArray>());
+    QCOMPARE(
+        outCard(8),
+        (QJsonObject{
+            {"card_type", 158}, {"preview-Ip", stored}, {"previewType", 1}, {"name", "Monitor"}}));
+}
+
+QTEST_MAIN(TstCardsLink)
+#include "tst_cards_link.moc"
