@@ -1,4 +1,5 @@
 #include "clogindialog.h"
+#include "decoderpanelhooks.h"
 #include "kitmessagebox.h"
 #include "mainwindow.h"
 #include "startup.h"
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     installKitMessageBoxes();
+    installDecoderPanelHooks();
     Startup::Steps steps;
     steps.login = [] {
         CLoginDialog login;

@@ -75,6 +75,13 @@ constexpr const char *EdidPathDefault = "C:/Users/Administrator/Desktop/";
 // so changing it invalidates the user file.
 constexpr const char *PasswordSalt = "Security/PasswordSalt";
 constexpr const char *PasswordSaltDefault = "5836";
+
+// Account the console logs in to a network decoder box with; the factory
+// account of the box is the default. Never written to the log.
+constexpr const char *DecoderUser = "Decoder/LoginUser";
+constexpr const char *DecoderUserDefault = "vondu";
+constexpr const char *DecoderPassword = "Decoder/LoginPassword";
+constexpr const char *DecoderPasswordDefault = "vondu";
 } // namespace Main
 
 // ---- per-user native settings (the language value) ---------------------------

@@ -1,0 +1,300 @@
+#include "decoderconfigwidget.h"
+
+#include "decoderitems.h"
+#include "devicetohisilicon.h"
+#include "kitmessagebox.h"
+#include "screenipwidget.h"
+#include "ui_decoderconfigwidget.h"
+#include "waitguard.h"
+#include "zemmsgbodies.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+using namespace com::zem::protobuf;
+
+namespace {
+const char *const kSourceProperty = "VideoSource";
+} // namespace
+
+DecoderConfigWidget::DecoderConfigWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::DecoderConfigWidget)
+{
+    ui->setupUi(this);
+
+    ui->DecoderTree->header()->setDefaultAlignment(Qt::AlignCenter);
+    ui->DecoderTree->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->DecoderTree->setDragEnabled(true);
+    ui->DecoderTree->setDragDropMode(QAbstractItemView::DragOnly);
+
+    m_wallLayout = new QGridLayout(ui->widgetVideoWall);
+    m_wallLayout->setContentsMargins(4, 4, 4, 4);
+    m_wallLayout->setSpacing(6);
+    for (int i = 0; i < CellCount; ++i) {
+        auto *cell = new ScreenIpWidget(ui->widgetVideoWall);
+        cell->setMinimumSize(60, 40);
+        cell->hide();
+        connect(cell, &ScreenIpWidget::dropped, this, &DecoderConfigWidget::onScreenWidget_dropped);
+        m_cells.append(cell);
+    }
+
+    m_viewModeGroup = new QButtonGroup(this);
+    m_viewModeGroup->addButton(ui->radioButton, 0);
+    m_viewModeGroup->addButton(ui->radioButton_2, 1);
+    m_viewModeGroup->addButton(ui->radioButton_3, 2);
+    m_viewModeGroup->addButton(ui->radioButton_4, 3);
+
+    m_ptzPad = new fCloudButton(ui->groupBox_2);
+    m_ptzPad->setFixedSize(100, 100);
+    auto *padLayout = new QHBoxLayout(ui->groupBox_2);
+    padLayout->addStretch();
+    padLayout->addWidget(m_ptzPad);
+    padLayout->addStretch();
+
+    connect(m_ptzPad, &fCloudButton::signalPress, this, &DecoderConfigWidget::onCloudPress);
+    connect(m_ptzPad, &fCloudButton::signalRelease, this, &DecoderConfigWidget::onCloudRelease);
+    connect(m_viewModeGroup, &QButtonGroup::idToggled, this,
+            &DecoderConfigWidget::onChangedView);
+    connect(ui->useBtn, &QPushButton::clicked, this, &DecoderConfigWidget::onUseView);
+
+    ui->pushButtonOk->setProperty("Type", QStringLiteral("DecoderButton"));
+    ui->pushButtonRefrush->setProperty("Type", QStringLiteral("DecoderButton"));
+    ui->useBtn->setProperty("Type", QStringLiteral("DecoderButton"));
+    ui->widgetVideoWall->setProperty("Attribute", QStringLiteral("VideoWall"));
+}
+
+DecoderConfigWidget::~DecoderConfigWidget()
+{
+    delete ui;
+}
+
+void DecoderConfigWidget::setDevice(DeviceToHisilicon *link)
+{
+    m_link = link;
+}
+
+QTreeWidget *DecoderConfigWidget::sourceTree() const
+{
+    return ui->DecoderTree;
+}
+
+Decoder DecoderConfigWidget::storedLayout(int mode) const
+{
+    return mode >= 0 && mode < m_decoders.size() ? m_decoders.at(mode) : Decoder();
+}
+
+QSize DecoderConfigWidget::gridOf(int mode)
+{
+    switch (mode) {
+    case 0:
+        return QSize(1, 1);
+    case 1:
+        return QSize(2, 1); // width = columns, height = rows
+    case 2:
+        return QSize(2, 2);
+    case 3:
+        return QSize(3, 3);
+    default:
+        return QSize(0, 0);
+    }
+}
+
+int DecoderConfigWidget::pressAction(int part)
+{
+    switch (part) {
+    case fCloudButton::center:
+        return 109;
+    case fCloudButton::up:
+        return 101;
+    case fCloudButton::upleft:
+        return 105;
+    case fCloudButton::left:
+        return 103;
+    case fCloudButton::downleft:
+        return 106;
+    case fCloudButton::down:
+        return 102;
+    case fCloudButton::downright:
+        return 108;
+    case fCloudButton::right:
+        return 104;
+    case fCloudButton::upright:
+        return 107;
+    default:
+        return part;
+    }
+}
+
+void DecoderConfigWidget::showFailure(int code)
+{
+    showMessageBoxError(tr("失败，错误码%1").arg(code));
+}
+
+void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
+{
+    QTreeWidget *tree = ui->DecoderTree;
+    tree->clear();
+    for (const VideoSourceGroup &group : groups.videosourcegroups()) {
+        QTreeWidgetItem *groupItem = nullptr;
+        if (!group.groupname().empty()) {
+            groupItem = new QTreeWidgetItem;
+            groupItem->setText(0, DecoderItems::fromUtf8(group.groupname()));
+            groupItem->setData(0, DecoderItems::KindRole, int(DecoderItems::GroupItem));
+            tree->addTopLevelItem(groupItem);
+            tree->setCurrentItem(groupItem);
+        }
+        for (const VideoSource &source : group.videosources()) {
+            auto *item = new QTreeWidgetItem;
+            item->setText(0, DecoderItems::fromUtf8(source.name()));
+            item->setData(0, DecoderItems::KindRole, int(DecoderItems::SourceItem));
+            item->setData(0, DecoderItems::SourceRole, DecoderItems::toBytes(source));
+            if (groupItem)
+                groupItem->addChild(item);
+            else
+                tree->addTopLevelItem(item);
+            tree->setCurrentItem(item);
+        }
+    }
+    tree->expandAll();
+}
+
+void DecoderConfigWidget::on_pushButtonRefrush_clicked()
+{
+    WaitGuard wait;
+    QByteArray reply;
+    int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
+                                         QByteArray(), &reply);
+    if (code != ZemMsg::ResultOk) {
+        showFailure(code);
+        return;
+    }
+    VideoSourceGroupManage groups;
+    if (!DecoderItems::fromBytes(&groups, reply))
+        groups.Clear();
+    fillSourceTree(groups);
+
+    m_decoders.clear();
+    for (int mode = 0; mode < ViewModeCount; ++mode) {
+        Decoder layout;
+        reply.clear();
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLayout,
+                                         ZemMsg::layoutRequestBody(channel(), mode), &reply);
+        if (code == ZemMsg::ResultOk) {
+            if (!DecoderItems::fromBytes(&layout, reply))
+                layout.Clear();
+        } else {
+            qCDebug(lcDecoderPages) << "default";
+        }
+        m_decoders.append(layout);
+    }
+
+    reply.clear();
+    code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubViewMode,
+                                     ZemMsg::viewModeRequestBody(channel()), &reply);
+    if (code != ZemMsg::ResultOk) {
+        showFailure(code);
+        return;
+    }
+    m_apply.Clear();
+    if (!DecoderItems::fromBytes(&m_apply, reply))
+        m_apply.Clear();
+    // A mode the console does not know leaves the buttons and the grid as
+    // they are.
+    if (QAbstractButton *button = m_viewModeGroup->button(m_apply.viewmode()))
+        button->setChecked(true);
+    refreshVideoWall(m_apply.viewmode());
+}
+
+void DecoderConfigWidget::onChangedView(int id, bool)
+{
+    const QSize grid = gridOf(id);
+    m_rows = grid.height();
+    m_cols = grid.width();
+    refreshVideoWall(id);
+}
+
+void DecoderConfigWidget::refreshVideoWall(int mode)
+{
+    if (mode < 0 || mode >= m_decoders.size())
+        return;
+    const Decoder layout = m_decoders.at(mode);
+    for (ScreenIpWidget *cell : qAsConst(m_cells)) {
+        cell->setProperty(kSourceProperty, QByteArray());
+        cell->hide();
+        m_wallLayout->removeWidget(cell);
+    }
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < m_cols; ++c) {
+            const int k = r * m_cols + c;
+            if (k >= m_cells.size())
+                continue;
+            ScreenIpWidget *cell = m_cells.at(k);
+            if (k < layout.videosources_size())
+                cell->setProperty(kSourceProperty,
+                                  DecoderItems::toBytes(layout.videosources(k)));
+            m_wallLayout->addWidget(cell, r, c);
+            cell->show();
+            cell->update();
+        }
+    }
+}
+
+void DecoderConfigWidget::on_pushButtonOk_clicked()
+{
+    Decoder layout;
+    layout.set_portindex(channel());
+    layout.set_viewmode(m_viewModeGroup->checkedId());
+    const int shown = m_rows * m_cols;
+    for (int k = 0; k < m_cells.size() && k < shown; ++k)
+        *layout.add_videosources() =
+            DecoderItems::sourceFromBytes(m_cells.at(k)->property(kSourceProperty).toByteArray());
+
+    WaitGuard wait;
+    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubLayout,
+                                               DecoderItems::toBytes(layout));
+    if (code != ZemMsg::ResultOk) {
+        showFailure(code);
+        return;
+    }
+    if (layout.viewmode() >= 0 && layout.viewmode() < m_decoders.size())
+        m_decoders[layout.viewmode()] = layout;
+    showMessageBoxInfo(tr("保存成功！"));
+}
+
+void DecoderConfigWidget::onUseView()
+{
+    m_apply.set_viewmode(m_viewModeGroup->checkedId());
+    WaitGuard wait;
+    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubViewMode,
+                                               DecoderItems::toBytes(m_apply));
+    if (code == ZemMsg::ResultOk)
+        showMessageBoxInfo(tr("更新成功！"));
+    else
+        showFailure(code);
+}
+
+void DecoderConfigWidget::onScreenWidget_dropped() {}
+
+void DecoderConfigWidget::onCloudPress(fCloudButton::ButtonType type)
+{
+    sendPtzCommand(pressAction(type));
+}
+
+void DecoderConfigWidget::onCloudRelease(fCloudButton::ButtonType)
+{
+    sendPtzCommand(PanTiltStop);
+}
+
+void DecoderConfigWidget::sendPtzCommand(int action)
+{
+    QTreeWidgetItem *item = ui->DecoderTree->currentItem();
+    if (!item || !item->data(0, DecoderItems::KindRole).toBool())
+        return;
+    const QByteArray body = item->data(0, DecoderItems::SourceRole).toByteArray();
+    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, action, body);
+    if (code != ZemMsg::ResultOk)
+        showFailure(code);
+}

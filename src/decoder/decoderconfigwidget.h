@@ -1,0 +1,86 @@
+#pragma once
+
+#include "DecoderProto.pb.h"
+#include "VideoSourceProto.pb.h"
+#include "fcloudbutton.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "devicetohisilicon.h"
+class QButtonGroup;
+class QGridLayout;
+class QTreeWidget;
+class ScreenIpWidget;
+
+namespace Ui {
+class DecoderConfigWidget;
+}
+
+// The video wall of one decoder channel: the box's cameras in a tree, a
+// pan/tilt pad for the selected camera, four view modes (1, 2, 4 or 9
+// pictures) and the grid of tiles the cameras are dropped onto. Layouts are
+// read from the box on refresh and stored or applied on request.
+class DecoderConfigWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int CellCount = 16;
+    static constexpr int ViewModeCount = 4;
+    static constexpr int PanTiltStop = 100;
+
+    explicit DecoderConfigWidget(QWidget *parent = nullptr);
+    ~DecoderConfigWidget() override;
+
+    void setDevice(DeviceToHisilicon *link);
+    DeviceToHisilicon *device() const { return m_link; }
+    void setCardIndex(int index) { m_cardIndex = index; }
+    int cardIndex() const { return m_cardIndex; }
+    // The decoder channel the requests name: the port index modulo 2.
+    int channel() const { return m_cardIndex & 1; }
+
+    void fillSourceTree(const com::zem::protobuf::VideoSourceGroupManage &groups);
+    void refreshVideoWall(int mode);
+    void sendPtzCommand(int action);
+
+    // Rows and columns of a view mode (0 x 0 for an unknown one).
+    static QSize gridOf(int mode);
+    // Pan/tilt action sent when a part of the pad is pressed.
+    static int pressAction(int part);
+
+    // Read access for the panel and for tests.
+    QTreeWidget *sourceTree() const;
+    fCloudButton *ptzPad() const { return m_ptzPad; }
+    QButtonGroup *viewModeGroup() const { return m_viewModeGroup; }
+    const QList<ScreenIpWidget *> &cells() const { return m_cells; }
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    int storedLayoutCount() const { return m_decoders.size(); }
+    com::zem::protobuf::Decoder storedLayout(int mode) const;
+    com::zem::protobuf::DecoderApply appliedViewMode() const { return m_apply; }
+
+public slots:
+    void on_pushButtonOk_clicked();
+    void on_pushButtonRefrush_clicked();
+    void onScreenWidget_dropped();
+    void onChangedView(int id, bool checked);
+    void onCloudPress(fCloudButton::ButtonType type);
+    void onCloudRelease(fCloudButton::ButtonType type);
+    void onUseView();
+
+private:
+    void showFailure(int code);
+
+    Ui::DecoderConfigWidget *ui = nullptr;
+    QList<ScreenIpWidget *> m_cells;
+    QList<com::zem::protobuf::Decoder> m_decoders;
+    com::zem::protobuf::DecoderApply m_apply;
+    QButtonGroup *m_viewModeGroup = nullptr;
+    int m_rows = 0;
+    int m_cols = 0;
+    fCloudButton *m_ptzPad = nullptr;
+    QGridLayout *m_wallLayout = nullptr;
+    QPointer<DeviceToHisilicon> m_link;
+    int m_cardIndex = 0;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "VideoSourceProto.pb.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+class DeviceToHisilicon;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+Q_DECLARE_LOGGING_CATEGORY(lcDecoderPages)
+
+Q_DECLARE_METATYPE(com::zem::protobuf::VideoSourceGroupManage)
+
+// What the decoder-box pages share: the roles of the video-source tree items,
+// message <-> bytes, enumeration names and the mapping between the source
+// tree and the box's group list.
+namespace DecoderItems {
+
+// Column-0 data of a source-tree item: the kind (0 group, 1 camera) and, for
+// a camera, its serialised VideoSource.
+constexpr int KindRole = Qt::UserRole;
+constexpr int SourceRole = Qt::UserRole + 1;
+enum ItemKind { GroupItem = 0, SourceItem = 1 };
+
+// Group and camera names are limited to this many bytes of UTF-8.
+constexpr int MaxNameBytes = 21;
+inline bool nameFits(const QString &name)
+{
+    return name.toUtf8().size() <= MaxNameBytes;
+}
+
+QByteArray toBytes(const google::protobuf::MessageLite &message);
+// False (and the message cleared to what the parse left) when the bytes do
+// not parse.
+bool fromBytes(google::protobuf::MessageLite *message, const QByteArray &bytes);
+// The camera a tree item or a tile carries; a default source for empty bytes.
+com::zem::protobuf::VideoSource sourceFromBytes(const QByteArray &bytes);
+
+inline QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+inline std::string toUtf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+inline std::string toLatin1(const QString &text)
+{
+    return text.toLatin1().toStdString();
+}
+
+// One request of op/sub with body over link (the header built as the box
+// expects it: flag and body length); the reply body lands in replyBody. A
+// missing link gives 14 (not connected), as an unconnected one does.
+int sendRequest(DeviceToHisilicon *link, int op, int sub, const QByteArray &body = QByteArray(),
+                QByteArray *replyBody = nullptr);
+
+// Names as the schema spells them ("ONVIF" .. "OTHER", "All" .. "Info");
+// empty for a value the schema does not know.
+QString deviceTypeName(int type);
+QString logTypeName(int type);
+QStringList deviceTypeNames();
+
+// The seven columns of the video-source management tree.
+enum Column {
+    ColName = 0,
+    ColType,
+    ColAddr,
+    ColUser,
+    ColChannel,
+    ColMediaPort,
+    ColState,
+    ColumnCount
+};
+
+// Writes a camera into a management-tree item: texts, kind and bytes. With
+// showState the state column tells whether the box saved the camera.
+void fillSourceItem(QTreeWidgetItem *item, const com::zem::protobuf::VideoSource &source,
+                    bool showState);
+QTreeWidgetItem *newGroupItem(const QString &name);
+
+// The tree as the box's group list: one group per top-level item; a camera at
+// top level makes an unnamed group of its own, followed by its children.
+com::zem::protobuf::VideoSourceGroupManage groupsFromTree(const QTreeWidget *tree);
+// Rebuilds the management tree from a group list; channels receives the
+// channel of every camera put in, in order.
+void fillTree(QTreeWidget *tree, const com::zem::protobuf::VideoSourceGroupManage &groups,
+              QList<int> *channels);
+// The channel proposed for a new camera: 1 for none, else the largest plus 1.
+int nextChannel(const QList<int> &channels);
+
+} // namespace DecoderItems

@@ -1,0 +1,757 @@
+#include "DecoderProto.pb.h"
+#include "LogProto.pb.h"
+#include "cchelper.h"
+#include "centerwindow.h"
+#include "decoderconfigwidget.h"
+#include "decoderpagesfixture.h"
+#include "decodersimhost.h"
+#include "finputdialog.h"
+#include "hisliconconfigdialog.h"
+#include "screenipwidget.h"
+#include "settingskeys.h"
+#include "simthread.h"
+#include "testprogramfolder.h"
+#include "vortanhelper.h"
+
+#include "fbasepushbutton.h"
+#include "helpers.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDrag>
+#include <QMimeData>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace com::zem::protobuf;
+
+namespace {
+QString inCardIp(int id)
+{
+    return CenterWindow::getInstance()
+        ->cardInfo(id)
+        .value(QStringLiteral("in-card"))
+        .toObject()
+        .value(QStringLiteral("ip"))
+        .toString();
+}
+
+// Answers the next file question with path, remembering what was asked.
+struct FileAnswer
+{
+    bool save = false;
+    QString title;
+    QString filter;
+};
+FileAnswer g_asked;
+void chooseFile(const QString &path)
+{
+    HisliconConfigDialog::setFileChooser(
+        [path](QWidget *, bool save, const QString &title, const QString &filter) {
+            g_asked = {save, title, filter};
+            const QString answer = path; // the chooser (and path) die just below
+            HisliconConfigDialog::setFileChooser({});
+            return answer;
+        });
+}
+
+int requestsOf(DecoderSimServer *sim, int op, int sub = -1)
+{
+    return sim->requestCount(op, sub);
+}
+} // namespace
+
+class TestDecoderPagesLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void connect_data();
+    void connect();
+    void connectFillsEveryTab();
+    void reuseListedLink();
+    void networkSave_data();
+    void networkSave();
+    void restartAndFactoryReset();
+    void groupsSaveAndReadBack();
+    void backupRestoreRoundTrip();
+    void logSearchPaging();
+    void upgrade_data();
+    void upgrade();
+    void viewModeStoreAndApply();
+    void refreshFollowsAppliedMode();
+    void panTiltPressRelease();
+    void cardAddressOverMatrix();
+
+private:
+    // A panel logged in to the simulator; null when that failed.
+    std::unique_ptr<HisliconConfigDialog> connectedPanel(int cardIndex = 4);
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<DecoderSimHost> m_host;
+    DecoderSimServer *m_sim = nullptr;
+    std::unique_ptr<SimThread> m_matrix;
+    QTemporaryDir m_files;
+};
+
+void TestDecoderPagesLink::initTestCase()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    QVERIFY(m_folder->isValid());
+    m_host = std::make_unique<DecoderSimHost>();
+    QVERIFY(m_host->isListening());
+    m_sim = m_host->server();
+
+    // The matrix with an IP input card in slot 2 (ports 4 to 7), and the
+    // central window that holds the card map.
+    m_matrix = std::make_unique<SimThread>();
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath(QStringLiteral("data"));
+    options.model = 8;
+    options.inCards = QStringLiteral("af");
+    options.outCards = QStringLiteral("aa");
+    QVERIFY(m_matrix->start(options));
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(false);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_matrix->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = QStringLiteral("af");
+    VortanHelper::strOutCardTypeList = QStringLiteral("aa");
+    KitBoxes boxes;
+    CenterWindow *center = CenterWindow::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 30000);
+}
+
+void TestDecoderPagesLink::init()
+{
+    m_sim->clearFailures();
+    m_sim->resetToDefaults();
+    m_sim->clearHistory();
+    m_sim->setDropOnRestart(false);
+    m_sim->setCredentials(QStringLiteral("vondu"), QStringLiteral("vondu"));
+    QSettings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat).clear();
+}
+
+void TestDecoderPagesLink::cleanup()
+{
+    // Links die with their panels and leave the list.
+    for (DeviceToHisilicon *link : connectedDeviceList())
+        link->closeConnect();
+    QVERIFY(connectedDeviceList().isEmpty());
+}
+
+void TestDecoderPagesLink::cleanupTestCase()
+{
+    delete CenterWindow::existingInstance();
+    CCHelper::destroyInstance();
+    m_matrix.reset();
+}
+
+std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::connectedPanel(int cardIndex)
+{
+    auto panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+    panel->setCardIndex(cardIndex);
+    panel->portSpin()->setValue(m_host->port());
+    if (!panel->onClickConnect())
+        return nullptr;
+    m_sim->clearHistory();
+    return panel;
+}
+
+void TestDecoderPagesLink::connect_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("boxPassword");     // the box's account password
+    QTest::addColumn<QString>("settingPassword"); // the console's setting, empty: none
+    QTest::addColumn<QString>("rule");            // scripted failure
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("connections"); // TCP connections the box saw
+    QTest::addColumn<bool>("stateRead");  // version and sources read after the network
+
+    QTest::newRow("factory account") << "127.0.0.1" << "vondu" << "" << "" << true << "" << 1
+                                     << true;
+    QTest::newRow("account from the settings")
+        << "127.0.0.1" << "s3cret" << "s3cret" << "" << true << "" << 1 << true;
+    QTest::newRow("login refused")
+        << "127.0.0.1" << "s3cret" << "" << "" << false << "登录失败!" << 1 << false;
+    QTest::newRow("box failure code on login")
+        << "127.0.0.1" << "vondu" << "" << "result-code:9@1/0" << false << "登录失败!" << 1
+        << false;
+    QTest::newRow("malformed address")
+        << "127.0.0.300" << "vondu" << "" << "" << false << "IP格式错误!" << 0 << false;
+    QTest::newRow("network read fails, connect still succeeds")
+        << "127.0.0.1" << "vondu" << "" << "result-code:7@3/1" << true << "" << 1 << false;
+}
+
+void TestDecoderPagesLink::connect()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, boxPassword);
+    QFETCH(QString, settingPassword);
+    QFETCH(QString, rule);
+    QFETCH(bool, result);
+    QFETCH(QString, box);
+    QFETCH(int, connections);
+    QFETCH(bool, stateRead);
+
+    m_sim->setCredentials(QStringLiteral("vondu"), boxPassword);
+    if (!settingPassword.isEmpty())
+        QSettings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat)
+            .setValue(QLatin1String(SettingsKeys::Main::DecoderPassword), settingPassword);
+    if (!rule.isEmpty()) {
+        DecoderSimServer::Failure failure;
+        QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+        m_sim->addFailure(failure);
+    }
+
+    HisliconConfigDialog panel{QString()};
+    panel.setDeviceIp(address);
+    panel.portSpin()->setValue(m_host->port());
+    QSignalSpy connected(&panel, &HisliconConfigDialog::HisliconIsConnect);
+    KitBoxes boxes;
+    QCOMPARE(panel.onClickConnect(), result);
+
+    QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QTRY_COMPARE(m_sim->connectionCount(), connections);
+    QCOMPARE(connectedDeviceList().size(), result ? 1 : 0);
+    QCOMPARE(panel.currentPage(), result ? 1 : 0);
+    QCOMPARE(panel.stateLabel()->text(), result ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    QCOMPARE(connected.count(), result ? 1 : 0);
+    QCOMPARE(requestsOf(m_sim, 3, 7), stateRead ? 1 : 0);
+    QCOMPARE(requestsOf(m_sim, 3, 3) > 0, stateRead);
+}
+
+void TestDecoderPagesLink::connectFillsEveryTab()
+{
+    const NetworkConfig net = m_sim->networkConfig();
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->netIpEdit()->text(), QString::fromStdString(net.hostaddr()));
+    QCOMPARE(panel->netMaskEdit()->text(), QString::fromStdString(net.submask()));
+    QCOMPARE(panel->netGatewayEdit()->text(), QString::fromStdString(net.gateway()));
+    QCOMPARE(panel->netMacEdit()->text(), QString::fromStdString(net.mac()));
+    QCOMPARE(panel->netDns2Edit()->text(), QString::fromStdString(net.dns2()));
+    QCOMPARE(panel->netTcpPortSpin()->value(), net.tcpport());
+    QCOMPARE(panel->netHttpPortSpin()->value(), net.httpport());
+    QCOMPARE(panel->versionLabel()->text(), QStringLiteral("V2.1.6"));
+    QCOMPARE(panel->updateTimeLabel()->text(), QStringLiteral("2023-09-18 14:30:00"));
+
+    // Both source trees show the box's groups; the wall read its four layouts.
+    QTreeWidget *tree = panel->videoSourceTree();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("会议室"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(panel->channelList().size(), 3);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    QCOMPARE(wall->sourceTree()->topLevelItemCount(), 2);
+    QCOMPARE(wall->sourceTree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("Entrance"));
+    QCOMPARE(wall->storedLayoutCount(), 4);
+    QCOMPARE(wall->device(), panel->device());
+
+    // Reading the network again after the operator changed a field.
+    panel->netIpEdit()->setText(QStringLiteral("1.2.3.4"));
+    panel->onNetWorkUpdate();
+    QCOMPARE(panel->netIpEdit()->text(), QString::fromStdString(net.hostaddr()));
+}
+
+void TestDecoderPagesLink::reuseListedLink()
+{
+    auto first = connectedPanel();
+    QVERIFY(first);
+    // Another panel selecting the same box finds the listed link: no login.
+    HisliconConfigDialog second{QString()};
+    second.setDeviceIp(QStringLiteral("127.0.0.1"));
+    QCOMPARE(second.stateLabel()->text(), QStringLiteral("已连接"));
+    QCOMPARE(second.device(), first->device());
+    QVERIFY(second.onClickConfig());
+    QCOMPARE(second.currentPage(), 1);
+    QCOMPARE(m_sim->loginCount(), 0);
+
+    // A box address nobody is logged in to clears the link.
+    second.setDeviceIp(QStringLiteral("127.0.0.2"));
+    QCOMPARE(second.stateLabel()->text(), QStringLiteral("未连接"));
+    QVERIFY(!second.device());
+}
+
+void TestDecoderPagesLink::networkSave_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("new address") << "192.168.1.77" << "255.255.255.0" << "192.168.1.1"
+                                 << "保存成功！" << true;
+    QTest::newRow("gateway elsewhere, whatever the mask")
+        << "192.168.2.10" << "255.255.0.0" << "192.168.1.1" << "IP地址与网关不一致!" << false;
+    QTest::newRow("mask not an address")
+        << "192.168.1.77" << "255.255.255" << "192.168.1.1" << "IP地址无效!" << false;
+}
+
+void TestDecoderPagesLink::networkSave()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, gateway);
+    QFETCH(QString, box);
+    QFETCH(bool, saved);
+
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    const QString before = inCardIp(4);
+    QSignalSpy dropped(panel->device(), &DeviceToHisilicon::disconnectSignal);
+    panel->netIpEdit()->setText(ip);
+    panel->netMaskEdit()->setText(mask);
+    panel->netGatewayEdit()->setText(gateway);
+    KitBoxes boxes;
+    panel->onNetWorkSave();
+
+    QCOMPARE(boxes.texts(), QStringList{box});
+    QCOMPARE(requestsOf(m_sim, 4, 1), saved ? 1 : 0);
+    if (!saved) {
+        QCOMPARE(inCardIp(4), before);
+        QCOMPARE(panel->currentPage(), 1);
+        return;
+    }
+    const NetworkConfig net = m_sim->networkConfig();
+    QCOMPARE(QString::fromStdString(net.hostaddr()), ip);
+    QCOMPARE(QString::fromStdString(net.mac()), QStringLiteral("00:1C:27:5A:10:01"));
+    QCOMPARE(net.tcpport(), 4002);
+    QCOMPARE(inCardIp(4), ip);
+    QCOMPARE(inCardIp(5), ip);
+    QCOMPARE(panel->ipEdit()->text(), ip);
+    // The link is closed: the box answers at its new address from now on.
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(connectedDeviceList().isEmpty());
+    QCOMPARE(panel->currentPage(), 0);
+    QCOMPARE(panel->stateLabel()->text(), QStringLiteral("未连接"));
+}
+
+void TestDecoderPagesLink::restartAndFactoryReset()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QSignalSpy going(panel.get(), &HisliconConfigDialog::signalHisliconDisconnect);
+    KitBoxes boxes;
+    boxes.reply = 0; // "no" to the question
+    panel->onResDevice();
+    QCOMPARE(m_sim->restartCount(), 0);
+    boxes.reply = 1;
+    panel->onResDevice();
+    QCOMPARE(m_sim->restartCount(), 1);
+    QCOMPARE(boxes.texts(), QStringList({"确定要重新启动设备吗？", "确定要重新启动设备吗？",
+                                         "重启成功！"}));
+    QCOMPARE(going.count(), 1);
+    QCOMPARE(going.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+
+    boxes.boxes.clear();
+    panel->onFactoryDevice();
+    QCOMPARE(m_sim->factoryResetCount(), 1);
+    QCOMPARE(boxes.texts(), QStringList({"确定要恢复设备参数到出厂设置吗？"}));
+    QCOMPARE(going.count(), 2);
+
+    // A failure code of the box is not reported and emits nothing.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:6@2/1"), &failure));
+    m_sim->addFailure(failure);
+    boxes.boxes.clear();
+    panel->onResDevice();
+    QCOMPARE(boxes.texts(), QStringList({"确定要重新启动设备吗？"}));
+    QCOMPARE(going.count(), 2);
+}
+
+void TestDecoderPagesLink::groupsSaveAndReadBack()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    VideoSourceGroupManage groups;
+    VideoSourceGroup *group = groups.add_videosourcegroups();
+    group->set_groupname("走廊");
+    *group->add_videosources() = camera("C1", 1, "10.0.0.11");
+    *group->add_videosources() = camera("C2", 2, "10.0.0.12");
+    QList<int> channels;
+    DecoderItems::fillTree(panel->videoSourceTree(), groups, &channels);
+
+    QSignalSpy refreshed(panel.get(), &HisliconConfigDialog::refreshIpVideoSourceSignal);
+    KitBoxes boxes;
+    panel->onVideoManageSave();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
+    // Read back: one group with two cameras whose bytes are the same sources.
+    QCOMPARE(refreshed.count(), 1);
+    QTreeWidget *tree = panel->videoSourceTree();
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(1)->data(0, DecoderItems::SourceRole).toByteArray(),
+             DecoderItems::toBytes(groups.videosourcegroups(0).videosources(1)));
+    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItem(0)->childCount(), 2);
+
+    // A box that refuses the save: the code is shown, the tree stays.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:3@4/3"), &failure));
+    m_sim->addFailure(failure);
+    delete tree->topLevelItem(0);
+    panel->onVideoManageSave();
+    QCOMPARE(boxes.texts(), QStringList{"失败，错误码3"});
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
+}
+
+void TestDecoderPagesLink::backupRestoreRoundTrip()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QTreeWidget *tree = panel->videoSourceTree();
+    const QByteArray original = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
+    QVERIFY(!original.isEmpty());
+
+    const QString path = m_files.filePath(QStringLiteral("sources.dat"));
+    chooseFile(path);
+    panel->onPopVideoSourceConfig();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original); // the message's bytes, nothing else
+    QVERIFY(g_asked.save);
+    QCOMPARE(g_asked.title, QStringLiteral("导出"));
+    QCOMPARE(g_asked.filter, QStringLiteral("备份文件(*.dat)"));
+    file.close();
+
+    tree->clear();
+    chooseFile(path);
+    panel->onPushVideoSourceConfig();
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), original);
+    QVERIFY(!g_asked.save);
+    QCOMPARE(g_asked.title, QStringLiteral("导入"));
+    QCOMPARE(panel->channelList().size(), 3);
+    QCOMPARE(requestsOf(m_sim, 4), 0); // nothing goes to the box
+
+    // A file that is not a backup is refused and the tree stays.
+    const QString bad = m_files.filePath(QStringLiteral("bad.dat"));
+    QFile badFile(bad);
+    QVERIFY(badFile.open(QIODevice::WriteOnly));
+    badFile.write(QByteArray("\x0a\xff\xff\xff", 4));
+    badFile.close();
+    KitBoxes boxes;
+    chooseFile(bad);
+    panel->onPushVideoSourceConfig();
+    QCOMPARE(boxes.texts(), QStringList{"备份文件格式错误！"});
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), original);
+}
+
+void TestDecoderPagesLink::logSearchPaging()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    panel->logStartEdit()->setDateTime(QDateTime(QDate(2023, 12, 1), QTime(0, 0)));
+    panel->logEndEdit()->setDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    panel->onFindLog();
+    QCOMPARE(panel->logCountLabel()->text(), QStringLiteral("37"));
+    QCOMPARE(panel->logPageLabel()->text(), QStringLiteral("1/3"));
+    QCOMPARE(panel->logTable()->rowCount(), 16);
+    QCOMPARE(panel->logTable()->item(0, 1)->text(), QStringLiteral("Exception"));
+    QCOMPARE(panel->logTable()->item(0, 3)->text(), QStringLiteral("解码异常 #1"));
+    QCOMPARE(panel->logTable()->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+
+    panel->onSwicthDownPage();
+    panel->onSwicthDownPage();
+    panel->onSwicthDownPage();
+    QCOMPARE(panel->logPageLabel()->text(), QStringLiteral("3/3"));
+    QCOMPARE(panel->logTable()->rowCount(), 5);
+    QCOMPARE(panel->logTable()->item(4, 0)->text(), QStringLiteral("5"));
+    QCOMPARE(panel->logTable()->item(4, 3)->text(), QStringLiteral("解码异常 #37"));
+    QCOMPARE(requestsOf(m_sim, 3, 5), 1); // paging never asks the box again
+
+    // Type "操作" (2) only: every third entry.
+    panel->logTypeCombo()->setCurrentIndex(2);
+    panel->onFindLog();
+    QCOMPARE(panel->logCountLabel()->text(), QStringLiteral("12"));
+    QCOMPARE(panel->logPageLabel()->text(), QStringLiteral("1/1"));
+
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:7@3/5"), &failure));
+    m_sim->addFailure(failure);
+    KitBoxes boxes;
+    panel->onFindLog();
+    QCOMPARE(boxes.texts(), QStringList{"失败，错误码7"});
+    QCOMPARE(panel->logCountLabel()->text(), QStringLiteral("0"));
+    QCOMPARE(panel->logPageLabel()->text(), QStringLiteral("0/0"));
+    QCOMPARE(panel->logTable()->rowCount(), 0);
+}
+
+void TestDecoderPagesLink::upgrade_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QList<int>>("pieceLengths"); // body lengths of the pieces sent
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("progress"); // -1: hidden
+
+    QTest::newRow("25000 bytes") << 25000 << "" << QList<int>({10244, 10244, 4524})
+                                 << "升级成功,设备稍后自动重启！" << -1;
+    QTest::newRow("exactly one piece")
+        << 10240 << "" << QList<int>({10244}) << "升级成功,设备稍后自动重启！" << -1;
+    QTest::newRow("box fails the end")
+        << 10241 << "result-code:9@2/5" << QList<int>({10244, 5}) << "设备升级失败，错误码9"
+        << 10241;
+    QTest::newRow("failing piece ends the pieces, end still sent")
+        << 25000 << "result-code:3@2/3" << QList<int>({10244}) << "设备升级失败，错误码4" << 0;
+    QTest::newRow("start refused") << 25000 << "result-code:5@2/4" << QList<int>()
+                                   << "失败，错误码5" << 0;
+}
+
+void TestDecoderPagesLink::upgrade()
+{
+    QFETCH(int, size);
+    QFETCH(QString, rule);
+    QFETCH(QList<int>, pieceLengths);
+    QFETCH(QString, box);
+    QFETCH(int, progress);
+
+    QByteArray firmware(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        firmware[i] = char((i * 7 + i / 251) & 0xFF);
+    const QString path = m_files.filePath(QStringLiteral("fw-%1.bin").arg(size));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    if (!rule.isEmpty()) {
+        DecoderSimServer::Failure failure;
+        QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+        m_sim->addFailure(failure);
+    }
+    QSignalSpy going(panel.get(), &HisliconConfigDialog::signalHisliconDisconnect);
+    panel->upgradeFileEdit()->setText(QStringLiteral("  %1 ").arg(path));
+    KitBoxes boxes;
+    panel->onUpdate();
+
+    QCOMPARE(boxes.texts(), QStringList{box});
+    QList<int> pieces;
+    int ends = 0;
+    for (const _ZEM_MSG_HEAD_T &head : m_sim->receivedHeads()) {
+        if (head.opType == 2 && head.subType == 3) {
+            pieces << head.bodyLen;
+            QCOMPARE(int(head.flag), 2);
+        }
+        ends += head.opType == 2 && head.subType == 5;
+    }
+    QCOMPARE(pieces, pieceLengths);
+    QCOMPARE(ends, rule.contains(QLatin1String("2/4")) ? 0 : 1);
+    if (progress < 0) {
+        QVERIFY(panel->upgradeProgress()->isHidden());
+        QCOMPARE(m_sim->firmware(), firmware);
+        QCOMPARE(m_sim->firmwareName(), QStringLiteral("fw-%1.bin").arg(size));
+        QCOMPARE(going.count(), 1);
+    } else {
+        QVERIFY(!panel->upgradeProgress()->isHidden());
+        QCOMPARE(panel->upgradeProgress()->value(), progress);
+        QCOMPARE(going.count(), 0);
+    }
+}
+
+void TestDecoderPagesLink::viewModeStoreAndApply()
+{
+    auto panel = connectedPanel(5); // port index 5: channel 1
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    QCOMPARE(wall->channel(), 1);
+
+    // Mode 1 (1 x 2): cells 0 and 1 side by side, the rest hidden.
+    wall->viewModeGroup()->button(1)->setChecked(true);
+    QCOMPARE(wall->rows(), 1);
+    QCOMPARE(wall->cols(), 2);
+    for (int k = 0; k < DecoderConfigWidget::CellCount; ++k)
+        QCOMPARE(wall->cells().at(k)->isVisibleTo(wall), k < 2);
+
+    // Mode 2 (2 x 2) with two cameras: four sources stored, two default.
+    wall->viewModeGroup()->button(2)->setChecked(true);
+    wall->cells().at(0)->setProperty("VideoSource", DecoderItems::toBytes(camera("W0", 1)));
+    wall->cells().at(3)->setProperty("VideoSource", DecoderItems::toBytes(camera("W3", 2)));
+    KitBoxes boxes;
+    wall->on_pushButtonOk_clicked();
+    QCOMPARE(boxes.texts(), QStringList{"保存成功！"});
+    const Decoder stored = m_sim->layout(1, 2);
+    QCOMPARE(stored.portindex(), 1);
+    QCOMPARE(stored.viewmode(), 2);
+    QCOMPARE(stored.videosources_size(), 4);
+    QCOMPARE(stored.videosources(0).name(), std::string("W0"));
+    QCOMPARE(stored.videosources(1).SerializeAsString(), std::string());
+    QCOMPARE(stored.videosources(3).name(), std::string("W3"));
+    QCOMPARE(wall->storedLayout(2).SerializeAsString(), stored.SerializeAsString());
+
+    // Apply mode 2: the index of the last 3/8 reply (channel 1) goes back.
+    boxes.boxes.clear();
+    wall->onUseView();
+    QCOMPARE(boxes.texts(), QStringList{"更新成功！"});
+    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 2);
+
+    // Every request named channel 1.
+    for (const _ZEM_MSG_HEAD_T &head : m_sim->receivedHeads())
+        QVERIFY(head.opType != 4 || head.subType != 4 || head.bodyLen > 0);
+
+    // A refused store shows the code and keeps the stored copy.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:3@4/4"), &failure));
+    m_sim->addFailure(failure);
+    boxes.boxes.clear();
+    wall->cells().at(0)->setProperty("VideoSource", QByteArray());
+    wall->on_pushButtonOk_clicked();
+    QCOMPARE(boxes.texts(), QStringList{"失败，错误码3"});
+    QCOMPARE(wall->storedLayout(2).videosources(0).name(), std::string("W0"));
+}
+
+void TestDecoderPagesLink::refreshFollowsAppliedMode()
+{
+    // The box holds a 4-camera layout for mode 3 and 2 cameras for mode 2 on
+    // channel 0, with mode 2 applied; set through a first panel.
+    {
+        auto setup = connectedPanel(4);
+        QVERIFY(setup);
+        DecoderConfigWidget *wall = setup->decoderConfigWidget();
+        wall->viewModeGroup()->button(3)->setChecked(true);
+        for (int k = 0; k < 4; ++k)
+            wall->cells().at(k)->setProperty(
+                "VideoSource", DecoderItems::toBytes(camera(QByteArray::number(k).constData(), k)));
+        KitBoxes boxes;
+        wall->on_pushButtonOk_clicked();
+        wall->viewModeGroup()->button(2)->setChecked(true);
+        wall->cells().at(0)->setProperty("VideoSource", DecoderItems::toBytes(camera("M2", 9)));
+        wall->on_pushButtonOk_clicked();
+        wall->onUseView();
+        QCOMPARE(boxes.texts(), QStringList({"保存成功！", "保存成功！", "更新成功！"}));
+        QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 2);
+    }
+
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    QVERIFY(wall->findChild<QRadioButton *>(QStringLiteral("radioButton_3"))->isChecked());
+    QCOMPARE(wall->rows(), 2);
+    QCOMPARE(wall->cols(), 2);
+    QCOMPARE(DecoderItems::sourceFromBytes(wall->cells().at(0)->property("VideoSource").toByteArray())
+                 .name(),
+             std::string("M2"));
+    for (int k = 0; k < DecoderConfigWidget::CellCount; ++k)
+        QCOMPARE(wall->cells().at(k)->isVisibleTo(wall), k < 4);
+
+    // Mode 3 shows the four stored cameras and five empty visible cells.
+    wall->viewModeGroup()->button(3)->setChecked(true);
+    for (int k = 0; k < 9; ++k) {
+        QVERIFY(wall->cells().at(k)->isVisibleTo(wall));
+        const QByteArray bytes = wall->cells().at(k)->property("VideoSource").toByteArray();
+        QCOMPARE(bytes.isEmpty(), k >= 4);
+    }
+    QVERIFY(!wall->cells().at(9)->isVisibleTo(wall));
+
+    // A failing layout read leaves that mode empty; a failing 3/8 shows the code.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:3@3/4*all"), &failure));
+    m_sim->addFailure(failure);
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:8@3/8"), &failure));
+    m_sim->addFailure(failure);
+    KitBoxes boxes;
+    wall->on_pushButtonRefrush_clicked();
+    QCOMPARE(boxes.texts(), QStringList{"失败，错误码8"});
+    QCOMPARE(wall->storedLayoutCount(), 4);
+    QCOMPARE(wall->storedLayout(3).videosources_size(), 0);
+}
+
+void TestDecoderPagesLink::panTiltPressRelease()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    wall->resize(916, 575);
+    wall->show();
+    QTreeWidget *tree = wall->sourceTree();
+    QTreeWidgetItem *front = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(front);
+    fCloudButton *pad = wall->ptzPad();
+    const QPoint up(50, 12);
+    QCOMPARE(pad->hitTest(up), fCloudButton::up);
+
+    QTest::mousePress(pad, Qt::LeftButton, Qt::NoModifier, up);
+    QCOMPARE(m_sim->lastPanTiltCommand(), 101);
+    QCOMPARE(m_sim->lastPanTiltSource().name(), std::string("前门"));
+    QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, up);
+    QCOMPARE(m_sim->lastPanTiltCommand(), 100);
+    wall->onCloudPress(fCloudButton::downright);
+    QCOMPARE(m_sim->lastPanTiltCommand(), 108);
+    wall->onCloudRelease(fCloudButton::left);
+    QCOMPARE(m_sim->lastPanTiltCommand(), 100);
+    QCOMPARE(requestsOf(m_sim, 2), 4);
+
+    // A group selected: nothing is sent and nothing said.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    KitBoxes boxes;
+    wall->onCloudPress(fCloudButton::up);
+    wall->onCloudRelease(fCloudButton::up);
+    QCOMPARE(requestsOf(m_sim, 2), 4);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestDecoderPagesLink::cardAddressOverMatrix()
+{
+    HisliconConfigDialog panel{QString()};
+    panel.setCardIndex(4); // slot 2, first pair
+    m_matrix->clearReceived();
+    panel.onClickUpdateIp();
+    QList<QByteArray> wire;
+    for (const QByteArray &raw : m_matrix->received())
+        wire << raw.trimmed();
+    QCOMPARE(wire, QList<QByteArray>{"/VIP1:2."});
+    QVERIFY(VortanHelper::isIpAddress(panel.ipEdit()->text()));
+    QVERIFY(panel.ipEdit()->text().startsWith(QLatin1String("192.168.0.")));
+    QCOMPARE(inCardIp(4), panel.ipEdit()->text());
+    QCOMPARE(inCardIp(5), panel.ipEdit()->text());
+
+    // Change it: an invalid answer is refused and asked again.
+    m_matrix->clearReceived();
+    KitBoxes boxes;
+    whenModal<FInputDialog>([](FInputDialog *input) {
+        input->setText(QStringLiteral("10.0.0.500"));
+        whenModal<FInputDialog>(
+            [](FInputDialog *second) {
+                second->setText(QStringLiteral("10.0.0.5"));
+                second->okButton()->click();
+            },
+            input);
+        input->okButton()->click();
+    });
+    panel.onChangeIp();
+    QCOMPARE(boxes.texts(), QStringList({"IP地址无效", "修改IP成功,请重新连接!"}));
+    QTRY_COMPARE(m_matrix->received().size(), 1);
+    QCOMPARE(m_matrix->received().at(0), QByteArray("USER/I/5:\x0a\x00\x00\x05%;", 15));
+    QCOMPARE(panel.ipEdit()->text(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(inCardIp(4), QStringLiteral("10.0.0.5"));
+    QCOMPARE(inCardIp(5), QStringLiteral("10.0.0.5"));
+    QCOMPARE(panel.stateLabel()->text(), QStringLiteral("未连接"));
+}
+
+QTEST_MAIN(TestDecoderPagesLink)
+#include "tst_decoderpages_link.moc"

@@ -1,0 +1,384 @@
+#include "decoderconfigwidget.h"
+#include "decoderlogpager.h"
+#include "decoderpagesfixture.h"
+#include "fbasepushbutton.h"
+#include "finputdialog.h"
+#include "hisliconconfigdialog.h"
+#include "screenipwidget.h"
+#include "testprogramfolder.h"
+#include "videosourceconfigdialog.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace com::zem::protobuf;
+
+namespace {
+LogSearchResponse logs(int count)
+{
+    LogSearchResponse response;
+    for (int i = 0; i < count; ++i) {
+        Log *entry = response.add_logs();
+        entry->set_type(Log::E_LogType(i % 4));
+        entry->set_datatime(1704067200000ULL + quint64(i) * 60000ULL);
+        entry->set_content(QStringLiteral("记录 %1").arg(i + 1).toStdString());
+    }
+    return response;
+}
+
+} // namespace
+
+class TestDecoderPagesUnit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void logPaging_data();
+    void logPaging();
+    void logRowCells();
+
+    void streamAddresses_data();
+    void streamAddresses();
+    void typeChangeEnablesFields();
+    void confirmValidates_data();
+    void confirmValidates();
+
+    void treeMapping();
+    void nextChannel_data();
+    void nextChannel();
+    void addGroupNameLimit_data();
+    void addGroupNameLimit();
+
+    void tileDoubleClickEmpties();
+    void panTiltActions_data();
+    void panTiltActions();
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+};
+
+void TestDecoderPagesUnit::initTestCase()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestDecoderPagesUnit::logPaging_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("steps"); // n next, p previous
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("37 entries, first page") << 37 << "" << "1/3" << 16 << 3;
+    QTest::newRow("37 entries, last page") << 37 << "nn" << "3/3" << 5 << 3;
+    QTest::newRow("next on the last page stays") << 37 << "nnnn" << "3/3" << 5 << 3;
+    QTest::newRow("previous on the first page stays") << 37 << "pp" << "1/3" << 16 << 3;
+    QTest::newRow("back to the middle") << 37 << "nnp" << "2/3" << 16 << 3;
+    QTest::newRow("32 entries are two whole pages") << 32 << "n" << "2/2" << 16 << 2;
+    QTest::newRow("no entries") << 0 << "n" << "1/0" << 0 << 0;
+}
+
+void TestDecoderPagesUnit::logPaging()
+{
+    QFETCH(int, entries);
+    QFETCH(QString, steps);
+    QFETCH(QString, label);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+
+    DecoderLogPager pager;
+    pager.setResponse(logs(entries));
+    for (QChar step : steps)
+        step == QLatin1Char('n') ? pager.next() : pager.previous();
+    QCOMPARE(pager.entryCount(), entries);
+    QCOMPARE(pager.pageCount(), pages);
+    QCOMPARE(pager.pageLabel(), label);
+    const QList<QStringList> shown = pager.currentRows();
+    QCOMPARE(shown.size(), rows);
+    for (int r = 0; r < shown.size(); ++r)
+        QCOMPARE(shown.at(r).first(), QString::number(r + 1)); // numbered within the page
+}
+
+void TestDecoderPagesUnit::logRowCells()
+{
+    DecoderLogPager pager;
+    pager.setResponse(logs(18));
+    pager.next();
+    const QList<QStringList> shown = pager.currentRows();
+    QCOMPARE(shown.size(), 2);
+    // Entry 17 (index 16): type 0 = "All", one minute per entry, UTF-8 content.
+    const QString time = QDateTime::fromMSecsSinceEpoch(1704067200000LL + 16 * 60000LL)
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(shown.at(0), QStringList({"1", "All", time, QStringLiteral("记录 17")}));
+    QCOMPARE(shown.at(1).at(1), QStringLiteral("Exception"));
+
+    pager.clear();
+    QCOMPARE(pager.pageLabel(), QStringLiteral("1/0"));
+    QVERIFY(pager.currentRows().isEmpty());
+}
+
+void TestDecoderPagesUnit::streamAddresses_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("mainUri");
+    QTest::addColumn<QString>("subUri");
+
+    QTest::newRow("DAHUA")
+        << int(VideoSource::DAHUA)
+        << "rtsp://admin:pa55@10.1.1.9:554/cam/realmonitor?channel=3&subtype=0"
+        << "rtsp://admin:pa55@10.1.1.9:554/cam/realmonitor?channel=3&subtype=1";
+    QTest::newRow("RTSP") << int(VideoSource::RTSP)
+                          << "rtsp://admin:pa55@10.1.1.9:554/h264/ch3/main/av_stream"
+                          << "rtsp://admin:pa55@10.1.1.9:554/h264/ch3/sub/av_stream";
+    QTest::newRow("XIONGMAI puts the account in the path")
+        << int(VideoSource::XIONGMAI)
+        << "rtsp://10.1.1.9:554/user=admin&password=pa55&channel=3&stream=0.sdp?real_stream"
+        << "rtsp://10.1.1.9:554/user=admin&password=pa55&channel=3&stream=1.sdp?real_stream";
+    QTest::newRow("SAMSUNG has no sub stream")
+        << int(VideoSource::SAMSUNG) << "rtsp://admin:pa55@10.1.1.9:554/profile2/media.smp"
+        << "";
+    QTest::newRow("TOPSEE") << int(VideoSource::TOPSEE) << "rtsp://admin:pa55@10.1.1.9:554/mpeg4"
+                            << "rtsp://admin:pa55@10.1.1.9:554/mpeg4cif";
+    QTest::newRow("OTHER composes nothing") << int(VideoSource::OTHER) << "typed" << "typed";
+}
+
+void TestDecoderPagesUnit::streamAddresses()
+{
+    QFETCH(int, type);
+    QFETCH(QString, mainUri);
+    QFETCH(QString, subUri);
+
+    VideoSourceConfigDialog dialog;
+    dialog.mainStreamEdit()->setText(QStringLiteral("typed"));
+    dialog.subStreamEdit()->setText(QStringLiteral("typed"));
+    dialog.addressEdit()->setText(QStringLiteral("10.1.1.9"));
+    dialog.userEdit()->setText(QStringLiteral(" admin "));
+    dialog.passwordEdit()->setText(QStringLiteral("pa55"));
+    dialog.mediaPortSpin()->setValue(554);
+    dialog.setChannel(3);
+    dialog.typeCombo()->setCurrentIndex(type);
+    QCOMPARE(dialog.mainStreamEdit()->text(), mainUri);
+    QCOMPARE(dialog.subStreamEdit()->text(), subUri);
+
+    // The confirmed camera takes the addresses as they stand in the fields.
+    KitBoxes boxes;
+    dialog.onOkClick();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QString::fromStdString(dialog.videoSource().mainstreamuri()), mainUri);
+    QCOMPARE(dialog.videoSource().type(), type);
+    QCOMPARE(dialog.videoSource().channel(), 3);
+    QCOMPARE(dialog.videoSource().username(), std::string("admin"));
+}
+
+void TestDecoderPagesUnit::typeChangeEnablesFields()
+{
+    VideoSourceConfigDialog dialog;
+    QCOMPARE(dialog.typeCombo()->currentText(), QStringLiteral("ONVIF"));
+    QCOMPARE(dialog.typeCombo()->count(), 10);
+    QCOMPARE(dialog.userEdit()->text(), QStringLiteral("vondu"));
+    QVERIFY(!dialog.mainStreamEdit()->isEnabled());
+
+    dialog.addressEdit()->setText(QStringLiteral("10.1.1.9"));
+    dialog.typeCombo()->setCurrentIndex(VideoSource::SONY);
+    QVERIFY(dialog.mainStreamEdit()->isEnabled());
+    QVERIFY(!dialog.searchButton()->isEnabled());
+    QVERIFY(!dialog.onvifPortSpin()->isEnabled());
+    QVERIFY(!dialog.transportCombo()->isEnabled());
+    const QString sony = dialog.mainStreamEdit()->text();
+    QVERIFY(sony.endsWith(QLatin1String("@10.1.1.9:80/media/video1")));
+
+    // Back to ONVIF: both stream fields off, their texts kept.
+    dialog.typeCombo()->setCurrentIndex(VideoSource::ONVIF);
+    QVERIFY(!dialog.mainStreamEdit()->isEnabled());
+    QVERIFY(!dialog.subStreamEdit()->isEnabled());
+    QVERIFY(dialog.searchButton()->isEnabled());
+    QCOMPARE(dialog.mainStreamEdit()->text(), sony);
+
+    dialog.typeCombo()->setCurrentIndex(VideoSource::RTSP);
+    QVERIFY(dialog.mainStreamEdit()->isEnabled());
+    QVERIFY(dialog.searchButton()->isEnabled());
+}
+
+void TestDecoderPagesUnit::confirmValidates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("error"); // empty: accepted
+
+    const QString seven = QStringLiteral("摄像机前门大厅"); // 7 x 3 bytes
+    QTest::newRow("21 bytes accepted") << seven << "10.0.0.1" << "";
+    QTest::newRow("22 bytes refused") << seven + "A" << "10.0.0.1" << "设备名称超出最大长度！";
+    QTest::newRow("empty name") << "  " << "10.0.0.1" << "设备名称不能为空！";
+    QTest::newRow("bad address") << "cam" << "10.0.0.256" << "IP 地址无效！";
+    QTest::newRow("name checked before address") << "" << "x" << "设备名称不能为空！";
+}
+
+void TestDecoderPagesUnit::confirmValidates()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+
+    VideoSourceConfigDialog dialog;
+    VideoSource held = camera("old", 4);
+    held.set_saveissuccess(1);
+    held.set_index(7);
+    dialog.setVideoSource(held);
+    dialog.nameEdit()->setText(name);
+    dialog.addressEdit()->setText(address);
+    KitBoxes boxes;
+    dialog.onOkClick();
+    if (error.isEmpty()) {
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const VideoSource out = dialog.videoSource();
+        QCOMPARE(DecoderItems::fromUtf8(out.name()), name);
+        QCOMPARE(out.channel(), 4);
+        // Fields the dialog does not show pass through.
+        QCOMPARE(out.saveissuccess(), 1);
+        QCOMPARE(out.index(), 7);
+    } else {
+        QCOMPARE(boxes.texts(), QStringList{error});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+}
+
+void TestDecoderPagesUnit::treeMapping()
+{
+    VideoSourceGroupManage groups;
+    VideoSourceGroup *hall = groups.add_videosourcegroups();
+    hall->set_groupname("大厅");
+    *hall->add_videosources() = camera("A", 1);
+    VideoSource saved = camera("B", 5);
+    saved.set_saveissuccess(1);
+    *hall->add_videosources() = saved;
+    VideoSourceGroup *loose = groups.add_videosourcegroups();
+    *loose->add_videosources() = camera("C", 3);
+    *loose->add_videosources() = camera("D", 2);
+
+    QTreeWidget tree;
+    tree.setColumnCount(DecoderItems::ColumnCount);
+    QList<int> channels{99};
+    DecoderItems::fillTree(&tree, groups, &channels);
+
+    QCOMPARE(channels, QList<int>({1, 5, 3, 2}));
+    QCOMPARE(tree.topLevelItemCount(), 3); // the group and the two cameras without a group
+    QTreeWidgetItem *group = tree.topLevelItem(0);
+    QCOMPARE(group->text(0), QStringLiteral("大厅"));
+    QCOMPARE(group->data(0, DecoderItems::KindRole).toInt(), 0);
+    QCOMPARE(group->childCount(), 2);
+    QTreeWidgetItem *b = group->child(1);
+    QCOMPARE(b->data(0, DecoderItems::KindRole).toInt(), 1);
+    QCOMPARE(b->data(0, DecoderItems::SourceRole).toByteArray(), DecoderItems::toBytes(saved));
+    QCOMPARE(QStringList({b->text(1), b->text(2), b->text(3), b->text(4), b->text(5), b->text(6)}),
+             QStringList({"RTSP", "10.0.0.9", "admin", "5", "554", "已连接"}));
+    QCOMPARE(group->child(0)->text(6), QStringLiteral("未连接"));
+    QCOMPARE(tree.currentItem()->text(0), QStringLiteral("D"));
+
+    // Back to a message: one unnamed group per camera that had no group.
+    const VideoSourceGroupManage back = DecoderItems::groupsFromTree(&tree);
+    QCOMPARE(back.videosourcegroups_size(), 3);
+    QCOMPARE(back.videosourcegroups(0).SerializeAsString(), hall->SerializeAsString());
+    QCOMPARE(back.videosourcegroups(1).groupname(), std::string());
+    QCOMPARE(back.videosourcegroups(1).videosources_size(), 1);
+    QCOMPARE(back.videosourcegroups(2).videosources(0).name(), std::string("D"));
+}
+
+void TestDecoderPagesUnit::nextChannel_data()
+{
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<int>("next");
+    QTest::newRow("empty") << QList<int>() << 1;
+    QTest::newRow("1 5 3") << QList<int>({1, 5, 3}) << 6;
+    QTest::newRow("zero only") << QList<int>({0}) << 1;
+}
+
+void TestDecoderPagesUnit::nextChannel()
+{
+    QFETCH(QList<int>, channels);
+    QFETCH(int, next);
+    QCOMPARE(DecoderItems::nextChannel(channels), next);
+}
+
+void TestDecoderPagesUnit::addGroupNameLimit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning"); // empty: group added
+    QTest::newRow("seven three-byte characters") << "一二三四五六七" << "";
+    QTest::newRow("eight are too long") << "一二三四五六七八" << "名称超出最大长度！";
+}
+
+void TestDecoderPagesUnit::addGroupNameLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+
+    HisliconConfigDialog panel{QString()};
+    QString seenDefault;
+    QString seenWarning;
+    whenModal<FInputDialog>([&](FInputDialog *input) {
+        seenDefault = input->lineEdit()->text();
+        input->setText(typed);
+        if (!warning.isEmpty())
+            whenModal<QMessageBox>([&](QMessageBox *message) {
+                seenWarning = message->text();
+                message->accept();
+            });
+        input->okButton()->click();
+    });
+    panel.onAddGroup();
+    QCOMPARE(seenDefault, QStringLiteral("group"));
+    QCOMPARE(seenWarning, warning);
+    QCOMPARE(panel.videoSourceTree()->topLevelItemCount(), warning.isEmpty() ? 1 : 0);
+    if (warning.isEmpty()) {
+        QCOMPARE(panel.videoSourceTree()->currentItem()->text(0), typed);
+        QCOMPARE(panel.videoSourceTree()->currentItem()->data(0, Qt::UserRole).toInt(), 0);
+    }
+}
+
+void TestDecoderPagesUnit::tileDoubleClickEmpties()
+{
+    ScreenIpWidget tile;
+    tile.resize(100, 60);
+    tile.setProperty("VideoSource", DecoderItems::toBytes(camera("X", 1)));
+    tile.show();
+    QTest::mouseDClick(&tile, Qt::RightButton, Qt::NoModifier, QPoint(50, 30));
+    QVERIFY(!tile.property("VideoSource").toByteArray().isEmpty());
+    QTest::mouseDClick(&tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+    QVERIFY(tile.property("VideoSource").isValid());
+    QVERIFY(tile.property("VideoSource").toByteArray().isEmpty());
+    QCOMPARE(tile.objectName(), QStringLiteral("ScreenWidget"));
+    QVERIFY(tile.acceptDrops());
+}
+
+void TestDecoderPagesUnit::panTiltActions_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("action");
+    const QList<QPair<int, int>> table = {{1, 109}, {2, 101}, {3, 105}, {4, 103}, {5, 106},
+                                          {6, 102}, {7, 108}, {8, 104}, {9, 107}, {42, 42}};
+    for (const auto &row : table)
+        QTest::addRow("part %d", row.first) << row.first << row.second;
+}
+
+void TestDecoderPagesUnit::panTiltActions()
+{
+    QFETCH(int, part);
+    QFETCH(int, action);
+    QCOMPARE(DecoderConfigWidget::pressAction(part), action);
+}
+
+QTEST_MAIN(TestDecoderPagesUnit)
+#include "tst_decoderpages_unit.moc"
