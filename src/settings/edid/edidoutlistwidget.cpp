@@ -1,0 +1,140 @@
+#include "edidoutlistwidget.h"
+
+#include "cchelper.h"
+#include "centerwindow.h"
+#include "ediddata.h"
+#include "minputtreelist.h"
+#include "publicclass.h"
+#include "screenwidget.h"
+#include "vortanhelper.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSettings>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+namespace {
+const QString InCard = QStringLiteral("in-card");
+const QString InternalEdidGroup = QStringLiteral("INTERNAL_EDID");
+// Entry chosen for an input that never had a built-in EDID set.
+const QString DefaultEntry = QStringLiteral("1080P-2D-2.0");
+} // namespace
+
+EDIDOutListWidget::EDIDOutListWidget(QWidget *parent) : QWidget(parent)
+{
+    m_tree = new MInputTreeList(this);
+    m_edidBox = new QComboBox;
+    m_edidBox->setObjectName(QStringLiteral("EDIDBox"));
+    m_edidBox->setFixedSize(120, 30);
+    m_edidLabel = new QLabel(tr("内置EDID列表"));
+    m_edidLabel->setObjectName(QStringLiteral("EDIDBoxLabel"));
+    m_edidLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    initUI();
+}
+
+void EDIDOutListWidget::initUI()
+{
+    // The built-in EDID row takes the find row's place at the top.
+    m_tree->removeFirstItem();
+    auto *head = new QTreeWidgetItem;
+    head->setData(0, Qt::UserRole, -1);
+    head->setDisabled(true);
+    m_tree->insertTopLevelItem(0, head);
+    auto *headWidget = new QWidget;
+    headWidget->setObjectName(QStringLiteral("EDIDBoxWidget"));
+    auto *column = new QVBoxLayout(headWidget);
+    column->setSpacing(10);
+    column->setContentsMargins(0, 10, 0, 30);
+    column->addWidget(m_edidLabel);
+    column->addWidget(m_edidBox, 0, Qt::AlignHCenter);
+    m_tree->setItemWidget(head, 0, headWidget);
+    // The row is disabled as an item, its combo follows the clicked input.
+    headWidget->setEnabled(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+}
+
+void EDIDOutListWidget::setCardData(int index, const QJsonObject &obj, int side, bool refresh)
+{
+    m_tree->setCardData(index, obj, side, refresh, -1);
+}
+
+void EDIDOutListWidget::onSelectIndexChanged()
+{
+    auto *cell = qobject_cast<ScreenWidget *>(sender());
+    if (!cell)
+        return;
+    selectInput(cell, cell->index());
+}
+
+void EDIDOutListWidget::selectInput(ScreenWidget *cell, int port)
+{
+    m_curCell = cell;
+    m_curPort = port;
+    QJsonObject card;
+    if (CenterWindow *center = CenterWindow::existingInstance())
+        card = center->cardInfo(port);
+    m_curInput = card.value(InCard).toObject();
+    m_curInput.insert(QStringLiteral("id"), port);
+
+    // Filling the combo must not send anything.
+    disconnect(m_edidBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+               &EDIDOutListWidget::saveInternalEDID);
+
+    QSettings templates(QStringLiteral("data/command%1/%2.ini")
+                            .arg(VortanHelper::languageIndex)
+                            .arg(QStringLiteral("SYSTEM")),
+                        QSettings::IniFormat);
+    templates.beginGroup(InternalEdidGroup);
+    const QStringList names = templates.allKeys();
+    templates.endGroup();
+    m_edidBox->clear();
+    m_edidBox->addItems(names);
+
+    m_edidBox->setEnabled(
+        EdidData::isEdidCapable(m_curInput.value(QStringLiteral("card_type")).toInt()));
+
+    const int fallback = m_edidBox->findData(DefaultEntry, Qt::DisplayRole, Qt::MatchContains);
+    const QJsonValue stored = m_curInput.value(QStringLiteral("internal_edid"));
+    m_edidBox->setCurrentIndex(stored.isUndefined() ? fallback : stored.toInt());
+    if (!cell->thirdText().isEmpty()) {
+        const int chosen = m_edidBox->findText(cell->thirdText());
+        if (chosen >= 0)
+            m_edidBox->setCurrentIndex(chosen);
+    }
+
+    connect(m_edidBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &EDIDOutListWidget::saveInternalEDID);
+}
+
+void EDIDOutListWidget::saveInternalEDID(int index)
+{
+    if (index < 0)
+        return;
+    const QString name = m_edidBox->currentText();
+    const int id = m_curInput.value(QStringLiteral("id")).toInt();
+    const QString cmd =
+        VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, InternalEdidGroup, name).arg(id + 1);
+    qCDebug(lcEdid) << "发送的指令为: " << cmd;
+    if (cmd.trimmed().isEmpty()) {
+        qCWarning(lcEdid) << "no template for the built-in EDID" << name;
+        return;
+    }
+    QString reply;
+    if (!CCHelper::getInstance()->sendData(cmd, reply, true)) {
+        qCDebug(lcEdid) << "built-in EDID not set:" << reply;
+        return;
+    }
+    m_curInput.insert(QStringLiteral("internal_edid"), index);
+    if (CenterWindow *center = CenterWindow::existingInstance()) {
+        QJsonObject card = center->cardInfo(id);
+        card.insert(InCard, m_curInput);
+        center->setCardInfo(id, card);
+    }
+    if (m_curCell)
+        m_curCell->setThirdText(name);
+}

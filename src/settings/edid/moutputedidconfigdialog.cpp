@@ -1,0 +1,184 @@
+#include "moutputedidconfigdialog.h"
+
+#include "cchelper.h"
+#include "ediddata.h"
+#include "ftitlebar.h"
+#include "kitmessagebox.h"
+#include "publicclass.h"
+#include "waitguard.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+const char *const LabelStyle = "QLabel{font-size: 16px;}";
+
+// Puts the link back into text mode whichever way a read ends.
+class ReadModeGuard
+{
+public:
+    explicit ReadModeGuard(CCHelper *link) : m_link(link) { m_link->setReadMode(1); }
+    ~ReadModeGuard() { m_link->setReadMode(0); }
+    ReadModeGuard(const ReadModeGuard &) = delete;
+    ReadModeGuard &operator=(const ReadModeGuard &) = delete;
+
+private:
+    CCHelper *m_link;
+};
+} // namespace
+
+MOutputEDIDConfigDialog::MOutputEDIDConfigDialog(QWidget *parent) : CMeetingBaseDialog(parent)
+{
+    setProperty("Type", QStringLiteral("MeetingBaseDialog"));
+    getTitleBar()->setTitleColor(178, 16, 22);
+    createWidgets();
+    initUI();
+    connect(m_readBtn, &QPushButton::clicked, this, &MOutputEDIDConfigDialog::readEdidData);
+    connect(m_saveBtn, &QPushButton::clicked, this, &MOutputEDIDConfigDialog::saveEdidData);
+}
+
+void MOutputEDIDConfigDialog::createWidgets()
+{
+    m_readBtn = new QPushButton(tr("读取"), this);
+    m_readBtn->setObjectName(QStringLiteral("EdidReadButton"));
+    m_saveBtn = new QPushButton(tr("保存"), this);
+    m_saveBtn->setObjectName(QStringLiteral("EdidSaveButton"));
+
+    m_label = new QLabel(tr("读取输出端口的EDID："), this);
+    m_label->setStyleSheet(QString::fromLatin1(LabelStyle));
+    m_columnHeader = new QLabel(EdidData::columnHeaderText(), this);
+    m_columnHeader->setStyleSheet(QString::fromLatin1(LabelStyle));
+    m_rowHeader = new QLabel(EdidData::rowHeaderText(), this);
+    m_rowHeader->setStyleSheet(QString::fromLatin1(LabelStyle));
+
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(16);
+    m_textEdit = new QTextEdit(this);
+    m_textEdit->setObjectName(QStringLiteral("EdidHexEdit"));
+    m_textEdit->setStyleSheet(
+        QStringLiteral("QTextEdit{background-color: rgb(255,255,255);color: rgb(0,0,0);}"));
+    m_textEdit->setFont(fixed);
+}
+
+void MOutputEDIDConfigDialog::initUI()
+{
+    setFixedSize(560, 220);
+    setDialogSize(QSize(560, 220));
+    setTitle(tr("EDID读取"));
+
+    auto *labelRow = new QHBoxLayout;
+    labelRow->setSpacing(10);
+    labelRow->setContentsMargins(10, 0, 10, 5);
+    labelRow->addWidget(m_label);
+    labelRow->addStretch();
+
+    auto *rowColumn = new QVBoxLayout;
+    rowColumn->setContentsMargins(10, 27, 0, 0);
+    rowColumn->addWidget(m_rowHeader);
+    auto *textColumn = new QVBoxLayout;
+    textColumn->setSpacing(3);
+    textColumn->setContentsMargins(0, 0, 10, 0);
+    textColumn->addWidget(m_columnHeader);
+    textColumn->addWidget(m_textEdit);
+    auto *hexRow = new QHBoxLayout;
+    hexRow->addLayout(rowColumn);
+    hexRow->addLayout(textColumn);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(10);
+    buttonRow->setContentsMargins(0, 10, 10, 10);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_readBtn);
+    buttonRow->addWidget(m_saveBtn);
+
+    QVBoxLayout *layout = mainLayout();
+    layout->addSpacing(10);
+    layout->addLayout(labelRow);
+    layout->addSpacing(3);
+    layout->addLayout(hexRow);
+    layout->addStretch();
+    layout->addLayout(buttonRow);
+}
+
+void MOutputEDIDConfigDialog::setPort(int port, const QString &name)
+{
+    m_port = port;
+    setTitle(name + QStringLiteral("-") + tr("EDID读取"));
+}
+
+void MOutputEDIDConfigDialog::readEdidData()
+{
+    WaitGuard guard(true);
+    m_edid.clear();
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("EdidRead"))
+                            .arg(m_port);
+    CCHelper *link = CCHelper::getInstance();
+    QString reply;
+    QByteArray replyBytes;
+    {
+        ReadModeGuard rawMode(link);
+        if (!link->sendData(cmd, reply, replyBytes, true, false)) {
+            qCDebug(lcEdid) << "EDID读取数据失败";
+            // Text mode is back before the operator is told.
+            link->setReadMode(0);
+            showMessageBoxError(tr("EDID读取数据失败！"));
+            return;
+        }
+    }
+    qCDebug(lcEdid) << "read EDID byteArrayData = " << replyBytes.toHex(' ');
+    qCDebug(lcEdid) << "byteArrayData.length() = " << replyBytes.length();
+    m_edid = replyBytes;
+
+    switch (EdidData::check(m_edid)) {
+    case EdidData::Check::BadLength:
+        showMessageBoxError(tr("EDID数据长度错误！"));
+        return;
+    case EdidData::Check::BadChecksum:
+        showMessageBoxError(tr("错误的EDID文件！"));
+        return;
+    case EdidData::Check::Valid:
+        break;
+    }
+    m_textEdit->setPlainText(EdidData::hexText(m_edid));
+}
+
+void MOutputEDIDConfigDialog::saveEdidData()
+{
+    if (m_edid.isEmpty()) {
+        showMessageBoxError(tr("EDID数据不能为空！"));
+        return;
+    }
+    m_exportFolder = EdidData::folder(EdidData::Folder::Export);
+    const QString proposed =
+        EdidData::exportName(m_exportFolder, m_port, QDateTime::currentDateTime());
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed, tr("Protocol File(.bin)"));
+    if (path.isEmpty()) {
+        showMessageBoxError(tr("EDID数据导出失败！"));
+        return;
+    }
+    if (!EdidData::writeFile(path, m_edid)) {
+        showMessageBoxError(tr("EDID数据导出失败！"));
+        return;
+    }
+    EdidData::rememberFolder(EdidData::Folder::Export, path);
+    showMessageBoxInfo(tr("EDID数据导出成功！"));
+    m_textEdit->setFocus();
+}
+
+void MOutputEDIDConfigDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_done)
+        accept();
+    else
+        reject();
+    event->accept();
+}
