@@ -139,7 +139,11 @@ bool CWaitMaskWidget::eventFilter(QObject *watched, QEvent *event)
         centreLabel();
     }
     if (parentWidget() && watched == parentWidget()) {
-        raise();
+        // Kept above the window it covers, but never above a modal box shown
+        // during the wait: where nothing keeps that box on top, raising the
+        // mask would hide the box the operator has to answer.
+        if (!QApplication::activeModalWidget())
+            raise();
         switch (type) {
         case QEvent::Show:
             show();
