@@ -61,11 +61,13 @@ void TstStartup::languageSelection_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("fontFamily");
-    QTest::newRow("absent value") << "" << 0 << "微软雅黑";
-    QTest::newRow("zh_CN") << "zh_CN" << 0 << "微软雅黑";
-    QTest::newRow("zh_TW") << "zh_TW" << 1 << "微软雅黑";
-    QTest::newRow("en_US") << "en_US" << 2 << "Arial";
-    QTest::newRow("other") << "fr_FR" << 2 << "Arial";
+    QTest::addColumn<QString>("loginTitle"); // the login dialog's title, translated
+    // Rows run in order and translators stay installed, the newest first.
+    QTest::newRow("absent value") << "" << 0 << "微软雅黑" << "登录";
+    QTest::newRow("zh_CN") << "zh_CN" << 0 << "微软雅黑" << "登录";
+    QTest::newRow("zh_TW") << "zh_TW" << 1 << "微软雅黑" << "登入";
+    QTest::newRow("en_US") << "en_US" << 2 << "Arial" << "Login";
+    QTest::newRow("other") << "fr_FR" << 2 << "Arial" << "Login";
 }
 
 void TstStartup::languageSelection()
@@ -73,6 +75,7 @@ void TstStartup::languageSelection()
     QFETCH(QString, stored);
     QFETCH(int, index);
     QFETCH(QString, fontFamily);
+    QFETCH(QString, loginTitle);
     TestProgramFolder folder(false);
     folder.writeFile("skin/qss/default.qss", "QLabel{color:green}");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath("home"));
@@ -87,6 +90,8 @@ void TstStartup::languageSelection()
     Startup::initLanguageAndStyle(folder.path());
     QCOMPARE(VortanHelper::languageIndex, index);
     QCOMPARE(QApplication::font().family(), fontFamily);
+    // The embedded catalogues are found and loaded.
+    QCOMPARE(QCoreApplication::translate("CLoginDialog", "登录"), loginTitle);
     QCOMPARE(qApp->styleSheet(), QString("QLabel{color:green}"));
     QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(client.value(SettingsKeys::Client::Language).toInt(), index);
