@@ -1,5 +1,6 @@
 #include "helpers.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -153,6 +154,10 @@ void TstHelpers::pingLoopback()
 {
     if (QStandardPaths::findExecutable("ping").isEmpty())
         QSKIP("ping is not installed");
+    // A machine may forbid ICMP to this user altogether; then there is
+    // nothing to compare with.
+    if (QProcess::execute("ping", {"-c", "1", "-W", "2", "--", "127.0.0.1"}) != 0)
+        QSKIP("this machine does not let ping reach the loopback address");
     // The loopback address answers; a name that cannot resolve does not.
     QVERIFY(VortanHelper::pingHost("127.0.0.1", 3000));
     QElapsedTimer clock;

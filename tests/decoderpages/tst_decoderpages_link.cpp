@@ -129,6 +129,8 @@ void TestDecoderPagesLink::initTestCase()
     options.inCards = QStringLiteral("af");
     options.outCards = QStringLiteral("aa");
     QVERIFY(m_matrix->start(options));
+    // The simulated matrix is on this machine; reachability is not the subject.
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
     CCHelper *link = CCHelper::getInstance();
     link->setAutoReconnect(false);
     link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_matrix->port(), QString());
