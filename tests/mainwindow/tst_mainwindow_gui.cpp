@@ -48,6 +48,7 @@ private slots:
     void firstStartIsCentredAndFullScreen();
     void geometryStoredWithMinimum();
     void arrowKeysWrapAround();
+    void pageChangesKeepTheWindowSize();
     void closeDeclinedThenConfirmed();
     void logoutEndsLoopWith773();
 
@@ -127,6 +128,21 @@ void TstMainWindowGui::arrowKeysWrapAround()
     QCOMPARE(bar->currentIndex(), 0);
     QTest::keyClick(w, Qt::Key_Right);
     QCOMPARE(bar->currentIndex(), 1);
+}
+
+void TstMainWindowGui::pageChangesKeepTheWindowSize()
+{
+    MainWindow *w = MainWindow::getInstance();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->geometry(), w->screen()->geometry());
+    FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
+    for (int i = 0; i < 6; ++i) {
+        bar->clickButton(i % bar->count());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(200);
+    QCOMPARE(w->size(), w->screen()->geometry().size());
 }
 
 void TstMainWindowGui::closeDeclinedThenConfirmed()

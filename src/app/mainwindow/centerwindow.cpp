@@ -273,10 +273,14 @@ void CenterWindow::slotNavgationClicked(QString ObjectName)
     else if (ObjectName == QLatin1String("UserManage"))
         UserManagePage::getInstance()->initConfig(true);
 
+    // Forces a relayout of the main window. It goes back to the size it had:
+    // a window the system keeps at its size (full screen) would otherwise
+    // lose a pixel on every page change.
     if (MainWindow *main = MainWindow::existingInstance()) {
-        main->resize(main->width() + 1, main->height() + 1);
+        const QSize size = main->size();
+        main->resize(size + QSize(1, 1));
         main->repaint();
-        main->resize(main->width() - 1, main->height() - 1);
+        main->resize(size);
     }
 }
 
