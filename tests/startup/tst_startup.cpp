@@ -62,12 +62,13 @@ void TstStartup::languageSelection_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("fontFamily");
     QTest::addColumn<QString>("loginTitle"); // the login dialog's title, translated
+    QTest::addColumn<QString>("qtCancel");   // a text of Qt's own catalogue; empty: not checked
     // Rows run in order and translators stay installed, the newest first.
-    QTest::newRow("absent value") << "" << 0 << "微软雅黑" << "登录";
-    QTest::newRow("zh_CN") << "zh_CN" << 0 << "微软雅黑" << "登录";
-    QTest::newRow("zh_TW") << "zh_TW" << 1 << "微软雅黑" << "登入";
-    QTest::newRow("en_US") << "en_US" << 2 << "Arial" << "Login";
-    QTest::newRow("other") << "fr_FR" << 2 << "Arial" << "Login";
+    QTest::newRow("absent value") << "" << 0 << "微软雅黑" << "登录" << "取消";
+    QTest::newRow("zh_CN") << "zh_CN" << 0 << "微软雅黑" << "登录" << "取消";
+    QTest::newRow("zh_TW") << "zh_TW" << 1 << "微软雅黑" << "登入" << "取消";
+    QTest::newRow("en_US") << "en_US" << 2 << "Arial" << "Login" << "";
+    QTest::newRow("other") << "fr_FR" << 2 << "Arial" << "Login" << "";
 }
 
 void TstStartup::languageSelection()
@@ -76,6 +77,7 @@ void TstStartup::languageSelection()
     QFETCH(int, index);
     QFETCH(QString, fontFamily);
     QFETCH(QString, loginTitle);
+    QFETCH(QString, qtCancel);
     TestProgramFolder folder(false);
     folder.writeFile("skin/qss/default.qss", "QLabel{color:green}");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath("home"));
@@ -92,6 +94,8 @@ void TstStartup::languageSelection()
     QCOMPARE(QApplication::font().family(), fontFamily);
     // The embedded catalogues are found and loaded.
     QCOMPARE(QCoreApplication::translate("CLoginDialog", "登录"), loginTitle);
+    if (!qtCancel.isEmpty())
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
     QCOMPARE(qApp->styleSheet(), QString("QLabel{color:green}"));
     QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(client.value(SettingsKeys::Client::Language).toInt(), index);
