@@ -3,6 +3,8 @@
 #include "centerwindow.h"
 #include "devicetohisilicon.h"
 #include "helpers.h"
+#include "decoderpanelhooks.h"
+#include "hisliconconfigdialog.h"
 #include "inputdatasettingwidget.h"
 #include "minputcardsetting.h"
 #include "minputlistwidget.h"
@@ -73,6 +75,7 @@ private slots:
     void ipInputCard_data();
     void ipInputCard();
     void ipInputCardWithoutDecoderPage();
+    void ipInputCardHostsDecoderPanel();
     void outputInitConfig();
     void outputRefresh_data();
     void outputRefresh();
@@ -478,6 +481,25 @@ void TstCardsUnit::ipInputCard()
         QVERIFY(m_pings.isEmpty());
     QCOMPARE(m_boxes->texts(), boxes);
 
+    InputDataSettingWidget::setDecoderPageFactory({});
+    InputDataSettingWidget::setDecoderTarget({});
+}
+
+void TstCardsUnit::ipInputCardHostsDecoderPanel()
+{
+    // The console's own hook-up: an IP input port shows the decoder-box panel,
+    // set to the card's box address and port.
+    installDecoderPanelHooks();
+    m_center->setCardInfo(9, cardObject(9, {{"card_type", 159}, {"ip", "10.1.1.9"}}));
+    InputDataSettingWidget panel;
+    m_pingAnswers = false; // selecting only: nothing is connected
+    panel.onSelectCardIndexChanged(9);
+    auto *decoder = qobject_cast<HisliconConfigDialog *>(panel.decoderPanel());
+    QVERIFY(decoder);
+    QCOMPARE(decoder->deviceIp(), QStringLiteral("10.1.1.9"));
+    QCOMPARE(decoder->currentPage(), 0);
+    QCOMPARE(child<QStackedWidget>(&panel, "stackedWidget")->currentWidget(), panel.decoderPage());
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法访问设备，请确认IP!")});
     InputDataSettingWidget::setDecoderPageFactory({});
     InputDataSettingWidget::setDecoderTarget({});
 }
