@@ -99,6 +99,7 @@ private slots:
     void modelComboItems();
     void account_data();
     void account();
+    void emptyPasswordIsTransformedAsABlank();
     void emptyFieldsRaiseBoxes();
     void deviceQuery_data();
     void deviceQuery();
@@ -183,6 +184,24 @@ void TstLogin::account()
     QCOMPARE(login.checkAccount(), result);
     QCOMPARE(VortanHelper::bIsAdmin, result == 1);
     QCOMPARE(VortanHelper::lLoginID != 0, result == 1);
+}
+
+void TstLogin::emptyPasswordIsTransformedAsABlank()
+{
+    TestProgramFolder folder;
+    User_Info user;
+    user.Id = 7;
+    QVERIFY(user.setUserName("Blank"));
+    QVERIFY(user.setPassword(" ") == VortanHelper::PasswordProblem::None);
+    QVERIFY(CUserManage::getInstance()->add(user));
+
+    CLoginDialog login;
+    login.accountEdit()->setText("Blank");
+    login.passwordEdit()->clear();
+    QCOMPARE(login.checkAccount(), 1);
+    QCOMPARE(VortanHelper::lLoginID, qint64(7));
+    login.passwordEdit()->setText("x");
+    QCOMPARE(login.checkAccount(), 2);
 }
 
 void TstLogin::emptyFieldsRaiseBoxes()

@@ -187,8 +187,9 @@ int CLoginDialog::checkAccount()
 {
     const QString name = m_accountEdit->text().trimmed();
     const QString password = m_passwordEdit->text().trimmed();
-    const QString transformed =
-        VortanHelper::transformPassword(password, VortanHelper::passwordKey(name));
+    // An empty password is transformed as a single blank.
+    const QString transformed = VortanHelper::transformPassword(
+        password.isEmpty() ? QStringLiteral(" ") : password, VortanHelper::passwordKey(name));
     const User_Info record = CUserManage::getInstance()->getUserByName(name);
     if (record.Id == -1)
         return 0;
