@@ -521,7 +521,7 @@ void HisliconConfigDialog::onChangeIp()
         address = input.getText();
         if (VortanHelper::isIpAddress(address))
             break;
-        showMessageBoxError(tr("IP地址无效"));
+        VortanHelper::showError(tr("IP地址无效"));
     }
 
     WaitGuard wait;
@@ -538,5 +538,5 @@ void HisliconConfigDialog::onChangeIp()
     m_stateLabel->setText(tr("未连接"));
     if (m_link)
         m_link->closeConnect();
-    showMessageBoxInfo(tr("修改IP成功,请重新连接!"));
+    VortanHelper::showInfo(tr("修改IP成功,请重新连接!"));
 }

@@ -108,7 +108,7 @@ void HisliconConfigDialog::onFindLog()
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLog,
                                                DecoderItems::toBytes(request), &reply);
     if (code != ZemMsg::ResultOk) {
-        showMessageBoxError(tr("失败，错误码%1").arg(code));
+        VortanHelper::showError(tr("失败，错误码%1").arg(code));
         return;
     }
     LogSearchResponse response;

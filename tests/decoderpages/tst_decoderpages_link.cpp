@@ -497,6 +497,7 @@ void TestDecoderPagesLink::logSearchPaging()
     KitBoxes boxes;
     panel->onFindLog();
     QCOMPARE(boxes.texts(), QStringList{"失败，错误码7"});
+    QCOMPARE(boxes.boxes.at(0).family, VortanHelper::MessageBoxFamily::Meeting);
     QCOMPARE(panel->logCountLabel()->text(), QStringLiteral("0"));
     QCOMPARE(panel->logPageLabel()->text(), QStringLiteral("0/0"));
     QCOMPARE(panel->logTable()->rowCount(), 0);
@@ -747,6 +748,11 @@ void TestDecoderPagesLink::cardAddressOverMatrix()
     });
     panel.onChangeIp();
     QCOMPARE(boxes.texts(), QStringList({"IP地址无效", "修改IP成功,请重新连接!"}));
+    // The card's own address is reported on the console's boxes, not the kit's.
+    QCOMPARE(boxes.boxes.at(0).family, VortanHelper::MessageBoxFamily::Meeting);
+    QCOMPARE(boxes.boxes.at(0).kind, 2);
+    QCOMPARE(boxes.boxes.at(1).family, VortanHelper::MessageBoxFamily::Meeting);
+    QCOMPARE(boxes.boxes.at(1).kind, 0);
     QTRY_COMPARE(m_matrix->received().size(), 1);
     QCOMPARE(m_matrix->received().at(0), QByteArray("USER/I/5:\x0a\x00\x00\x05%;", 15));
     QCOMPARE(panel.ipEdit()->text(), QStringLiteral("10.0.0.5"));
