@@ -3,6 +3,7 @@
 #include "fnavgationbar.h"
 #include "kitmessagebox.h"
 #include "mainwindow.h"
+#include "mcentermainwindow.h"
 #include "settingmenu.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
@@ -139,6 +140,14 @@ void TstMainWindowGui::pageChangesKeepTheWindowSize()
     FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
     for (int i = 0; i < 6; ++i) {
         bar->clickButton(i % bar->count());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(200);
+    QCOMPARE(w->size(), w->screen()->geometry().size());
+    // Folding and unfolding the Switch page's panels relayouts the same way.
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    for (int mode : {1, 2, 4, 1, 2, 4}) {
+        page->onSignalModeChanged(mode);
         QCoreApplication::processEvents();
     }
     QTest::qWait(200);

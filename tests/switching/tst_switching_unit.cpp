@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void renameOnlyTouchesExistingItems();
     void filter();
     void dragCarriesPortUnderPress();
+    void portMenuOffersDeleteOnIpPorts();
 };
 
 void TstSwitchingUnit::dropPayload_data()
@@ -344,6 +346,36 @@ void TstSwitchingUnit::dragCarriesPortUnderPress()
     QCOMPARE(tree.portAt(usable.center()), 2);
     QCOMPARE(tree.portAt(empty.center()), -1);
     QCOMPARE(tree.portAt(tree.visualItemRect(tree.topLevelItem(0)).center()), -1);
+}
+
+void TstSwitchingUnit::portMenuOffersDeleteOnIpPorts()
+{
+    MInputTreeList tree;
+    tree.resize(200, 300);
+    tree.setCardData(0, card(1), 0, false);
+    tree.setCardData(1, card(159), 0, false); // IP input card
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+
+    // The entries of the menu a right-button release over the row raises.
+    auto menuTexts = [&tree](int row) {
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint pos = tree.visualItemRect(tree.topLevelItem(row)).center();
+        QTest::mouseRelease(tree.viewport(), Qt::RightButton, Qt::NoModifier, pos);
+        return texts;
+    };
+    const QStringList ip = menuTexts(2);
+    QVERIFY2(ip.contains(QStringLiteral("删除")), qPrintable(ip.join('|')));
+    const QStringList plain = menuTexts(1);
+    QVERIFY2(!plain.isEmpty(), "no menu on an ordinary port");
+    QVERIFY(!plain.contains(QStringLiteral("删除")));
 }
 
 QTEST_MAIN(TstSwitchingUnit)

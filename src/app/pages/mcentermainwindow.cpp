@@ -325,10 +325,14 @@ void MCenterMainWindow::onPageUp()
 void MCenterMainWindow::toggle(QWidget *panel)
 {
     panel->setVisible(panel->isHidden());
+    // Forces a relayout of the main window, which then goes back to exactly
+    // the size it had: a full-screen window is kept at its size by the
+    // system, so shrinking it "back" by a pixel would lose one on every fold.
     if (MainWindow *main = MainWindow::existingInstance()) {
-        main->resize(main->width() + 1, main->height() + 1);
+        const QSize size = main->size();
+        main->resize(size + QSize(1, 1));
         main->repaint();
-        main->resize(main->width() - 1, main->height() - 1);
+        main->resize(size);
     }
 }
 

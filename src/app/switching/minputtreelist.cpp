@@ -244,6 +244,10 @@ void MInputTreeList::mouseReleaseEvent(QMouseEvent *event)
             // Port actions: read the EDID of the port, create or turn off
             // the matrix's port backup.
             QMenu menu(this);
+            // Ports of an IP input card carry a delete entry; the card's
+            // sources are managed on its decoder page, so it does nothing here.
+            if (item->data(0, IpFlagRole).toInt() != 0)
+                menu.addAction(tr("删除"));
             if (edidReadHandler())
                 menu.addAction(tr("EDID读取"), this, &MInputTreeList::onEDIDRead);
             menu.addAction(tr("端口备份"), this, &MInputTreeList::portBackup);

@@ -61,7 +61,7 @@ MSenceListWidget::MSenceListWidget(QWidget *parent) : QWidget(parent)
     headRow->addStretch();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 10);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(headRow);
     layout->addLayout(listLayout);
 
