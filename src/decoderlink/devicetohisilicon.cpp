@@ -82,6 +82,8 @@ bool DeviceToHisilicon::connectToHost(const QString &ip, quint16 port)
     }
     m_deviceAddress = ip;
     m_linkUp = true;
+    // A new connection starts with a clean record.
+    m_missedHeartbeats = 0;
     return true;
 }
 
@@ -162,13 +164,29 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     const int waitMs = m_replyWait ? m_replyWait(request.opType, request.subType)
                                    : replyWaitMs(request.opType, request.subType);
     const QDeadlineTimer deadline(waitMs);
+    // Replies that are not this request's answer (late ones, foreign ones)
+    // are skipped; a box that floods them is told once, when the request ends.
+    struct SkippedReplies
+    {
+        const _ZEM_MSG_HEAD_T &request;
+        int count = 0;
+        _ZEM_MSG_HEAD_T last{};
+        ~SkippedReplies()
+        {
+            if (count > 0)
+                qCWarning(lcDecoderLink)
+                    << "ignored" << count << "replies to request" << request.opType
+                    << request.subType << "id" << request.msgId << "(last: op" << last.opType
+                    << "sub" << last.subType << "id" << last.msgId << ")";
+        }
+    } skipped{request};
     for (;;) {
-        if (m_socket->bytesAvailable() == 0) {
-            const int left = remainingMs(deadline);
-            if (left == 0 || !m_socket->waitForReadyRead(left)) {
-                qCWarning(lcDecoderLink) << "recv data-return timeout";
-                return ResultTimeout;
-            }
+        // The first byte is awaited like the rest: events keep running (the
+        // window stays alive, timers fire), while the busy flag keeps every
+        // other request of this link out.
+        if (m_socket->bytesAvailable() == 0 && !waitForBytes(1, remainingMs(deadline))) {
+            qCWarning(lcDecoderLink) << "recv data-return timeout";
+            return ResultTimeout;
         }
         if (!waitForBytes(ZemMsg::HeadSize, ReplyPieceWaitMs)) {
             qCWarning(lcDecoderLink) << "recv data-return-head fail";
@@ -189,9 +207,8 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
             m_socket->read(reply.bodyLen);
         }
         if (!matches) {
-            qCWarning(lcDecoderLink)
-                << "ignoring reply" << reply.opType << reply.subType << "id" << reply.msgId
-                << "to request" << request.opType << request.subType << "id" << request.msgId;
+            ++skipped.count;
+            skipped.last = reply;
             if (remainingMs(deadline) == 0) {
                 qCWarning(lcDecoderLink) << "recv data-return timeout";
                 return ResultTimeout;
@@ -265,6 +282,8 @@ void DeviceToHisilicon::sendHeadBeat()
     m_heartbeat->stop();
     const int code = sendData(ZemMsg::makeRequestHead(ZemMsg::OpHeartbeat, 0), QByteArray());
     if (code == ResultSuccess) {
+        // Only misses in a row count: a box that answers again is healthy.
+        m_missedHeartbeats = 0;
         m_heartbeat->start(HeartbeatIntervalMs);
         return;
     }

@@ -15,8 +15,8 @@ class QTimer;
 // One TCP link to a network decoder box. A request is the 16-byte header and
 // a body; sendData writes it and waits for the reply on the calling (GUI)
 // thread, processing events while the reply trickles in. While the link is up
-// a heartbeat goes out every 3000 ms; the third failed heartbeat drops the
-// link, which then says so through disconnectSignal.
+// a heartbeat goes out every 3000 ms; three failed heartbeats in a row drop
+// the link, which then says so through disconnectSignal.
 class DeviceToHisilicon : public QObject
 {
     Q_OBJECT

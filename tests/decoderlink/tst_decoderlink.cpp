@@ -55,8 +55,10 @@ private slots:
     void checksBeforeSending();
     void lateReplyIsNotTaken();
     void secondRequestWhileWaitingIsRefused();
-    void heartbeatDropsOnThirdFailure();
-    void heartbeatCountSurvivesCloseAndReconnect();
+    void silentBoxKeepsEventsRunning();
+    void staleFloodIsLoggedOnce();
+    void heartbeatDropsOnThreeMissesInARow();
+    void heartbeatCountStartsAfreshOnReconnect();
     void heartbeatDropsBoxThatClosed();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
@@ -243,27 +245,102 @@ void TestDecoderLink::secondRequestWhileWaitingIsRefused()
     QVERIFY(!link->isBusy());
 }
 
-void TestDecoderLink::heartbeatDropsOnThirdFailure()
+void TestDecoderLink::silentBoxKeepsEventsRunning()
+{
+    // A box that takes the request and never answers: the whole reply wait
+    // passes inside sendData, and a 10 ms timer must keep firing throughout.
+    auto link = connectedLink();
+    QVERIFY(link);
+    m_sim->addFailure({DecoderSimServer::FailureMode::NoReply, 0, 3, 1, 1});
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++ticks;
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    probe.start();
+    QCOMPARE(link->sendData(head(3, 1), QByteArray()), int(DeviceToHisilicon::ResultTimeout));
+    const qint64 waited = clock.elapsed();
+    probe.stop();
+    longestGap = qMax(longestGap, waited - last);
+    QVERIFY2(waited >= kShortWaitMs - 50, qPrintable(QString::number(waited)));
+    // Generous bounds for a loaded machine; a blocking wait gives one gap of
+    // the whole reply wait and no ticks at all.
+    QVERIFY2(longestGap < kShortWaitMs / 2, qPrintable(QString::number(longestGap)));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(!link->isBusy());
+    QVERIFY(link->isHeartbeatActive());
+}
+
+namespace {
+QStringList g_linkWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void recordLinkWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "orvix.decoderlink") == 0)
+        g_linkWarnings << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+} // namespace
+
+void TestDecoderLink::staleFloodIsLoggedOnce()
+{
+    auto link = connectedLink();
+    QVERIFY(link);
+    m_sim->addFailure({DecoderSimServer::FailureMode::StaleFirst, 3000, 3, 7, 1});
+    g_linkWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(recordLinkWarnings);
+    QByteArray body;
+    const int code = link->sendData(head(3, 7), QByteArray(), nullptr, &body);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(code, 1);
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->version().version());
+    QCOMPARE(g_linkWarnings.size(), 1);
+    QVERIFY2(g_linkWarnings.at(0).contains(QLatin1String("ignored 3000 replies")),
+             qPrintable(g_linkWarnings.at(0)));
+}
+
+void TestDecoderLink::heartbeatDropsOnThreeMissesInARow()
 {
     auto link = connectedLink();
     QVERIFY(link);
     appendConnectedDevice(link.get());
     QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
 
+    // Three single misses, each followed by a good heartbeat: a healthy link.
+    for (int round = 0; round < 3; ++round) {
+        m_sim->addFailure(
+            {DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 1});
+        link->sendHeadBeat();
+        QCOMPARE(link->missedHeartbeats(), 1);
+        link->sendHeadBeat();
+        QCOMPARE(link->missedHeartbeats(), 0);
+    }
+    // Two in a row, then an answer: still up.
     m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 2});
     link->sendHeadBeat();
     link->sendHeadBeat();
     QCOMPARE(link->missedHeartbeats(), 2);
-    link->sendHeadBeat(); // successes do not forgive earlier failures
     link->sendHeadBeat();
-    QCOMPARE(link->missedHeartbeats(), 2);
+    QCOMPARE(link->missedHeartbeats(), 0);
     QVERIFY(link->isHeartbeatActive());
     QCOMPARE(dropped.count(), 0);
     QVERIFY(connectedDeviceList().contains(link.get()));
 
-    m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 3, ZemMsg::OpHeartbeat, -1, 1});
+    // Three in a row drop it.
+    m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 3, ZemMsg::OpHeartbeat, -1, 3});
     link->sendHeadBeat();
-    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 5);
+    link->sendHeadBeat();
+    QCOMPARE(dropped.count(), 0);
+    link->sendHeadBeat();
+    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 12);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     QVERIFY(!connectedDeviceList().contains(link.get()));
@@ -277,7 +354,7 @@ void TestDecoderLink::heartbeatDropsOnThirdFailure()
     QCOMPARE(dropped.count(), 1);
 }
 
-void TestDecoderLink::heartbeatCountSurvivesCloseAndReconnect()
+void TestDecoderLink::heartbeatCountStartsAfreshOnReconnect()
 {
     auto link = connectedLink();
     QVERIFY(link);
@@ -289,12 +366,16 @@ void TestDecoderLink::heartbeatCountSurvivesCloseAndReconnect()
     QCOMPARE(dropped.count(), 1);
     QVERIFY(!link->isHeartbeatActive());
 
+    // The misses of the old connection do not count against the new one.
     QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
     QVERIFY(link->isHeartbeatActive());
+    QCOMPARE(link->missedHeartbeats(), 0);
     appendConnectedDevice(link.get());
     link->sendHeadBeat();
-    QCOMPARE(dropped.count(), 2);
-    QVERIFY(!connectedDeviceList().contains(link.get()));
+    QCOMPARE(link->missedHeartbeats(), 1);
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(connectedDeviceList().contains(link.get()));
+    link->closeConnect();
 }
 
 void TestDecoderLink::heartbeatDropsBoxThatClosed()

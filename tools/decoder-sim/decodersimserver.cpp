@@ -532,7 +532,12 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
                 stale.body = QByteArray("stale", 5);
                 stale.head.bodyLen = quint16(stale.body.size());
             }
-            sendReply(socket, stale);
+            // arg stale replies (one when not given), e.g. a flood of them.
+            QByteArray burst;
+            const QByteArray one = ZemMsg::encodeHead(stale.head) + stale.body;
+            for (int i = 0; i < qMax(1, failure.arg); ++i)
+                burst += one;
+            socket->write(burst);
             sendReply(socket, reply);
             break;
         }

@@ -46,8 +46,8 @@ public:
         NoReply,            // "no-reply": take the request, never answer
         WrongId,            // "wrong-id": answer with msgId + 1
         WrongOp,            // "wrong-op": answer with a different opType
-        StaleFirst, // "stale-first": an unrelated reply (old id, with body) first, then the real
-                    // one
+        StaleFirst, // "stale-first": arg unrelated replies (old id, with body; one when arg is
+                    // 0) first, then the real one
         SplitReply, // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
         Close,      // "close": close the connection instead of answering
     };
