@@ -29,6 +29,7 @@ DecoderConfigWidget::DecoderConfigWidget(QWidget *parent)
     ui->DecoderTree->header()->setSectionResizeMode(QHeaderView::Stretch);
     ui->DecoderTree->setDragEnabled(true);
     ui->DecoderTree->setDragDropMode(QAbstractItemView::DragOnly);
+    DecoderItems::markSourceTree(ui->DecoderTree);
 
     m_wallLayout = new QGridLayout(ui->widgetVideoWall);
     m_wallLayout->setContentsMargins(4, 4, 4, 4);
@@ -161,9 +162,30 @@ void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
     tree->expandAll();
 }
 
+void DecoderConfigWidget::clearBoxData()
+{
+    ui->DecoderTree->clear();
+    m_decoders.clear();
+    m_apply.Clear();
+    // An exclusive group keeps one button on; let go of it for a moment.
+    m_viewModeGroup->setExclusive(false);
+    for (QAbstractButton *button : m_viewModeGroup->buttons())
+        button->setChecked(false);
+    m_viewModeGroup->setExclusive(true);
+    m_rows = 0;
+    m_cols = 0;
+    for (ScreenIpWidget *cell : qAsConst(m_cells)) {
+        cell->setProperty(kSourceProperty, QVariant());
+        cell->hide();
+        m_wallLayout->removeWidget(cell);
+    }
+}
+
 void DecoderConfigWidget::on_pushButtonRefrush_clicked()
 {
     WaitGuard wait;
+    // Nothing of an earlier read (or an earlier box) outlives this one.
+    clearBoxData();
     QByteArray reply;
     int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
                                          QByteArray(), &reply);
@@ -242,8 +264,19 @@ void DecoderConfigWidget::refreshVideoWall(int mode)
     }
 }
 
+bool DecoderConfigWidget::checkedModeOrSay()
+{
+    const int mode = m_viewModeGroup->checkedId();
+    if (mode >= 0 && mode < ViewModeCount)
+        return true;
+    showMessageBoxError(tr("请选择画面模式！"));
+    return false;
+}
+
 void DecoderConfigWidget::on_pushButtonOk_clicked()
 {
+    if (!checkedModeOrSay())
+        return;
     Decoder layout;
     layout.set_portindex(channel());
     layout.set_viewmode(m_viewModeGroup->checkedId());
@@ -266,6 +299,10 @@ void DecoderConfigWidget::on_pushButtonOk_clicked()
 
 void DecoderConfigWidget::onUseView()
 {
+    if (!checkedModeOrSay())
+        return;
+    // The channel this page shows, whatever the last reply said.
+    m_apply.set_index(channel());
     m_apply.set_viewmode(m_viewModeGroup->checkedId());
     WaitGuard wait;
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubViewMode,

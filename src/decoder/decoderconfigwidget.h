@@ -41,6 +41,9 @@ public:
     int channel() const { return m_cardIndex & 1; }
 
     void fillSourceTree(const com::zem::protobuf::VideoSourceGroupManage &groups);
+    // Forgets everything read from a box: source tree, stored layouts, the
+    // applied mode, the checked mode and the tiles.
+    void clearBoxData();
     void refreshVideoWall(int mode);
     void sendPtzCommand(int action);
 
@@ -71,6 +74,8 @@ public slots:
 
 private:
     void showFailure(int code);
+    // True when a view mode is checked; otherwise says so.
+    bool checkedModeOrSay();
 
     Ui::DecoderConfigWidget *ui = nullptr;
     QList<ScreenIpWidget *> m_cells;

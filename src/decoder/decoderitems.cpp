@@ -80,7 +80,10 @@ void fillSourceItem(QTreeWidgetItem *item, const VideoSource &source, bool showS
     if (showState) {
         const bool saved = source.saveissuccess() != 0;
         item->setText(ColState, saved ? QObject::tr("已连接") : QObject::tr("未连接"));
-        item->setBackground(ColState, saved ? QBrush(QColor(Qt::green)) : QBrush(QColor(Qt::red)));
+        // White on a full red or green, readable in every skin.
+        item->setBackground(ColState,
+                            saved ? QBrush(QColor(40, 150, 60)) : QBrush(QColor(200, 40, 40)));
+        item->setForeground(ColState, QBrush(Qt::white));
     }
     for (int c = 0; c < ColumnCount; ++c)
         item->setTextAlignment(c, Qt::AlignCenter);
@@ -94,6 +97,21 @@ QTreeWidgetItem *newGroupItem(const QString &name)
     item->setText(ColName, name);
     item->setData(ColName, KindRole, int(GroupItem));
     return item;
+}
+
+namespace {
+const char *const kSourceTreeProperty = "VideoSourceTree";
+} // namespace
+
+void markSourceTree(QTreeWidget *tree)
+{
+    tree->setProperty(kSourceTreeProperty, true);
+}
+
+bool isSourceTree(const QObject *object)
+{
+    return qobject_cast<const QTreeWidget *>(object) &&
+           object->property(kSourceTreeProperty).toBool();
 }
 
 namespace {
@@ -143,11 +161,55 @@ void fillTree(QTreeWidget *tree, const VideoSourceGroupManage &groups, QList<int
     }
 }
 
+bool fitsLatin1Field(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return false;
+    }
+    return true;
+}
+
 int nextChannel(const QList<int> &channels)
 {
-    if (channels.isEmpty())
-        return 1;
-    return *std::max_element(channels.begin(), channels.end()) + 1;
+    int largest = 0;
+    for (int c : channels) {
+        if (c >= MinChannel && c <= MaxChannel)
+            largest = qMax(largest, c);
+    }
+    if (largest < MaxChannel)
+        return largest + 1;
+    for (int c = 1; c <= MaxChannel; ++c) {
+        if (!channels.contains(c))
+            return c;
+    }
+    return MaxChannel; // every channel taken: the last one again
+}
+
+bool isValidBackup(const VideoSourceGroupManage &groups)
+{
+    int entries = 0;
+    for (const VideoSourceGroup &group : groups.videosourcegroups()) {
+        const QString groupName = fromUtf8(group.groupname());
+        if (!groupName.isEmpty()) {
+            if (!nameFits(groupName) || groupName.trimmed().isEmpty())
+                return false;
+            ++entries;
+        } else if (group.videosources_size() == 0) {
+            return false; // neither a group nor a camera
+        }
+        for (const VideoSource &source : group.videosources()) {
+            const QString name = fromUtf8(source.name());
+            if (name.trimmed().isEmpty() || !nameFits(name))
+                return false;
+            if (!VideoSource_E_DeviceType_IsValid(source.type()))
+                return false;
+            if (source.channel() < MinChannel || source.channel() > MaxChannel)
+                return false;
+            ++entries;
+        }
+    }
+    return entries > 0;
 }
 
 } // namespace DecoderItems

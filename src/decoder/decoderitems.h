@@ -59,6 +59,11 @@ inline std::string toLatin1(const QString &text)
 {
     return text.toLatin1().toStdString();
 }
+// Whether text can go into a field the box holds as Latin-1. Such fields
+// travel as protobuf strings, which the box parses as UTF-8: only the
+// characters both encodings write alike (ASCII) survive, anything else makes
+// the box drop the whole message.
+bool fitsLatin1Field(const QString &text);
 
 // One request of op/sub with body over link (the header built as the box
 // expects it: flag and body length); the reply body lands in replyBody. A
@@ -90,6 +95,11 @@ void fillSourceItem(QTreeWidgetItem *item, const com::zem::protobuf::VideoSource
                     bool showState);
 QTreeWidgetItem *newGroupItem(const QString &name);
 
+// Video-source trees (the management tree and the wall's list) are marked,
+// so that tiles take cameras from them and from no other tree.
+void markSourceTree(QTreeWidget *tree);
+bool isSourceTree(const QObject *object);
+
 // The tree as the box's group list: one group per top-level item; a camera at
 // top level makes an unnamed group of its own, followed by its children.
 com::zem::protobuf::VideoSourceGroupManage groupsFromTree(const QTreeWidget *tree);
@@ -97,7 +107,16 @@ com::zem::protobuf::VideoSourceGroupManage groupsFromTree(const QTreeWidget *tre
 // channel of every camera put in, in order.
 void fillTree(QTreeWidget *tree, const com::zem::protobuf::VideoSourceGroupManage &groups,
               QList<int> *channels);
-// The channel proposed for a new camera: 1 for none, else the largest plus 1.
+// Channels a camera may carry (the range of the channel field).
+constexpr int MinChannel = 0;
+constexpr int MaxChannel = 65535;
+// The channel proposed for a new camera: 1 for none, else the largest plus 1;
+// past MaxChannel the smallest free channel from 1. Channels outside the
+// range are ignored.
 int nextChannel(const QList<int> &channels);
+// Whether a group list read from a backup file may replace the tree: at
+// least one group or camera, every name non-empty where required and within
+// MaxNameBytes, every camera of a known type with a channel in range.
+bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 } // namespace DecoderItems

@@ -133,6 +133,9 @@ QWidget *HisliconConfigDialog::buildConnectPage()
     outer->addStretch();
 
     connect(m_connectButton, &QPushButton::clicked, this, &HisliconConfigDialog::onClickConnect);
+    // Another port is another box: what the tabs show belongs to the old one.
+    connect(m_portSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &HisliconConfigDialog::clearBoxState);
     connect(updateIp, &QPushButton::clicked, this, &HisliconConfigDialog::onClickUpdateIp);
     connect(changeIp, &QPushButton::clicked, this, &HisliconConfigDialog::onChangeIp);
     return page;
@@ -263,6 +266,8 @@ void HisliconConfigDialog::setCardIndex(int index)
 
 void HisliconConfigDialog::setDeviceIp(const QString &ip)
 {
+    if (ip != m_deviceIp)
+        clearBoxState();
     m_deviceIp = ip;
     m_ipEdit->setText(ip);
     for (DeviceToHisilicon *link : connectedDeviceList()) {
@@ -312,6 +317,8 @@ bool HisliconConfigDialog::onClickConnect()
         showMessageBoxError(tr("IP格式错误!"));
         return false;
     }
+    // Whatever box answers now, nothing read from an earlier one stays.
+    clearBoxState();
     if (!m_link->connectToHost(ip, quint16(m_portSpin->value()))) {
         showMessageBoxError(tr("连接失败!"));
         return false;
@@ -352,8 +359,31 @@ bool HisliconConfigDialog::readBoxState()
     return true;
 }
 
+void HisliconConfigDialog::clearNetworkFields()
+{
+    m_network.Clear();
+    m_networkRead = false;
+    for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
+        edit->clear();
+    for (QSpinBox *spin : {m_netTcpPort, m_netHttpPort})
+        spin->setValue(spin->minimum());
+}
+
+void HisliconConfigDialog::clearBoxState()
+{
+    clearNetworkFields();
+    m_versionLabel->clear();
+    m_updateTimeLabel->clear();
+    m_sourceTree->clear();
+    m_channels.clear();
+    m_sourcesRead = false;
+    m_decoderWidget->clearBoxData();
+    resetLogDisplay();
+}
+
 bool HisliconConfigDialog::readNetworkConfig()
 {
+    clearNetworkFields();
     QByteArray reply;
     const int code =
         DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
@@ -370,6 +400,8 @@ bool HisliconConfigDialog::readNetworkConfig()
     m_netMac->setText(DecoderItems::fromUtf8(config.mac()));
     m_netTcpPort->setValue(config.tcpport());
     m_netHttpPort->setValue(config.httpport());
+    m_network = config;
+    m_networkRead = true;
     return true;
 }
 
@@ -384,6 +416,12 @@ void HisliconConfigDialog::onNetWorkSave()
     WaitGuard wait;
     if (!m_link)
         return;
+    if (!m_networkRead) {
+        // Without settings read from this box there is nothing of its own
+        // (MAC, ports) to send back.
+        showMessageBoxError(tr("请先读取网络配置！"));
+        return;
+    }
     const QString ip = m_netIp->text().trimmed();
     const QString gateway = m_netGateway->text().trimmed();
     for (const QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2}) {
@@ -400,15 +438,13 @@ void HisliconConfigDialog::onNetWorkSave()
             return;
         }
     }
-    NetworkConfig config;
+    // What the box reported, with only the operator's fields replaced.
+    NetworkConfig config = m_network;
     config.set_hostaddr(DecoderItems::toLatin1(ip));
     config.set_submask(DecoderItems::toLatin1(m_netMask->text().trimmed()));
     config.set_gateway(DecoderItems::toLatin1(gateway));
-    config.set_mac(DecoderItems::toLatin1(m_netMac->text().trimmed()));
     config.set_dns1(DecoderItems::toLatin1(m_netDns1->text().trimmed()));
     config.set_dns2(DecoderItems::toLatin1(m_netDns2->text().trimmed()));
-    config.set_tcpport(m_netTcpPort->value());
-    config.set_httpport(m_netHttpPort->value());
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
                                                DecoderItems::toBytes(config));
     if (code != ZemMsg::ResultOk)
@@ -424,6 +460,8 @@ void HisliconConfigDialog::onNetWorkSave()
 bool HisliconConfigDialog::readVersion()
 {
     WaitGuard wait;
+    m_versionLabel->clear();
+    m_updateTimeLabel->clear();
     if (!m_link)
         return false;
     QByteArray reply;
@@ -457,8 +495,12 @@ void HisliconConfigDialog::onFactoryDevice()
         return;
     WaitGuard wait;
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
-    if (code == ZemMsg::ResultOk)
-        emit signalHisliconDisconnect(m_deviceIp);
+    if (code != ZemMsg::ResultOk)
+        return;
+    // The box now holds its defaults: none of what the tabs show is true.
+    clearBoxState();
+    showMessageBoxInfo(tr("恢复出厂设置成功！"));
+    emit signalHisliconDisconnect(m_deviceIp);
 }
 
 void HisliconConfigDialog::onHisliconTcpDisconnect(QString ip)
@@ -472,8 +514,14 @@ void HisliconConfigDialog::onHisliconTcpDisconnect(QString ip)
 
 void HisliconConfigDialog::storeCardAddress(const QString &ip)
 {
+    storeCardAddress(m_cardIndex, ip);
+}
+
+void HisliconConfigDialog::storeCardAddress(int portIndex, const QString &ip)
+{
+    // The two ports of a pair (0 and 1, or 2 and 3 of a card) share one box.
     CenterWindow *center = CenterWindow::getInstance();
-    for (int id : {m_cardIndex, m_cardIndex + 1}) {
+    for (int id : {portIndex & ~1, portIndex | 1}) {
         QJsonObject card = center->cardInfo(id);
         QJsonObject inCard = card.value(QStringLiteral("in-card")).toObject();
         inCard.insert(QStringLiteral("ip"), ip);
@@ -490,22 +538,33 @@ void HisliconConfigDialog::onClickUpdateIp()
                              QStringLiteral("IpCardAddr"));
     if (command.isEmpty())
         return;
-    QString text;
-    QByteArray bytes;
-    if (!CCHelper::getInstance()->sendData(command.arg(1).arg(m_cardIndex / 4 + 1), text, bytes,
-                                           true, false))
+    // As at start-up: select the card's pairs, then read them in order (the
+    // first read answers for ports 0 and 1, the second for ports 2 and 3).
+    const int slot = m_cardIndex / 4;
+    CCHelper *link = CCHelper::getInstance();
+    QString selected;
+    if (!link->sendData(QStringLiteral("USER/I/%1:086%2%;").arg(slot * 4 + 1).arg(slot + 1),
+                        selected, true))
         return;
-    // The address octets follow a one-byte kind; a shorter reply carries no
-    // address and changes nothing.
-    if (bytes.size() < 5)
-        return;
-    const QString address = QStringLiteral("%1.%2.%3.%4")
-                                .arg(quint8(bytes.at(1)))
-                                .arg(quint8(bytes.at(2)))
-                                .arg(quint8(bytes.at(3)))
-                                .arg(quint8(bytes.at(4)));
-    storeCardAddress(address);
-    m_ipEdit->setText(address);
+    const int pair = (m_cardIndex % 4) / 2;
+    for (int k = 0; k <= pair; ++k) {
+        QString text;
+        QByteArray bytes;
+        if (!link->sendData(command.arg(1).arg(slot + 1), text, bytes, true, false))
+            return;
+        // The address octets follow a one-byte kind; a shorter reply carries
+        // no address and changes nothing.
+        if (bytes.size() < 5)
+            continue;
+        const QString address = QStringLiteral("%1.%2.%3.%4")
+                                    .arg(quint8(bytes.at(1)))
+                                    .arg(quint8(bytes.at(2)))
+                                    .arg(quint8(bytes.at(3)))
+                                    .arg(quint8(bytes.at(4)));
+        storeCardAddress(slot * 4 + 2 * k, address);
+        if (k == pair)
+            m_ipEdit->setText(address);
+    }
 }
 
 void HisliconConfigDialog::onChangeIp()
@@ -530,7 +589,14 @@ void HisliconConfigDialog::onChangeIp()
     for (const QString &part : address.split(QLatin1Char('.')))
         command.append(QChar(part.toInt()));
     command.append(QStringLiteral("%;"));
-    CCHelper::getInstance()->sendData(command, false, true);
+    CCHelper *link = CCHelper::getInstance();
+    if (!link->sendData(command, false, true)) {
+        // Nothing reached the card: its address and the box link stay. A
+        // link that is down has said so already.
+        if (link->isConnected())
+            VortanHelper::showError(tr("修改IP失败!"));
+        return;
+    }
 
     m_ipEdit->setText(address);
     storeCardAddress(address);

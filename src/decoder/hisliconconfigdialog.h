@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NetworkConfigProto.pb.h"
 #include "VideoSourceProto.pb.h"
 #include "decoderitems.h"
 #include "decoderlogpager.h"
@@ -141,11 +142,18 @@ private:
     // Network, version and video sources after a login, each only when the
     // one before answered; true when network and version were read.
     bool readBoxState();
+    // Empties every tab that shows what was read from a box (network fields,
+    // version, source trees, wall layouts, log), so that nothing of one box
+    // can be shown as, or sent to, another.
+    void clearBoxState();
+    void clearNetworkFields();
     void redrawLogPage();
     void resetLogDisplay();
-    // Stores ip under "ip" of the "in-card" half of the port index and the
-    // one after it (the two ports of the card share the box).
+    // Stores ip under "ip" of the "in-card" half of both ports of the pair
+    // that holds the port index (ports 0 and 1, or 2 and 3, of a card share
+    // one box).
     void storeCardAddress(const QString &ip);
+    void storeCardAddress(int portIndex, const QString &ip);
 
     QString m_deviceIp;
     QPointer<DeviceToHisilicon> m_link;
@@ -153,6 +161,13 @@ private:
     DecoderConfigWidget *m_decoderWidget = nullptr;
     DecoderLogPager m_logPager;
     QList<int> m_channels;
+    // The network settings last read from the box (valid with the flag);
+    // a save sends them with only the edited fields replaced.
+    com::zem::protobuf::NetworkConfig m_network;
+    bool m_networkRead = false;
+    // The source tree holds what this box reported (saving is refused
+    // otherwise: it would replace the box's list with another one's).
+    bool m_sourcesRead = false;
 
     QStackedWidget *m_stack = nullptr;
     QLabel *m_stateLabel = nullptr;

@@ -174,6 +174,15 @@ void HisliconConfigDialog::onUpdate()
         showMessageBoxError(tr("升级文件过大！"));
         return;
     }
+    // The box takes the name as Latin-1 bytes; a character outside it would
+    // arrive as "?".
+    const QString fileName = QFileInfo(path).fileName();
+    for (const QChar c : fileName) {
+        if (c.unicode() > 0xFF) {
+            showMessageBoxError(tr("升级文件名含有设备无法识别的字符！"));
+            return;
+        }
+    }
 
     WaitGuard wait;
     m_progress->show();
@@ -182,7 +191,7 @@ void HisliconConfigDialog::onUpdate()
     m_progress->setValue(0);
 
     int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeStart,
-                                         ZemMsg::upgradeStartBody(QFileInfo(path).fileName(), size));
+                                         ZemMsg::upgradeStartBody(fileName, size));
     if (code != ZemMsg::ResultOk) {
         showMessageBoxError(tr("失败，错误码%1").arg(code));
         return;
@@ -199,8 +208,12 @@ void HisliconConfigDialog::onUpdate()
         code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
         qCInfo(lcDecoderPages).nospace() << "fileIndex:" << index << "," << "fileSize:"
                                          << bytes.size() << ",byteSize:" << body.size();
-        if (code != ZemMsg::ResultOk)
-            break;
+        if (code != ZemMsg::ResultOk) {
+            // The box has no whole file: ending the upgrade would only hide
+            // the piece's own code behind the end's.
+            showMessageBoxError(tr("设备升级失败，错误码%1").arg(code));
+            return;
+        }
         m_progress->setValue(m_progress->value() + bytes.size());
         ++sent;
     }

@@ -65,6 +65,7 @@ QWidget *HisliconConfigDialog::buildSourcesTab()
     auto *tab = new QWidget;
     m_sourceTree = new QTreeWidget(tab);
     m_sourceTree->setObjectName(QStringLiteral("VideoSourceTree"));
+    DecoderItems::markSourceTree(m_sourceTree);
     m_sourceTree->setColumnCount(DecoderItems::ColumnCount);
     m_sourceTree->setHeaderLabels({tr("显示名称"), tr("设备类型"), tr("设备IP"), tr("用户名"),
                                    tr("通道号"), tr("媒体端口"), tr("连接状态")});
@@ -110,6 +111,12 @@ void HisliconConfigDialog::onVideoManageUpdate()
     WaitGuard wait;
     if (!m_link)
         return;
+    // What the trees showed belongs to the last read; a failed read must not
+    // leave it to be saved as this box's list.
+    m_sourceTree->clear();
+    m_channels.clear();
+    m_sourcesRead = false;
+    m_decoderWidget->fillSourceTree(VideoSourceGroupManage());
     QByteArray reply;
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet,
                                                ZemMsg::SubVideoSourceGroups, QByteArray(), &reply);
@@ -120,6 +127,7 @@ void HisliconConfigDialog::onVideoManageUpdate()
         groups.Clear();
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);
     m_sourceTree->expandAll();
+    m_sourcesRead = true;
     m_decoderWidget->fillSourceTree(groups);
     emit refreshIpVideoSourceSignal(groups, m_deviceIp);
 }
@@ -127,6 +135,12 @@ void HisliconConfigDialog::onVideoManageUpdate()
 void HisliconConfigDialog::onVideoManageSave()
 {
     WaitGuard wait;
+    if (m_link && !m_sourcesRead) {
+        // The tree does not hold this box's list: saving it would replace
+        // the box's cameras with whatever it shows.
+        showMessageBoxError(tr("请先读取视频源配置！"));
+        return;
+    }
     const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
                                                DecoderItems::toBytes(groups));
@@ -206,6 +220,11 @@ void HisliconConfigDialog::openEdit(QTreeWidgetItem *item, int)
     if (input.exec() != QDialog::Accepted)
         return;
     const QString name = input.getText();
+    if (name.isEmpty()) {
+        // A group without a name would come back as loose cameras.
+        showMessageBoxError(tr("名称不能为空！"));
+        return;
+    }
     if (!DecoderItems::nameFits(name)) {
         showMessageBoxError(tr("名称超出最大长度"));
         return;
@@ -254,8 +273,9 @@ void HisliconConfigDialog::onPushVideoSourceConfig()
     VideoSourceGroupManage groups;
     const bool parsed = DecoderItems::fromBytes(&groups, file.readAll());
     file.close();
-    if (!parsed) {
-        // A file that is not a backup leaves the tree as it was.
+    if (!parsed || !DecoderItems::isValidBackup(groups)) {
+        // A file that is not a backup (or an empty one, which would erase
+        // the box's cameras at the next save) leaves the tree as it was.
         showMessageBoxError(tr("备份文件格式错误！"));
         return;
     }

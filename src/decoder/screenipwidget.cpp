@@ -26,11 +26,17 @@ QTreeWidgetItem *ScreenIpWidget::draggedCamera(const QMimeData *mime, QObject *s
 {
     if (!mime || !mime->hasFormat(QLatin1String(kItemListMime)))
         return nullptr;
+    // Only a camera of a video-source tree: other trees may use the same
+    // role values for something else entirely.
     auto *tree = qobject_cast<QTreeWidget *>(source);
-    if (!tree || !tree->currentItem())
+    if (!tree || !DecoderItems::isSourceTree(tree) || !tree->currentItem())
         return nullptr;
     QTreeWidgetItem *item = tree->currentItem();
     if (item->data(0, DecoderItems::KindRole).toInt() != DecoderItems::SourceItem)
+        return nullptr;
+    const QByteArray bytes = item->data(0, DecoderItems::SourceRole).toByteArray();
+    com::zem::protobuf::VideoSource camera;
+    if (bytes.isEmpty() || !DecoderItems::fromBytes(&camera, bytes))
         return nullptr;
     return item;
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
+#include <QUrl>
 
 using namespace com::zem::protobuf;
 
@@ -214,9 +215,12 @@ QString VideoSourceConfigDialog::composeStream(const QString &pattern, const QSt
                                                const QString &password, int mediaPort)
 {
     // One pass over the pattern, so that a "%" in a user name or password is
-    // never taken for a placeholder; patterns need not use every one.
-    const QString values[] = {address, QString::number(channel), user, password,
-                              QString::number(mediaPort)};
+    // never taken for a placeholder; patterns need not use every one. The
+    // credentials are percent-encoded: an "@", ":" or "/" of theirs would
+    // otherwise change where the address puts host and path.
+    const QString values[] = {
+        address, QString::number(channel), QString::fromLatin1(QUrl::toPercentEncoding(user)),
+        QString::fromLatin1(QUrl::toPercentEncoding(password)), QString::number(mediaPort)};
     QString out;
     out.reserve(pattern.size() + 64);
     for (int i = 0; i < pattern.size(); ++i) {
@@ -349,6 +353,23 @@ void VideoSourceConfigDialog::onOkClick()
         showMessageBoxError(tr("设备名称超出最大长度！"));
         m_nameEdit->setFocus();
         return;
+    }
+    // The box holds these as Latin-1; a character it cannot take would make
+    // it drop the whole camera.
+    const struct
+    {
+        QLineEdit *edit;
+        QString label;
+    } latin1Fields[] = {{m_userEdit, tr("用户名")},
+                        {m_passwordEdit, tr("密码")},
+                        {m_mainEdit, tr("主码流")},
+                        {m_subEdit, tr("子码流")}};
+    for (const auto &field : latin1Fields) {
+        if (!DecoderItems::fitsLatin1Field(field.edit->text().trimmed())) {
+            showMessageBoxError(tr("%1只能包含英文字母、数字和符号！").arg(field.label));
+            field.edit->setFocus();
+            return;
+        }
     }
     m_source.set_name(DecoderItems::toUtf8(name));
     m_source.set_type(VideoSource_E_DeviceType(m_typeCombo->currentIndex()));

@@ -17,6 +17,12 @@ FBaseDialog::FBaseDialog(QWidget *parent) : QDialog(parent)
     m_titleBar->setLockButtonVisible(false);
     m_titleBar->setMinButtonVisible(false);
     m_titleBar->setMaxButtonVisible(false);
+    // A dialog opens inside whatever page made it, and a page's style for
+    // its own labels must not reach the title: the bar's own rule wins over
+    // every inherited one, whatever their selectors.
+    m_titleBar->setStyleSheet(
+        QStringLiteral("QLabel { color: #ffffff; background: transparent; font-size: 14px; "
+                       "font-weight: bold; padding-left: 8px; }"));
 
     m_layout = new QVBoxLayout;
     m_layout->addWidget(m_titleBar);

@@ -9,9 +9,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 int main(int argc, char **argv)
@@ -24,11 +28,16 @@ int main(int argc, char **argv)
         app.setStyleSheet(QString::fromUtf8(qss.readAll()));
     VortanHelper::setMessageBoxInterceptor([](const VortanHelper::MessageBoxRequest &) { return 1; });
     DecoderSimHost host;
-    HisliconConfigDialog panel(QStringLiteral("127.0.0.1"));
+    // Hosted as the input card page hosts it, so the page's style applies.
+    QWidget page;
+    page.setObjectName(QStringLiteral("InputDataSettingWidget"));
+    auto *pageLayout = new QVBoxLayout(&page);
+    HisliconConfigDialog panel(QStringLiteral("127.0.0.1"), &page);
+    pageLayout->addWidget(&panel);
     panel.setCardIndex(4);
     panel.portSpin()->setValue(host.port());
-    panel.resize(1000, 640);
-    panel.show();
+    page.resize(1000, 640);
+    page.show();
     QTest::qWait(300);
     panel.grab().save(out + QStringLiteral("/decoderpages-0.png"));
     if (!panel.onClickConnect())
@@ -41,5 +50,27 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         panel.grab().save(out + QStringLiteral("/decoderpages-%1.png").arg(t + 1));
     }
+
+    // The frameless dialogs the panel opens, each pictured and closed.
+    auto grabNextDialog = [&](const QString &name) {
+        QTimer::singleShot(400, [out, name] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                dialog->grab().save(out + QStringLiteral("/decoderpages-%1.png").arg(name));
+                if (auto *d = qobject_cast<QDialog *>(dialog))
+                    d->reject();
+            }
+        });
+    };
+    panel.tabs()->setCurrentIndex(1);
+    grabNextDialog(QStringLiteral("addgroup"));
+    panel.onAddGroup();
+    grabNextDialog(QStringLiteral("addsource"));
+    panel.onAddVideoSource();
+    QTreeWidget *tree = panel.videoSourceTree();
+    grabNextDialog(QStringLiteral("editsource"));
+    panel.openEdit(tree->topLevelItem(0)->child(0), 0);
+    panel.setCurrentPage(0);
+    grabNextDialog(QStringLiteral("changeip"));
+    panel.onChangeIp();
     return 0;
 }

@@ -94,6 +94,7 @@ void TestDecoderPagesGui::tileTakesOnlyCameras()
 {
     QWidget window;
     QTreeWidget tree(&window);
+    DecoderItems::markSourceTree(&tree);
     auto *group = DecoderItems::newGroupItem(QStringLiteral("G"));
     tree.addTopLevelItem(group);
     auto *first = new QTreeWidgetItem;
@@ -142,6 +143,28 @@ void TestDecoderPagesGui::tileTakesOnlyCameras()
     outcome = dropOnto(&empty, mime2, &tile);
     QVERIFY(!outcome.enterAccepted);
     QCOMPARE(dropped.count(), 2);
+
+    // Another tree whose current item happens to carry role value 1: not a
+    // video-source tree, so not a camera.
+    QTreeWidget foreign(&window);
+    auto *lookalike = new QTreeWidgetItem(&foreign, {QStringLiteral("output 3")});
+    lookalike->setData(0, DecoderItems::KindRole, 1);
+    lookalike->setData(0, DecoderItems::SourceRole, QByteArray("\x08\x03", 2));
+    foreign.setCurrentItem(lookalike);
+    outcome = dropOnto(&foreign, itemMime(&foreign), &tile);
+    QVERIFY(!outcome.enterAccepted);
+    QVERIFY(!outcome.dropAccepted);
+    // A camera item of a source tree whose bytes are not a camera.
+    auto *broken = new QTreeWidgetItem;
+    broken->setData(0, DecoderItems::KindRole, 1);
+    broken->setData(0, DecoderItems::SourceRole, QByteArray());
+    group->addChild(broken);
+    tree.setCurrentItem(broken);
+    outcome = dropOnto(&tree, itemMime(&tree), &tile);
+    QVERIFY(!outcome.dropAccepted);
+    QCOMPARE(dropped.count(), 2);
+    QCOMPARE(DecoderItems::sourceFromBytes(tile.property("VideoSource").toByteArray()).name(),
+             std::string("后门"));
 }
 
 void TestDecoderPagesGui::cameraDroppedOnTile()

@@ -100,6 +100,17 @@ private slots:
     void refreshFollowsAppliedMode();
     void panTiltPressRelease();
     void cardAddressOverMatrix();
+    void cardAddressReadTakesItsPair_data();
+    void cardAddressReadTakesItsPair();
+    void cardAddressChangeOnEachPort_data();
+    void cardAddressChangeOnEachPort();
+    void cardAddressChangeWithLinkDown();
+    void networkSaveAfterFailedRead();
+    void switchingBoxesThenSavingSources();
+    void restoreRefusesHostileFiles_data();
+    void restoreRefusesHostileFiles();
+    void firmwareNameOutsideLatin1();
+    void wallNeedsACheckedMode();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -116,6 +127,8 @@ void TestDecoderPagesLink::initTestCase()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     QVERIFY(m_folder->isValid());
+    // The link's own boxes ("未连接") go to the kit's boxes, as in the console.
+    installKitMessageBoxes();
     m_host = std::make_unique<DecoderSimHost>();
     QVERIFY(m_host->isListening());
     m_sim = m_host->server();
@@ -303,13 +316,22 @@ void TestDecoderPagesLink::networkSave_data()
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("box");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("cardIndex");
 
-    QTest::newRow("new address") << "192.168.1.77" << "255.255.255.0" << "192.168.1.1"
-                                 << "保存成功！" << true;
+    // Ports 0 and 1, or 2 and 3, of a card share one box, whichever of the
+    // two is selected.
+    QTest::newRow("new address, first port of the first pair")
+        << "192.168.1.77" << "255.255.255.0" << "192.168.1.1" << "保存成功！" << true << 4;
+    QTest::newRow("new address, second port of the first pair")
+        << "192.168.1.78" << "255.255.255.0" << "192.168.1.1" << "保存成功！" << true << 5;
+    QTest::newRow("new address, first port of the second pair")
+        << "192.168.1.79" << "255.255.255.0" << "192.168.1.1" << "保存成功！" << true << 6;
+    QTest::newRow("new address, second port of the second pair")
+        << "192.168.1.80" << "255.255.255.0" << "192.168.1.1" << "保存成功！" << true << 7;
     QTest::newRow("gateway elsewhere, whatever the mask")
-        << "192.168.2.10" << "255.255.0.0" << "192.168.1.1" << "IP地址与网关不一致!" << false;
+        << "192.168.2.10" << "255.255.0.0" << "192.168.1.1" << "IP地址与网关不一致!" << false << 4;
     QTest::newRow("mask not an address")
-        << "192.168.1.77" << "255.255.255" << "192.168.1.1" << "IP地址无效!" << false;
+        << "192.168.1.77" << "255.255.255" << "192.168.1.1" << "IP地址无效!" << false << 4;
 }
 
 void TestDecoderPagesLink::networkSave()
@@ -319,10 +341,13 @@ void TestDecoderPagesLink::networkSave()
     QFETCH(QString, gateway);
     QFETCH(QString, box);
     QFETCH(bool, saved);
+    QFETCH(int, cardIndex);
 
-    auto panel = connectedPanel(4);
+    auto panel = connectedPanel(cardIndex);
     QVERIFY(panel);
-    const QString before = inCardIp(4);
+    QStringList before;
+    for (int id = 0; id < 8; ++id)
+        before << inCardIp(id);
     QSignalSpy dropped(panel->device(), &DeviceToHisilicon::disconnectSignal);
     panel->netIpEdit()->setText(ip);
     panel->netMaskEdit()->setText(mask);
@@ -333,7 +358,8 @@ void TestDecoderPagesLink::networkSave()
     QCOMPARE(boxes.texts(), QStringList{box});
     QCOMPARE(requestsOf(m_sim, 4, 1), saved ? 1 : 0);
     if (!saved) {
-        QCOMPARE(inCardIp(4), before);
+        for (int id = 0; id < 8; ++id)
+            QCOMPARE(inCardIp(id), before.at(id));
         QCOMPARE(panel->currentPage(), 1);
         return;
     }
@@ -341,8 +367,10 @@ void TestDecoderPagesLink::networkSave()
     QCOMPARE(QString::fromStdString(net.hostaddr()), ip);
     QCOMPARE(QString::fromStdString(net.mac()), QStringLiteral("00:1C:27:5A:10:01"));
     QCOMPARE(net.tcpport(), 4002);
-    QCOMPARE(inCardIp(4), ip);
-    QCOMPARE(inCardIp(5), ip);
+    for (int id = 0; id < 8; ++id) {
+        const bool ofThePair = id == (cardIndex & ~1) || id == (cardIndex | 1);
+        QCOMPARE(inCardIp(id), ofThePair ? ip : before.at(id));
+    }
     QCOMPARE(panel->ipEdit()->text(), ip);
     // The link is closed: the box answers at its new address from now on.
     QCOMPARE(dropped.count(), 1);
@@ -371,8 +399,15 @@ void TestDecoderPagesLink::restartAndFactoryReset()
     boxes.boxes.clear();
     panel->onFactoryDevice();
     QCOMPARE(m_sim->factoryResetCount(), 1);
-    QCOMPARE(boxes.texts(), QStringList({"确定要恢复设备参数到出厂设置吗？"}));
+    QCOMPARE(boxes.texts(), QStringList({"确定要恢复设备参数到出厂设置吗？", "恢复出厂设置成功！"}));
     QCOMPARE(going.count(), 2);
+    // Nothing read before the reset is shown as the box's any longer.
+    QVERIFY(panel->netIpEdit()->text().isEmpty());
+    QVERIFY(panel->netMacEdit()->text().isEmpty());
+    QVERIFY(panel->versionLabel()->text().isEmpty());
+    QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItemCount(), 0);
+    QCOMPARE(panel->decoderConfigWidget()->storedLayoutCount(), 0);
 
     // A failure code of the box is not reported and emits nothing.
     DecoderSimServer::Failure failure;
@@ -518,8 +553,8 @@ void TestDecoderPagesLink::upgrade_data()
     QTest::newRow("box fails the end")
         << 10241 << "result-code:9@2/5" << QList<int>({10244, 5}) << "设备升级失败，错误码9"
         << 10241;
-    QTest::newRow("failing piece ends the pieces, end still sent")
-        << 25000 << "result-code:3@2/3" << QList<int>({10244}) << "设备升级失败，错误码4" << 0;
+    QTest::newRow("failing piece ends the upgrade with its code, no end")
+        << 25000 << "result-code:3@2/3" << QList<int>({10244}) << "设备升级失败，错误码3" << 0;
     QTest::newRow("start refused") << 25000 << "result-code:5@2/4" << QList<int>()
                                    << "失败，错误码5" << 0;
 }
@@ -564,7 +599,9 @@ void TestDecoderPagesLink::upgrade()
         ends += head.opType == 2 && head.subType == 5;
     }
     QCOMPARE(pieces, pieceLengths);
-    QCOMPARE(ends, rule.contains(QLatin1String("2/4")) ? 0 : 1);
+    // No end request after a refused start or a failed piece: the box has no
+    // whole file to install.
+    QCOMPARE(ends, rule.contains(QLatin1String("2/4")) || rule.contains(QLatin1String("2/3")) ? 0 : 1);
     if (progress < 0) {
         QVERIFY(panel->upgradeProgress()->isHidden());
         QCOMPARE(m_sim->firmware(), firmware);
@@ -727,7 +764,8 @@ void TestDecoderPagesLink::cardAddressOverMatrix()
     QList<QByteArray> wire;
     for (const QByteArray &raw : m_matrix->received())
         wire << raw.trimmed();
-    QCOMPARE(wire, QList<QByteArray>{"/VIP1:2."});
+    // The card's pairs are selected first, as at start-up.
+    QCOMPARE(wire, QList<QByteArray>({"USER/I/5:0862%;", "/VIP1:2."}));
     QVERIFY(VortanHelper::isIpAddress(panel.ipEdit()->text()));
     QVERIFY(panel.ipEdit()->text().startsWith(QLatin1String("192.168.0.")));
     QCOMPARE(inCardIp(4), panel.ipEdit()->text());
@@ -759,6 +797,362 @@ void TestDecoderPagesLink::cardAddressOverMatrix()
     QCOMPARE(inCardIp(4), QStringLiteral("10.0.0.5"));
     QCOMPARE(inCardIp(5), QStringLiteral("10.0.0.5"));
     QCOMPARE(panel.stateLabel()->text(), QStringLiteral("未连接"));
+}
+
+void TestDecoderPagesLink::cardAddressReadTakesItsPair_data()
+{
+    QTest::addColumn<int>("cardIndex");
+    QTest::newRow("port 0 of the card") << 4;
+    QTest::newRow("port 1 of the card") << 5;
+    QTest::newRow("port 2 of the card") << 6;
+    QTest::newRow("port 3 of the card") << 7;
+}
+
+void TestDecoderPagesLink::cardAddressReadTakesItsPair()
+{
+    QFETCH(int, cardIndex);
+    const int pair = (cardIndex % 4) / 2;
+    QString expected[2];
+    m_matrix->run([&](MatrixSimServer *server) {
+        for (int p = 0; p < 2; ++p)
+            expected[p] = server->device()->ipCardAddress(2, p);
+    });
+    QVERIFY(expected[0] != expected[1]);
+
+    HisliconConfigDialog panel{QString()};
+    panel.setCardIndex(cardIndex);
+    // Pressed twice: the same pair's address both times.
+    for (int press = 0; press < 2; ++press) {
+        m_matrix->clearReceived();
+        panel.onClickUpdateIp();
+        QList<QByteArray> wire;
+        for (const QByteArray &raw : m_matrix->received())
+            wire << raw.trimmed();
+        QList<QByteArray> sent{"USER/I/5:0862%;"};
+        for (int k = 0; k <= pair; ++k)
+            sent << "/VIP1:2.";
+        QCOMPARE(wire, sent);
+        QCOMPARE(panel.ipEdit()->text(), expected[pair]);
+        QCOMPARE(inCardIp(cardIndex & ~1), expected[pair]);
+        QCOMPARE(inCardIp(cardIndex | 1), expected[pair]);
+    }
+}
+
+void TestDecoderPagesLink::cardAddressChangeOnEachPort_data()
+{
+    QTest::addColumn<int>("cardIndex");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("port 1: first pair") << 5 << "10.0.1.5";
+    QTest::newRow("port 2: second pair") << 6 << "10.0.2.6";
+    QTest::newRow("port 3: second pair") << 7 << "10.0.3.7";
+}
+
+void TestDecoderPagesLink::cardAddressChangeOnEachPort()
+{
+    QFETCH(int, cardIndex);
+    QFETCH(QString, address);
+    const int pair = (cardIndex % 4) / 2;
+    QStringList before;
+    for (int id = 0; id < 8; ++id)
+        before << inCardIp(id);
+    QString otherPair;
+    m_matrix->run([&](MatrixSimServer *server) {
+        otherPair = server->device()->ipCardAddress(2, pair ^ 1);
+    });
+
+    HisliconConfigDialog panel{QString()};
+    panel.setCardIndex(cardIndex);
+    m_matrix->clearReceived();
+    KitBoxes boxes;
+    whenModal<FInputDialog>([address](FInputDialog *input) {
+        input->setText(address);
+        input->okButton()->click();
+    });
+    panel.onChangeIp();
+    QCOMPARE(boxes.texts(), QStringList{"修改IP成功,请重新连接!"});
+    QByteArray command = QStringLiteral("USER/I/%1:").arg(cardIndex + 1).toLatin1();
+    for (const QString &part : address.split(QLatin1Char('.')))
+        command.append(char(part.toInt()));
+    command.append("%;");
+    QTRY_COMPARE(m_matrix->received().size(), 1);
+    QCOMPARE(m_matrix->received().at(0), command);
+    // The card took it for the pair of the port, and so does the card map.
+    QString nowPair;
+    QString nowOther;
+    m_matrix->run([&](MatrixSimServer *server) {
+        nowPair = server->device()->ipCardAddress(2, pair);
+        nowOther = server->device()->ipCardAddress(2, pair ^ 1);
+    });
+    QCOMPARE(nowPair, address);
+    QCOMPARE(nowOther, otherPair);
+    for (int id = 0; id < 8; ++id) {
+        const bool ofThePair = id == (cardIndex & ~1) || id == (cardIndex | 1);
+        QCOMPARE(inCardIp(id), ofThePair ? address : before.at(id));
+    }
+}
+
+void TestDecoderPagesLink::cardAddressChangeWithLinkDown()
+{
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    QStringList before;
+    for (int id = 0; id < 8; ++id)
+        before << inCardIp(id);
+    const QString shown = panel->ipEdit()->text();
+
+    // The matrix stops answering its ping: the link counts as down.
+    VortanHelper::setPingFunction([](const QString &, int) { return false; });
+    m_matrix->clearReceived();
+    KitBoxes boxes;
+    whenModal<FInputDialog>([](FInputDialog *input) {
+        input->setText(QStringLiteral("10.0.0.5"));
+        input->okButton()->click();
+    });
+    panel->onChangeIp();
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+
+    // Told once, and nothing changed: not the card map, the field, nor the
+    // box link.
+    QCOMPARE(boxes.texts(), QStringList{"未连接"});
+    for (int id = 0; id < 8; ++id)
+        QCOMPARE(inCardIp(id), before.at(id));
+    QCOMPARE(panel->ipEdit()->text(), shown);
+    QCOMPARE(panel->stateLabel()->text(), QStringLiteral("已连接"));
+    QCOMPARE(connectedDeviceList().size(), 1);
+    QVERIFY(m_matrix->received().isEmpty());
+
+    CCHelper *link = CCHelper::getInstance();
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_matrix->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+}
+
+void TestDecoderPagesLink::networkSaveAfterFailedRead()
+{
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    const NetworkConfig original = m_sim->networkConfig();
+
+    // A read that fails empties the fields instead of keeping the old ones.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:7@3/1"), &failure));
+    m_sim->addFailure(failure);
+    panel->onNetWorkUpdate();
+    QVERIFY(panel->netIpEdit()->text().isEmpty());
+    QVERIFY(panel->netMacEdit()->text().isEmpty());
+
+    // Typed in by hand: still no settings of this box to send back.
+    panel->netIpEdit()->setText(QStringLiteral("192.168.1.50"));
+    panel->netMaskEdit()->setText(QStringLiteral("255.255.255.0"));
+    panel->netGatewayEdit()->setText(QStringLiteral("192.168.1.1"));
+    panel->netDns1Edit()->setText(QStringLiteral("8.8.8.8"));
+    panel->netDns2Edit()->setText(QStringLiteral("8.8.4.4"));
+    panel->netMacEdit()->setText(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    KitBoxes boxes;
+    panel->onNetWorkSave();
+    QCOMPARE(boxes.texts(), QStringList{"请先读取网络配置！"});
+    QCOMPARE(requestsOf(m_sim, 4, 1), 0);
+    QCOMPARE(m_sim->networkConfig().SerializeAsString(), original.SerializeAsString());
+
+    // After a good read the box's own MAC and ports go back, whatever the
+    // (display-only) fields say.
+    panel->onNetWorkUpdate();
+    panel->netIpEdit()->setText(QStringLiteral("192.168.1.50"));
+    panel->netGatewayEdit()->setText(QStringLiteral("192.168.1.1"));
+    panel->netMacEdit()->setText(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    panel->netTcpPortSpin()->setValue(1);
+    boxes.boxes.clear();
+    panel->onNetWorkSave();
+    QCOMPARE(boxes.texts(), QStringList{"保存成功！"});
+    const NetworkConfig saved = m_sim->networkConfig();
+    QCOMPARE(saved.hostaddr(), std::string("192.168.1.50"));
+    QCOMPARE(saved.mac(), original.mac());
+    QCOMPARE(saved.tcpport(), original.tcpport());
+    QCOMPARE(saved.httpport(), original.httpport());
+}
+
+void TestDecoderPagesLink::switchingBoxesThenSavingSources()
+{
+    // Box A is the usual simulator; box B a second one with its own cameras,
+    // whose network read fails.
+    DecoderSimHost hostB;
+    QVERIFY(hostB.isListening());
+    DecoderSimServer *simB = hostB.server();
+    simB->setDropOnRestart(false);
+    VideoSourceGroupManage camerasB;
+    VideoSourceGroup *group = camerasB.add_videosourcegroups();
+    group->set_groupname("B");
+    *group->add_videosources() = camera("B1", 1, "10.0.9.1");
+    simB->setVideoSourceGroups(camerasB);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:7@3/1*all"), &failure));
+    simB->addFailure(failure);
+
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    QVERIFY(panel->videoSourceTree()->topLevelItemCount() > 0);
+    QVERIFY(!panel->netMacEdit()->text().isEmpty());
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    QCOMPARE(wall->storedLayoutCount(), 4);
+
+    // Another port: every tab forgets box A at once.
+    panel->portSpin()->setValue(hostB.port());
+    QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+    QVERIFY(panel->netMacEdit()->text().isEmpty());
+    QVERIFY(panel->versionLabel()->text().isEmpty());
+    QCOMPARE(wall->sourceTree()->topLevelItemCount(), 0);
+    QCOMPARE(wall->storedLayoutCount(), 0);
+    QCOMPARE(wall->viewModeGroup()->checkedId(), -1);
+
+    KitBoxes boxes;
+    QVERIFY(panel->onClickConnect());
+    QCOMPARE(simB->loginCount(), 1);
+    QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0); // not read: network failed
+
+    // Saving would have given box B box A's cameras; it is refused.
+    panel->onVideoManageSave();
+    QCOMPARE(boxes.texts(), QStringList{"请先读取视频源配置！"});
+    QCOMPARE(simB->requestCount(4, 3), 0);
+    QCOMPARE(simB->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
+    boxes.boxes.clear();
+    panel->onNetWorkSave();
+    QCOMPARE(boxes.texts(), QStringList{"请先读取网络配置！"});
+    QCOMPARE(simB->requestCount(4, 1), 0);
+
+    // Read from box B: its own cameras, and a save writes them back.
+    panel->onVideoManageUpdate();
+    QCOMPARE(panel->videoSourceTree()->topLevelItem(0)->text(0), QStringLiteral("B"));
+    boxes.boxes.clear();
+    panel->onVideoManageSave();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(simB->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
+    QCOMPARE(m_sim->requestCount(4, 3), 0);
+
+    // A failed read of the sources leaves nothing to save either.
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:9@3/3"), &failure));
+    simB->addFailure(failure);
+    panel->onVideoManageUpdate();
+    QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+    panel->onVideoManageSave();
+    QCOMPARE(boxes.texts(), QStringList{"请先读取视频源配置！"});
+    QCOMPARE(simB->requestCount(4, 3), 1);
+    panel->device()->closeConnect();
+}
+
+void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    VideoSourceGroupManage longGroup;
+    longGroup.add_videosourcegroups()->set_groupname("一二三四五六七八");
+    VideoSourceGroupManage longCamera;
+    *longCamera.add_videosourcegroups()->add_videosources() = camera("一二三四五六七八", 1);
+    VideoSourceGroupManage nameless;
+    *nameless.add_videosourcegroups()->add_videosources() = camera("", 1);
+    VideoSourceGroupManage hugeChannel;
+    VideoSourceGroup *g = hugeChannel.add_videosourcegroups();
+    g->set_groupname("G");
+    *g->add_videosources() = camera("C", 2147483647);
+    VideoSourceGroupManage negativeChannel;
+    *negativeChannel.add_videosourcegroups()->add_videosources() = camera("C", -1);
+    VideoSourceGroupManage unknownType;
+    VideoSource odd = camera("C", 1);
+    odd.set_type(VideoSource_E_DeviceType(42));
+    *unknownType.add_videosourcegroups()->add_videosources() = odd;
+    VideoSourceGroupManage emptyGroups;
+    emptyGroups.add_videosourcegroups();
+    emptyGroups.add_videosourcegroups();
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("unknown fields only") << QByteArray("\x08\x01\x10\x02", 4);
+    QTest::newRow("truncated") << QByteArray("\x0a\xff\xff\xff", 4);
+    QTest::newRow("groups without name or camera") << DecoderItems::toBytes(emptyGroups);
+    QTest::newRow("group name of 24 bytes") << DecoderItems::toBytes(longGroup);
+    QTest::newRow("camera name of 24 bytes") << DecoderItems::toBytes(longCamera);
+    QTest::newRow("camera without a name") << DecoderItems::toBytes(nameless);
+    QTest::newRow("channel 2147483647") << DecoderItems::toBytes(hugeChannel);
+    QTest::newRow("negative channel") << DecoderItems::toBytes(negativeChannel);
+    QTest::newRow("unknown device type") << DecoderItems::toBytes(unknownType);
+}
+
+void TestDecoderPagesLink::restoreRefusesHostileFiles()
+{
+    QFETCH(QByteArray, content);
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QTreeWidget *tree = panel->videoSourceTree();
+    const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
+    const QList<int> channels = panel->channelList();
+
+    const QString path = m_files.filePath(QStringLiteral("hostile.dat"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    KitBoxes boxes;
+    chooseFile(path);
+    panel->onPushVideoSourceConfig();
+    QCOMPARE(boxes.texts(), QStringList{"备份文件格式错误！"});
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
+    QCOMPARE(panel->channelList(), channels);
+
+    // The box keeps its cameras at the next save.
+    const std::string onBox = m_sim->videoSourceGroups().SerializeAsString();
+    panel->onVideoManageSave();
+    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), onBox);
+}
+
+void TestDecoderPagesLink::firmwareNameOutsideLatin1()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    const QString path = m_files.filePath(QStringLiteral("固件升级.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    panel->upgradeFileEdit()->setText(path);
+    KitBoxes boxes;
+    panel->onUpdate();
+    QCOMPARE(boxes.texts(), QStringList{"升级文件名含有设备无法识别的字符！"});
+    QCOMPARE(requestsOf(m_sim, 2), 0);
+
+    // A Latin-1 name goes out byte for byte.
+    const QString latin1 = m_files.filePath(QStringLiteral("mise-à-jour.bin"));
+    QVERIFY(QFile::copy(path, latin1));
+    panel->upgradeFileEdit()->setText(latin1);
+    boxes.boxes.clear();
+    panel->onUpdate();
+    QCOMPARE(boxes.texts(), QStringList{"升级成功,设备稍后自动重启！"});
+    QCOMPARE(m_sim->firmwareName(), QStringLiteral("mise-à-jour.bin"));
+}
+
+void TestDecoderPagesLink::wallNeedsACheckedMode()
+{
+    // The box's 3/8 fails at connect: no mode is checked.
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:8@3/8"), &failure));
+    m_sim->addFailure(failure);
+    KitBoxes boxes;
+    auto panel = connectedPanel(5);
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    QCOMPARE(wall->viewModeGroup()->checkedId(), -1);
+
+    boxes.boxes.clear();
+    wall->on_pushButtonOk_clicked();
+    wall->onUseView();
+    QCOMPARE(boxes.texts(), QStringList({"请选择画面模式！", "请选择画面模式！"}));
+    QCOMPARE(requestsOf(m_sim, 4), 0);
+
+    // With a mode checked, the apply names the channel shown (port index 5:
+    // channel 1), though no 3/8 reply ever told it.
+    wall->viewModeGroup()->button(3)->setChecked(true);
+    boxes.boxes.clear();
+    wall->onUseView();
+    QCOMPARE(boxes.texts(), QStringList{"更新成功！"});
+    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 3);
+    QCOMPARE(m_sim->appliedViewMode(1).index(), 1);
+    QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 0);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

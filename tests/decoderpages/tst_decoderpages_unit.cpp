@@ -3,12 +3,15 @@
 #include "decoderpagesfixture.h"
 #include "fbasepushbutton.h"
 #include "finputdialog.h"
+#include "ftitlebar.h"
 #include "hisliconconfigdialog.h"
 #include "screenipwidget.h"
 #include "testprogramfolder.h"
 #include "videosourceconfigdialog.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QDateTime>
 #include <QDrag>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -49,6 +53,8 @@ private slots:
 
     void streamAddresses_data();
     void streamAddresses();
+    void credentialsEncoded_data();
+    void credentialsEncoded();
     void typeChangeEnablesFields();
     void confirmValidates_data();
     void confirmValidates();
@@ -58,6 +64,9 @@ private slots:
     void nextChannel();
     void addGroupNameLimit_data();
     void addGroupNameLimit();
+    void renameGroup_data();
+    void renameGroup();
+    void dialogTitlesReadableOnThePage();
 
     void tileDoubleClickEmpties();
     void panTiltActions_data();
@@ -154,6 +163,59 @@ void TestDecoderPagesUnit::streamAddresses_data()
     QTest::newRow("OTHER composes nothing") << int(VideoSource::OTHER) << "typed" << "typed";
 }
 
+void TestDecoderPagesUnit::credentialsEncoded_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("mainUri");
+
+    QTest::newRow("RTSP, reserved characters")
+        << int(VideoSource::RTSP) << "admin" << "p@ss:w/rd"
+        << "rtsp://admin:p%40ss%3Aw%2Frd@10.1.1.9:554/h264/ch3/main/av_stream";
+    QTest::newRow("DAHUA, percent and blank")
+        << int(VideoSource::DAHUA) << "op er" << "100%"
+        << "rtsp://op%20er:100%25@10.1.1.9:554/cam/realmonitor?channel=3&subtype=0";
+    QTest::newRow("XIONGMAI, query characters in the path")
+        << int(VideoSource::XIONGMAI) << "a&b" << "x=y?"
+        << "rtsp://10.1.1.9:554/user=a%26b&password=x%3Dy%3F&channel=3&stream=0.sdp?real_stream";
+    QTest::newRow("HUAWEI, placeholder look-alike")
+        << int(VideoSource::HUAWEI) << "%1" << "#%5"
+        << "rtsp://%251:%23%255@10.1.1.9:554/LiveMedia/ch3/Media1";
+    QTest::newRow("SUNELL, unreserved characters stay")
+        << int(VideoSource::SUNELL) << "user.name_1~" << "Pa-55"
+        << "rtsp://user.name_1~:Pa-55@10.1.1.9:554/snl/live/3/1";
+    QTest::newRow("SONY") << int(VideoSource::SONY) << "admin" << "a:b"
+                          << "rtsp://admin:a%3Ab@10.1.1.9:554/media/video1";
+}
+
+void TestDecoderPagesUnit::credentialsEncoded()
+{
+    QFETCH(int, type);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, mainUri);
+
+    VideoSourceConfigDialog dialog;
+    dialog.addressEdit()->setText(QStringLiteral("10.1.1.9"));
+    dialog.userEdit()->setText(user);
+    dialog.passwordEdit()->setText(password);
+    dialog.mediaPortSpin()->setValue(554);
+    dialog.setChannel(3);
+    dialog.typeCombo()->setCurrentIndex(type);
+    QCOMPARE(dialog.mainStreamEdit()->text(), mainUri);
+    // Host and port stay where the pattern puts them.
+    QCOMPARE(QUrl(mainUri).host(), QStringLiteral("10.1.1.9"));
+    QCOMPARE(QUrl(mainUri).port(), 554);
+
+    // The camera keeps its credentials as typed; only the addresses encode them.
+    KitBoxes boxes;
+    dialog.onOkClick();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QString::fromStdString(dialog.videoSource().password()), password);
+    QCOMPARE(QString::fromStdString(dialog.videoSource().mainstreamuri()), mainUri);
+}
+
 void TestDecoderPagesUnit::streamAddresses()
 {
     QFETCH(int, type);
@@ -216,13 +278,26 @@ void TestDecoderPagesUnit::confirmValidates_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::addColumn<QString>("field"); // a Latin-1 field to fill, empty: none
+    QTest::addColumn<QString>("value");
 
     const QString seven = QStringLiteral("摄像机前门大厅"); // 7 x 3 bytes
-    QTest::newRow("21 bytes accepted") << seven << "10.0.0.1" << "";
-    QTest::newRow("22 bytes refused") << seven + "A" << "10.0.0.1" << "设备名称超出最大长度！";
-    QTest::newRow("empty name") << "  " << "10.0.0.1" << "设备名称不能为空！";
-    QTest::newRow("bad address") << "cam" << "10.0.0.256" << "IP 地址无效！";
-    QTest::newRow("name checked before address") << "" << "x" << "设备名称不能为空！";
+    QTest::newRow("21 bytes accepted") << seven << "10.0.0.1" << "" << "" << "";
+    QTest::newRow("22 bytes refused") << seven + "A" << "10.0.0.1" << "设备名称超出最大长度！" << "" << "";
+    QTest::newRow("empty name") << "  " << "10.0.0.1" << "设备名称不能为空！" << "" << "";
+    QTest::newRow("bad address") << "cam" << "10.0.0.256" << "IP 地址无效！" << "" << "";
+    QTest::newRow("name checked before address") << "" << "x" << "设备名称不能为空！" << "" << "";
+    // Fields the box holds as Latin-1 travel inside UTF-8 strings: only ASCII
+    // reaches the box intact.
+    QTest::newRow("password with umlauts")
+        << "cam" << "10.0.0.1" << "密码只能包含英文字母、数字和符号！" << "password" << "pässwörd";
+    QTest::newRow("user name in Chinese")
+        << "cam" << "10.0.0.1" << "用户名只能包含英文字母、数字和符号！" << "user" << "管理员";
+    QTest::newRow("main stream with a non-Latin-1 path")
+        << "cam" << "10.0.0.1" << "主码流只能包含英文字母、数字和符号！" << "main"
+        << "rtsp://10.0.0.1/直播";
+    QTest::newRow("ASCII symbols accepted") << "cam" << "10.0.0.1" << "" << "password"
+                                            << "p@ss:w/rd!#%";
 }
 
 void TestDecoderPagesUnit::confirmValidates()
@@ -231,6 +306,9 @@ void TestDecoderPagesUnit::confirmValidates()
     QFETCH(QString, address);
     QFETCH(QString, error);
 
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+
     VideoSourceConfigDialog dialog;
     VideoSource held = camera("old", 4);
     held.set_saveissuccess(1);
@@ -238,6 +316,15 @@ void TestDecoderPagesUnit::confirmValidates()
     dialog.setVideoSource(held);
     dialog.nameEdit()->setText(name);
     dialog.addressEdit()->setText(address);
+    QLineEdit *latin1Field = nullptr;
+    if (field == QLatin1String("password"))
+        latin1Field = dialog.passwordEdit();
+    else if (field == QLatin1String("user"))
+        latin1Field = dialog.userEdit();
+    else if (field == QLatin1String("main"))
+        latin1Field = dialog.mainStreamEdit();
+    if (latin1Field)
+        latin1Field->setText(value);
     KitBoxes boxes;
     dialog.onOkClick();
     if (error.isEmpty()) {
@@ -249,6 +336,8 @@ void TestDecoderPagesUnit::confirmValidates()
         // Fields the dialog does not show pass through.
         QCOMPARE(out.saveissuccess(), 1);
         QCOMPARE(out.index(), 7);
+        if (field == QLatin1String("password"))
+            QCOMPARE(QString::fromStdString(out.password()), value);
     } else {
         QCOMPARE(boxes.texts(), QStringList{error});
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -303,6 +392,12 @@ void TestDecoderPagesUnit::nextChannel_data()
     QTest::newRow("empty") << QList<int>() << 1;
     QTest::newRow("1 5 3") << QList<int>({1, 5, 3}) << 6;
     QTest::newRow("zero only") << QList<int>({0}) << 1;
+    // Channels stay in the field's range whatever a box or a file held.
+    QTest::newRow("largest channel taken") << QList<int>({1, 65535}) << 2;
+    QTest::newRow("int maximum from a restored file") << QList<int>({2147483647, 4}) << 5;
+    QTest::newRow("negative ignored") << QList<int>({-5}) << 1;
+    QTest::newRow("top and low channels taken")
+        << QList<int>({65535, 1, 2, 3}) << 4;
 }
 
 void TestDecoderPagesUnit::nextChannel()
@@ -380,5 +475,77 @@ void TestDecoderPagesUnit::panTiltActions()
     QCOMPARE(DecoderConfigWidget::pressAction(part), action);
 }
 
+void TestDecoderPagesUnit::renameGroup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // empty: renamed
+    QTest::newRow("new name") << "大厅" << "";
+    QTest::newRow("blanks only are refused") << "   " << "名称不能为空！";
+    QTest::newRow("too long") << "一二三四五六七八" << "名称超出最大长度";
+}
+
+void TestDecoderPagesUnit::renameGroup()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+
+    HisliconConfigDialog panel{QString()};
+    QTreeWidgetItem *group = DecoderItems::newGroupItem(QStringLiteral("走廊"));
+    panel.videoSourceTree()->addTopLevelItem(group);
+    auto *cam = new QTreeWidgetItem;
+    DecoderItems::fillSourceItem(cam, camera("C1", 1), false);
+    group->addChild(cam);
+    whenModal<FInputDialog>([&](FInputDialog *input) {
+        input->setText(typed);
+        // The dialog itself greys OK out for blanks; the page must not rely on
+        // that (a fresh dialog whose text never changed keeps OK on).
+        if (input->okButton()->isEnabled())
+            input->okButton()->click();
+        else
+            input->accept();
+    });
+    KitBoxes boxes;
+    panel.openEdit(group, 0);
+    QCOMPARE(boxes.texts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(group->text(0), error.isEmpty() ? typed : QStringLiteral("走廊"));
+    // The group keeps its camera, and a save would keep both together.
+    const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(panel.videoSourceTree());
+    QCOMPARE(groups.videosourcegroups_size(), 1);
+    QVERIFY(!groups.videosourcegroups(0).groupname().empty());
+    QCOMPARE(groups.videosourcegroups(0).videosources_size(), 1);
+}
+
+void TestDecoderPagesUnit::dialogTitlesReadableOnThePage()
+{
+    // The dialogs open inside the input card page, whose style colours its
+    // own labels like the title bar's background.
+    QFile qss(QStringLiteral("skin/qss/default.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    QWidget page;
+    page.setObjectName(QStringLiteral("InputDataSettingWidget"));
+    HisliconConfigDialog panel(QString(), &page);
+
+    FInputDialog input(&panel);
+    input.getTitleBar()->setTitleText(QStringLiteral("IP 修改"));
+    VideoSourceConfigDialog sources(&panel);
+    sources.setTitle(QStringLiteral("视频源修改"));
+    for (FTitleBar *bar : {input.getTitleBar(), sources.getTitleBar()}) {
+        QLabel *title = bar->getTitleLabel();
+        bar->ensurePolished();
+        title->ensurePolished();
+        const QColor text = title->palette().color(QPalette::WindowText);
+        const QColor back = bar->palette().color(QPalette::Window);
+        QVERIFY2(text != back, qPrintable(text.name()));
+        QCOMPARE(text, QColor(Qt::white));
+    }
+    // An ordinary label of the page keeps the page's colour.
+    QLabel pageLabel(QStringLiteral("x"), &page);
+    pageLabel.ensurePolished();
+    QCOMPARE(pageLabel.palette().color(QPalette::WindowText), QColor(0x14, 0x24, 0x3d));
+    qApp->setStyleSheet(QString());
+}
+
 QTEST_MAIN(TestDecoderPagesUnit)
+
 #include "tst_decoderpages_unit.moc"
