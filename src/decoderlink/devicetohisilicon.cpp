@@ -125,9 +125,11 @@ int DeviceToHisilicon::sendData(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     }
 
     m_busy = true;
+    m_heartbeatWaiting = head.opType == ZemMsg::OpHeartbeat;
     m_heartbeat->stop();
     const int code = exchange(head, body, replyHead, replyBody);
     m_busy = false;
+    m_heartbeatWaiting = false;
     // A link dropped while the request waited stays quiet.
     if (m_linkUp)
         m_heartbeat->start(HeartbeatIntervalMs);
@@ -248,7 +250,9 @@ bool DeviceToHisilicon::waitForBytes(qint64 count, int timeoutMs)
         connect(m_socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
         connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         slice.start(qMin(left, 100));
-        loop.exec();
+        // A heartbeat runs without the busy mask: the operator's clicks wait
+        // until it ends rather than start a request this link would refuse.
+        loop.exec(m_heartbeatWaiting ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     }
     return true;
 }

@@ -95,6 +95,7 @@ private:
     int m_missedHeartbeats = 0;
     bool m_linkUp = false;
     bool m_busy = false;
+    bool m_heartbeatWaiting = false;
     quint64 m_lastMsgId = 0;
     ReplyWaitFunction m_replyWait;
 };

@@ -1,6 +1,7 @@
 #include "decoderconfigwidget.h"
 #include "decoderpagesfixture.h"
 #include "decodersimhost.h"
+#include "devicetohisilicon.h"
 #include "hisliconconfigdialog.h"
 #include "screenipwidget.h"
 #include "testprogramfolder.h"
@@ -11,6 +12,10 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 #include <memory>
 
@@ -64,6 +69,7 @@ private slots:
     void cleanupTestCase();
     void tileTakesOnlyCameras();
     void cameraDroppedOnTile();
+    void heartbeatToSilentBoxDefersClicks();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -191,6 +197,57 @@ void TestDecoderPagesGui::cameraDroppedOnTile()
     KitBoxes boxes;
     wall->on_pushButtonOk_clicked();
     QCOMPARE(m_sim->layout(0, 0).videosources(0).SerializeAsString(), dropped.SerializeAsString());
+}
+
+void TestDecoderPagesGui::heartbeatToSilentBoxDefersClicks()
+{
+    // A heartbeat has no busy mask over the window; a click during its wait
+    // would start a request the link must refuse. The window keeps painting
+    // and its timers run, while the click waits for the heartbeat's end.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 240, 120);
+    QPushButton button(QStringLiteral("更新配置"), &window);
+    button.setGeometry(20, 20, 200, 80);
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTest::qWait(200);
+
+    DeviceToHisilicon link;
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+    DecoderSimServer::Failure silent;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("no-reply@heartbeat"), &silent));
+    m_sim->addFailure(silent);
+
+    const QPoint centre = button.mapToGlobal(button.rect().center());
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(10);
+    int clicksDuringWait = -1;
+    QTimer::singleShot(100, [&] {
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                 QString::number(centre.y()), QStringLiteral("click"),
+                                 QStringLiteral("1")});
+    });
+    QElapsedTimer clock;
+    clock.start();
+    link.sendHeadBeat(); // the real heartbeat wait: 3000 ms
+    clicksDuringWait = clicks;
+    probe.stop();
+    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks >= 50, qPrintable(QString::number(ticks)));
+    QCOMPARE(link.missedHeartbeats(), 1);
+    QCOMPARE(clicksDuringWait, 0);
+    // Delivered once the heartbeat is over.
+    QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 3000);
+    link.closeConnect();
 }
 
 QTEST_MAIN(TestDecoderPagesGui)
