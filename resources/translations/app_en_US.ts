@@ -404,6 +404,10 @@
         <source>更新成功！</source>
         <translation>Updated successfully!</translation>
     </message>
+    <message>
+        <source>请选择画面模式！</source>
+        <translation>Please choose a view mode!</translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -773,6 +777,26 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>Invalid backup file format!</translation>
+    </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation>Failed to change the IP address!</translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation>Please read the network settings first!</translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation>Please read the video sources first!</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation>Factory settings restored!</translation>
+    </message>
+    <message>
+        <source>升级文件名含有设备无法识别的字符！</source>
+        <translation>The upgrade file name holds characters the device cannot read!</translation>
     </message>
 </context>
 <context>
@@ -1677,6 +1701,18 @@ E</translation>
     <message>
         <source>设备名称超出最大长度！</source>
         <translation>Device name exceeds the maximum length!</translation>
+    </message>
+    <message>
+        <source>%1只能包含英文字母、数字和符号！</source>
+        <translation>%1 may hold only English letters, digits and symbols!</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
     </message>
 </context>
 </TS>

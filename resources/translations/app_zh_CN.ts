@@ -404,6 +404,10 @@
         <source>更新成功！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>请选择画面模式！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -772,6 +776,26 @@
     </message>
     <message>
         <source>备份文件格式错误！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级文件名含有设备无法识别的字符！</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1668,6 +1692,18 @@
     </message>
     <message>
         <source>设备名称超出最大长度！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1只能包含英文字母、数字和符号！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>密码</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

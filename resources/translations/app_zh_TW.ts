@@ -404,6 +404,10 @@
         <source>更新成功！</source>
         <translation>更新成功！</translation>
     </message>
+    <message>
+        <source>请选择画面模式！</source>
+        <translation>請選擇畫面模式！</translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -773,6 +777,26 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>備份檔案格式錯誤！</translation>
+    </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation>修改IP失敗!</translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation>請先讀取網路設定！</translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation>請先讀取視訊源設定！</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation>恢復出廠設定成功！</translation>
+    </message>
+    <message>
+        <source>升级文件名含有设备无法识别的字符！</source>
+        <translation>升級檔案名稱含有設備無法識別的字元！</translation>
     </message>
 </context>
 <context>
@@ -1671,6 +1695,18 @@
     <message>
         <source>设备名称超出最大长度！</source>
         <translation>裝置名稱超出最大長度！</translation>
+    </message>
+    <message>
+        <source>%1只能包含英文字母、数字和符号！</source>
+        <translation>%1只能包含英文字母、數字和符號！</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>密碼</translation>
     </message>
 </context>
 </TS>
