@@ -192,6 +192,9 @@ void FNavgationBar::buildScrolling()
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(20);
     m_scrollWidget->setLayout(m_contentLayout);
+    // A layout set on a widget that is already shown posts no layout request
+    // of its own: place the buttons now.
+    m_contentLayout->activate();
 
     outer->addWidget(m_scrollArea);
     outer->addWidget(m_rightArrow);
@@ -202,6 +205,9 @@ void FNavgationBar::buildScrolling()
     m_layouts[0] = outer;
     m_scrollArea->show();
     updateArrows();
+    // Rebuilt on a shown bar (every resize), the row is laid out at once, so
+    // the buttons start after the lead-in and the arrows sit beside them.
+    outer->activate();
 }
 
 void FNavgationBar::buildSimple(int arrangement)
@@ -260,6 +266,7 @@ void FNavgationBar::buildSimple(int arrangement)
     box->setSpacing(0);
     setLayout(box);
     m_layouts[arrangement] = box;
+    box->activate();
 }
 
 void FNavgationBar::updateArrows()

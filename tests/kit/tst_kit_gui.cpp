@@ -1,6 +1,9 @@
 // Behaviour that needs a real X server: full-screen geometry and the keyboard
 // focus of message boxes and input dialogs.
 #include "cmeetingmessageboxdialog.h"
+#include "fcenterwindow.h"
+#include "fcheckabelbutton.h"
+#include "fnavgationbar.h"
 #include "finputdialog.h"
 #include "fmainwindow.h"
 #include "fmessageboxdialog.h"
@@ -10,7 +13,10 @@
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QToolButton>
 #include <QtTest>
@@ -21,6 +27,8 @@ class TestKitGui : public QObject
 private slots:
     void initTestCase();
     void fullScreenCoversTheScreen();
+    void navgationLaidOutInShownWindow_data();
+    void navgationLaidOutInShownWindow();
     void messageBoxesTakeKeyboardFocus_data();
     void messageBoxesTakeKeyboardFocus();
     void inputDialogTyping();
@@ -55,6 +63,70 @@ void TestKitGui::fullScreenCoversTheScreen()
     // Double click on the title does the same.
     QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
     QTRY_COMPARE(w.geometry(), screen);
+}
+
+void TestKitGui::navgationLaidOutInShownWindow_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("width");
+    QTest::newRow("full screen") << true << 0;
+    QTest::newRow("narrow") << false << 450;
+}
+
+void TestKitGui::navgationLaidOutInShownWindow()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(int, width);
+    FMainWindow w;
+    auto *centre = new FCenterWindow;
+    w.setCentralWidget(centre);
+    const QStringList titles = {QStringLiteral("信号切换"), QStringLiteral("输入设置"),
+                                QStringLiteral("输出设置"), QStringLiteral("EDID设置"),
+                                QStringLiteral("系统设置"), QStringLiteral("端口切换"),
+                                QStringLiteral("端口权限")};
+    for (int i = 0; i < titles.size(); ++i)
+        centre->addWidget(titles.at(i), QStringLiteral("page%1").arg(i), new QLabel(titles.at(i)));
+    if (fullScreen) {
+        // As the console starts when it was left full screen: the window goes
+        // full screen through its maximise button before it is first shown.
+        w.getTitleBar()->getMaxButton()->click();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.geometry(), QGuiApplication::primaryScreen()->geometry());
+    } else {
+        w.resize(width, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.width(), width);
+    }
+    FNavgationBar *bar = centre->getNavgationBar();
+    QTRY_COMPARE(bar->width(), centre->width());
+    const int visible = bar->visibleWidth();
+    QCOMPARE(visible, ((bar->width() - 100) / 100) * 100);
+
+    // The row starts after the 40 pixel lead-in, the buttons follow each other
+    // 20 pixels apart, and an arrow never covers a button.
+    const auto inBar = [bar](QWidget *widget) {
+        return QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
+    };
+    QTRY_COMPARE(bar->scrollArea()->geometry(), QRect(40, 0, visible, FNavgationBar::BarHeight));
+    const QList<FCheckabelButton *> buttons = bar->buttons();
+    QTRY_COMPARE(inBar(buttons.first()).left(), 40);
+    for (int i = 1; i < buttons.size(); ++i) {
+        QVERIFY(buttons.at(i)->isVisible());
+        QCOMPARE(inBar(buttons.at(i)).left(), inBar(buttons.at(i - 1)).right() + 1 + 20);
+    }
+    const bool scrolls = buttons.size() * FNavgationBar::ButtonSlot > visible;
+    QCOMPARE(bar->rightArrow()->isVisible(), scrolls);
+    QVERIFY(!bar->leftArrow()->isVisible());
+    if (scrolls) {
+        QCOMPARE(bar->rightArrow()->geometry().left(), 40 + visible);
+        for (FCheckabelButton *button : buttons) {
+            const QRect shown = inBar(button).intersected(bar->scrollArea()->geometry());
+            QVERIFY2(!shown.intersects(bar->rightArrow()->geometry()),
+                     qPrintable(button->text()));
+        }
+    }
 }
 
 void TestKitGui::messageBoxesTakeKeyboardFocus_data()
