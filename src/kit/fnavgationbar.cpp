@@ -180,11 +180,15 @@ void FNavgationBar::buildScrolling()
     outer->addWidget(m_leftArrow);
 
     m_contentLayout = new QHBoxLayout;
+    // Every button counts as one 100 pixel slot; a button whose title needs
+    // more (a longer translation) counts its own width and the spacing.
+    int total = 0;
     for (FCheckabelButton *button : qAsConst(m_buttons)) {
         m_contentLayout->addWidget(button);
         button->show();
+        button->ensurePolished();
+        total += qMax(ButtonSlot, button->sizeHint().width() + 20);
     }
-    const int total = m_buttons.count() * ButtonSlot;
     if (total > m_visibleWidth)
         m_scrollWidget->setMinimumSize(total, BarHeight);
     m_scrollArea->horizontalScrollBar()->setRange(0, total);

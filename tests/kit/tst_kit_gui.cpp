@@ -13,6 +13,8 @@
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,21 +71,36 @@ void TestKitGui::navgationLaidOutInShownWindow_data()
 {
     QTest::addColumn<bool>("fullScreen");
     QTest::addColumn<int>("width");
-    QTest::newRow("full screen") << true << 0;
-    QTest::newRow("narrow") << false << 450;
+    QTest::addColumn<QStringList>("titles");
+    const QStringList chinese = {QStringLiteral("信号切换"), QStringLiteral("输入设置"),
+                                 QStringLiteral("输出设置"), QStringLiteral("EDID设置"),
+                                 QStringLiteral("系统设置"), QStringLiteral("端口切换"),
+                                 QStringLiteral("端口权限")};
+    const QStringList traditional = {QStringLiteral("訊號切換"), QStringLiteral("輸入設定"),
+                                     QStringLiteral("輸出設定"), QStringLiteral("EDID設定"),
+                                     QStringLiteral("系統設定"), QStringLiteral("連接埠切換"),
+                                     QStringLiteral("連接埠權限")};
+    const QStringList english = {"Switch", "Input", "Output", "EDID", "Settings", "Port Switch",
+                                 "Port Rights"};
+    QTest::newRow("full screen") << true << 0 << chinese;
+    QTest::newRow("narrow") << false << 450 << chinese;
+    QTest::newRow("full screen, traditional") << true << 0 << traditional;
+    QTest::newRow("full screen, English") << true << 0 << english;
+    QTest::newRow("narrow, English") << false << 450 << english;
 }
 
 void TestKitGui::navgationLaidOutInShownWindow()
 {
     QFETCH(bool, fullScreen);
     QFETCH(int, width);
+    QFETCH(QStringList, titles);
     FMainWindow w;
+    // The skin sizes the page buttons.
+    QFile skin(qEnvironmentVariable("ORVIX_SOURCE_DIR") + "/resources/skin/qss/default.qss");
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    w.setStyleSheet(QString::fromUtf8(skin.readAll()));
     auto *centre = new FCenterWindow;
     w.setCentralWidget(centre);
-    const QStringList titles = {QStringLiteral("信号切换"), QStringLiteral("输入设置"),
-                                QStringLiteral("输出设置"), QStringLiteral("EDID设置"),
-                                QStringLiteral("系统设置"), QStringLiteral("端口切换"),
-                                QStringLiteral("端口权限")};
     for (int i = 0; i < titles.size(); ++i)
         centre->addWidget(titles.at(i), QStringLiteral("page%1").arg(i), new QLabel(titles.at(i)));
     if (fullScreen) {
@@ -112,11 +129,21 @@ void TestKitGui::navgationLaidOutInShownWindow()
     QTRY_COMPARE(bar->scrollArea()->geometry(), QRect(40, 0, visible, FNavgationBar::BarHeight));
     const QList<FCheckabelButton *> buttons = bar->buttons();
     QTRY_COMPARE(inBar(buttons.first()).left(), 40);
-    for (int i = 1; i < buttons.size(); ++i) {
-        QVERIFY(buttons.at(i)->isVisible());
-        QCOMPARE(inBar(buttons.at(i)).left(), inBar(buttons.at(i - 1)).right() + 1 + 20);
+    int content = 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        FCheckabelButton *button = buttons.at(i);
+        QVERIFY(button->isVisible());
+        if (i > 0)
+            QCOMPARE(inBar(button).left(), inBar(buttons.at(i - 1)).right() + 1 + 20);
+        // Every title fits its button, also in bold as the checked one shows it.
+        QFont bold = button->font();
+        bold.setBold(true);
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(button->text()) <= button->width(),
+                 qPrintable(button->text()));
+        QVERIFY(button->width() >= 80);
+        content = inBar(button).right() + 1 - 40;
     }
-    const bool scrolls = buttons.size() * FNavgationBar::ButtonSlot > visible;
+    const bool scrolls = content > visible;
     QCOMPARE(bar->rightArrow()->isVisible(), scrolls);
     QVERIFY(!bar->leftArrow()->isVisible());
     if (scrolls) {
