@@ -131,8 +131,8 @@ void FMessageBoxDialog::fitToText()
     if (textHeight > maxTextHeight) {
         // Too tall for the largest box: it scrolls, and the scroll bar takes
         // its width beside the text.
-        viewWidth = qMin(viewWidth + m_textView->verticalScrollBar()->sizeHint().width(),
-                         maxTextWidth);
+        viewWidth =
+            qMin(viewWidth + m_textView->verticalScrollBar()->sizeHint().width(), maxTextWidth);
         textHeight = maxTextHeight;
     }
     m_textView->setFixedSize(viewWidth, qMax(textHeight, lineHeight));

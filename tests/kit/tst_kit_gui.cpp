@@ -3,10 +3,10 @@
 #include "cmeetingmessageboxdialog.h"
 #include "fcenterwindow.h"
 #include "fcheckabelbutton.h"
-#include "fnavgationbar.h"
 #include "finputdialog.h"
 #include "fmainwindow.h"
 #include "fmessageboxdialog.h"
+#include "fnavgationbar.h"
 #include "ftitlebar.h"
 #include "kitmessagebox.h"
 #include "modaldriver.h"
@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
