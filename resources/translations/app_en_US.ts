@@ -106,7 +106,7 @@
     </message>
     <message>
         <source>记住密码</source>
-        <translation>Remember</translation>
+        <translation>Remember password</translation>
     </message>
     <message>
         <source>账号：</source>

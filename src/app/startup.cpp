@@ -108,27 +108,57 @@ int languageIndexForLocale(const QString &localeName)
     }
 }
 
+namespace {
+// True when the file's creation (or, where the file system keeps none,
+// modification) time or its modification time lies before the limit.
+bool isOlderThan(const QFileInfo &info, const QDateTime &limit)
+{
+    QDateTime created = info.birthTime();
+    const QDateTime modified = info.lastModified();
+    if (!created.isValid())
+        created = modified;
+    return created < limit || modified < limit;
+}
+
+// Deletes the old log files among those listed; returns how many were listed.
+int removeOldLogFiles(const QDir &dir, const QDateTime &limit)
+{
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.log"), QStringLiteral("*.dat")}, QDir::Files);
+    for (const QFileInfo &info : files) {
+        if (isOlderThan(info, limit))
+            QFile::remove(info.path() + QLatin1Char('/') + info.fileName());
+    }
+    return files.size();
+}
+} // namespace
+
 int cleanOldLogs(const QString &programFolder)
 {
     const QString logFolder = programFolder + QStringLiteral("/Log");
     if (!VortanHelper::dirExists(logFolder))
         return 0;
     const QDir dir(logFolder);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.log"), QStringLiteral("*.dat")}, QDir::Files);
     const QDateTime limit = QDateTime::currentDateTime().addDays(-30);
-    for (const QFileInfo &info : files) {
-        QDateTime created = info.birthTime();
-        const QDateTime modified = info.lastModified();
-        // A file system that keeps no creation time is judged by modification.
-        if (!created.isValid())
-            created = modified;
-        if (created < limit || modified < limit)
-            QFile::remove(info.path() + QLatin1Char('/') + info.fileName());
+    int listed = removeOldLogFiles(dir, limit);
+
+    // The logger writes into one folder per day ("yyyy_MM_dd"). A day folder
+    // older than the limit loses its old log files, and the folder itself
+    // goes once nothing else is left in it. Folders of other names, and other
+    // files, are not the log's and stay.
+    const QStringList days = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : days) {
+        const QDate day = QDate::fromString(name, QStringLiteral("yyyy_MM_dd"));
+        if (!day.isValid() || day >= limit.date())
+            continue;
+        QDir dayDir(dir.filePath(name));
+        listed += removeOldLogFiles(dayDir, limit);
+        if (dayDir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            dir.rmdir(name);
     }
-    if (!files.isEmpty())
+    if (listed > 0)
         qDebug() << "清理30天前的日志文件成功！";
-    return files.size();
+    return listed;
 }
 
 void initData()

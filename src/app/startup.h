@@ -28,8 +28,10 @@ void setSkinStyle(const QString &fileName, QWidget *target = nullptr);
 // Language index for a locale name: China 0, Taiwan 1, anything else 2.
 int languageIndexForLocale(const QString &localeName);
 
-// Deletes "*.log" and "*.dat" files directly in <programFolder>/Log whose
-// creation (or, when unknown, modification) time is older than 30 days.
+// Deletes "*.log" and "*.dat" files in <programFolder>/Log whose creation
+// (or, when unknown, modification) time is older than 30 days: those directly
+// in Log and those in its day folders ("yyyy_MM_dd") dated before the limit;
+// such a day folder is removed once it is empty. Today's folder stays.
 // Returns the number of files listed.
 int cleanOldLogs(const QString &programFolder);
 

@@ -180,11 +180,15 @@ void FNavgationBar::buildScrolling()
     outer->addWidget(m_leftArrow);
 
     m_contentLayout = new QHBoxLayout;
+    // Every button counts as one 100 pixel slot; a button whose title needs
+    // more (a longer translation) counts its own width and the spacing.
+    int total = 0;
     for (FCheckabelButton *button : qAsConst(m_buttons)) {
         m_contentLayout->addWidget(button);
         button->show();
+        button->ensurePolished();
+        total += qMax(ButtonSlot, button->sizeHint().width() + 20);
     }
-    const int total = m_buttons.count() * ButtonSlot;
     if (total > m_visibleWidth)
         m_scrollWidget->setMinimumSize(total, BarHeight);
     m_scrollArea->horizontalScrollBar()->setRange(0, total);
@@ -192,6 +196,9 @@ void FNavgationBar::buildScrolling()
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(20);
     m_scrollWidget->setLayout(m_contentLayout);
+    // A layout set on a widget that is already shown posts no layout request
+    // of its own: place the buttons now.
+    m_contentLayout->activate();
 
     outer->addWidget(m_scrollArea);
     outer->addWidget(m_rightArrow);
@@ -202,6 +209,9 @@ void FNavgationBar::buildScrolling()
     m_layouts[0] = outer;
     m_scrollArea->show();
     updateArrows();
+    // Rebuilt on a shown bar (every resize), the row is laid out at once, so
+    // the buttons start after the lead-in and the arrows sit beside them.
+    outer->activate();
 }
 
 void FNavgationBar::buildSimple(int arrangement)
@@ -260,6 +270,7 @@ void FNavgationBar::buildSimple(int arrangement)
     box->setSpacing(0);
     setLayout(box);
     m_layouts[arrangement] = box;
+    box->activate();
 }
 
 void FNavgationBar::updateArrows()

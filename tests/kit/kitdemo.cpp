@@ -187,6 +187,10 @@ int main(int argc, char **argv)
     showMessageBoxQuestion(QStringLiteral("确定恢复出厂设置吗？"));
     clickOkLater(QStringLiteral("08_kit_error_box"));
     showMessageBoxError(QStringLiteral("失败，错误码14"));
+    clickOkLater(QStringLiteral("08b_kit_long_error_box"));
+    showMessageBoxError(QStringLiteral(
+        "视频源地址无效：\nrtsp://admin:admin12345@192.168.100.201:554/cam/realmonitor?channel=1"
+        "&subtype=0&unicast=true&proto=Onvif\n设备返回：连接超时，请检查网络设置后重试。"));
 
     FInputDialog input;
     input.setLabelText(QStringLiteral("请输入分组名称："));

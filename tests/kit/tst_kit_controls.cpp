@@ -11,12 +11,14 @@
 #include "kitmessagebox.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -98,9 +100,10 @@ void TestKitControls::navgationVisibleWidth()
     bar.resize(width + 37, FNavgationBar::BarHeight);
     bar.resize(width, FNavgationBar::BarHeight);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar) || true);
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QCoreApplication::processEvents();
-    QCOMPARE(bar.width(), width);
+    // The laid-out row keeps at least its 40 pixel lead-in.
+    QCOMPARE(bar.width(), qMax(width, bar.minimumWidth()));
     QCOMPARE(bar.visibleWidth(), visible);
     QCOMPARE(bar.scrollArea()->width(), visible);
     QCOMPARE(bar.height(), FNavgationBar::BarHeight);
@@ -480,41 +483,85 @@ void TestKitControls::ipSetText()
 
 void TestKitControls::ipTypingJumps_data()
 {
+    // How the part is reached before typing: by the focus alone, by a mouse
+    // click, or by a click into the part that already holds the focus.
+    enum { Focus, Click, FocusThenClick };
+    QTest::addColumn<QString>("start");
     QTest::addColumn<int>("part");
+    QTest::addColumn<int>("reach");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("focusedPart");
     QTest::addColumn<QString>("address");
-    QTest::newRow("19 stays") << 0 << "19" << 0 << "19...";
-    QTest::newRow("25 stays") << 0 << "25" << 0 << "25...";
-    QTest::newRow("26 jumps") << 0 << "26" << 1 << "26...";
-    QTest::newRow("192 jumps") << 0 << "192" << 1 << "192...";
-    QTest::newRow("period jumps at once") << 0 << "1." << 1 << "1...";
-    QTest::newRow("chain of parts") << 0 << "192168" << 2 << "192.168..";
-    QTest::newRow("whole address") << 0 << "10.0.0.254" << 3 << "10.0.0.254";
-    QTest::newRow("last part never jumps") << 3 << "254" << 3 << "...254";
-    QTest::newRow("last part period") << 3 << "7." << 3 << "...7";
-    QTest::newRow("30 jumps, 0 goes on") << 0 << "300" << 1 << "30.0..";
+    QTest::newRow("19 stays") << "" << 0 << int(Focus) << "19" << 0 << "19...";
+    QTest::newRow("25 stays") << "" << 0 << int(Focus) << "25" << 0 << "25...";
+    QTest::newRow("26 jumps") << "" << 0 << int(Focus) << "26" << 1 << "26...";
+    QTest::newRow("192 jumps") << "" << 0 << int(Focus) << "192" << 1 << "192...";
+    QTest::newRow("period jumps at once") << "" << 0 << int(Focus) << "1." << 1 << "1...";
+    QTest::newRow("chain of parts") << "" << 0 << int(Focus) << "192168" << 2 << "192.168..";
+    QTest::newRow("whole address") << "" << 0 << int(Focus) << "10.0.0.254" << 3 << "10.0.0.254";
+    QTest::newRow("last part never jumps") << "" << 3 << int(Focus) << "254" << 3 << "...254";
+    QTest::newRow("last part period") << "" << 3 << int(Focus) << "7." << 3 << "...7";
+    QTest::newRow("30 jumps, 0 goes on") << "" << 0 << int(Focus) << "300" << 1 << "30.0..";
+    // A period right after an automatic jump, or in an empty part, stays.
+    QTest::newRow("period after a jump stays") << "" << 0 << int(Focus) << "192." << 1 << "192...";
+    QTest::newRow("period in an empty part stays") << "" << 0 << int(Focus) << "." << 0 << "...";
+    QTest::newRow("two periods after a jump") << "" << 0 << int(Focus) << "26..5" << 1 << "26.5..";
+    QTest::newRow("192.168.1.25 typed") << "" << 0 << int(Focus) << "192.168.1.25" << 3
+                                        << "192.168.1.25";
+    QTest::newRow("172.16.254.1 typed") << "" << 0 << int(Focus) << "172.16.254.1" << 3
+                                        << "172.16.254.1";
+    QTest::newRow("1.2.3.4 typed") << "" << 0 << int(Focus) << "1.2.3.4" << 3 << "1.2.3.4";
+    QTest::newRow("over 127.0.0.1") << "127.0.0.1" << 0 << int(Focus) << "192.168.1.25" << 3
+                                    << "192.168.1.25";
+    QTest::newRow("over 192.168.0.178") << "192.168.0.178" << 0 << int(Focus) << "10.0.0.2" << 3
+                                        << "10.0.0.2";
+    // A click into a full part lets the digits replace it.
+    QTest::newRow("click into a full part") << "127.0.0.1" << 0 << int(Click) << "192.168.1.25"
+                                            << 3 << "192.168.1.25";
+    QTest::newRow("click into a short part") << "192.168.0.178" << 2 << int(Click) << "1" << 2
+                                             << "192.168.1.178";
+    QTest::newRow("click into the focused full part")
+        << "127.0.0.1" << 0 << int(FocusThenClick) << "10" << 0 << "10.0.0.1";
+    QTest::newRow("click into the focused last part")
+        << "192.168.0.178" << 3 << int(FocusThenClick) << "25" << 3 << "192.168.0.25";
 }
 
 void TestKitControls::ipTypingJumps()
 {
+    QFETCH(QString, start);
     QFETCH(int, part);
+    QFETCH(int, reach);
     QFETCH(QString, keys);
     QFETCH(int, focusedPart);
     QFETCH(QString, address);
-    FIpAddrEdit edit;
-    edit.setText(QString());
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
-    edit.part(part)->setFocus();
-    QTRY_VERIFY(edit.part(part)->hasFocus());
+    // Another widget holds the focus first, as in a dialog.
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *edit = new FIpAddrEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    edit->setText(start);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    FIpPartLineEdit *target = edit->part(part);
+    if (reach != 1) { // 0 focus, 2 focus then click
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+    }
+    if (reach != 0) {
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        QTRY_VERIFY(target->hasFocus());
+    }
     for (const QChar c : keys) {
         QWidget *focused = QApplication::focusWidget();
         QVERIFY(focused);
         QTest::keyClick(focused, c.toLatin1());
     }
-    QCOMPARE(edit.text(), address);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit.part(focusedPart)));
+    QCOMPARE(edit->text(), address);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit->part(focusedPart)));
 }
 
 void TestKitControls::ipSignalsCarryWholeAddress()

@@ -13,7 +13,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -63,6 +69,8 @@ private slots:
     void messageBoxes();
     void otherKindShowsGivenTitleAndBothButtons_data();
     void otherKindShowsGivenTitleAndBothButtons();
+    void longTextGrowsTheKitBox_data();
+    void longTextGrowsTheKitBox();
     void freeFunctionsAskTheRightKind();
     void coreHookShowsMeetingBoxes();
 
@@ -234,6 +242,61 @@ void TestKitDialogs::otherKindShowsGivenTitleAndBothButtons()
     QPointer<QDialog> guard(dialog);
     dialog->close();
     QTRY_VERIFY(guard.isNull()); // deletes itself when closed
+}
+
+void TestKitDialogs::longTextGrowsTheKitBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scrolls");
+    const QString address = QStringLiteral(
+        "rtsp://admin:admin12345@192.168.100.201:554/cam/realmonitor?channel=1&subtype=0"
+        "&unicast=true&proto=Onvif&transport=tcp");
+    QTest::newRow("stream address and device error")
+        << QString(QStringLiteral("视频源地址无效：\n") + address
+                   + QStringLiteral("\n设备返回：连接超时，请检查网络设置后重试。错误码 -110\n"
+                                    "请确认摄像机已上电，并且用户名和密码正确。"))
+        << false;
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines << QStringLiteral("第%1行：").arg(i + 1) + address;
+    QTest::newRow("more than the largest box holds") << lines.join(QLatin1Char('\n')) << true;
+}
+
+void TestKitDialogs::longTextGrowsTheKitBox()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scrolls);
+    QPointer<FMessageBoxDialog> box = new FMessageBoxDialog;
+    box->setMessage(QString(), text, 2);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTRY_COMPARE(box->size(), box->dialogSize());
+    // Grown past the base size, never past the largest box.
+    QVERIFY2(box->width() > FMessageBoxDialog::BaseWidth
+                 || box->height() > FMessageBoxDialog::BaseHeight,
+             qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
+    QVERIFY(box->width() <= FMessageBoxDialog::MaxSize.width());
+    QVERIFY(box->height() <= FMessageBoxDialog::MaxSize.height());
+
+    QTextEdit *view = box->textView();
+    QCOMPARE(view->toPlainText(), text);
+    const QRect inBox(view->mapTo(box, QPoint(0, 0)), view->size());
+    QVERIFY(box->rect().contains(inBox));
+    QVERIFY(box->okButton()->isVisible());
+    QVERIFY(box->rect().contains(
+        QRect(box->okButton()->mapTo(box, QPoint(0, 0)), box->okButton()->size())));
+    QVERIFY(inBox.bottom() < box->okButton()->mapTo(box, QPoint(0, 0)).y());
+    // The address, one word longer than a line, wraps at any character and
+    // no line reaches past the view.
+    QTextDocument *doc = view->document();
+    QVERIFY(doc->findBlock(text.indexOf(QStringLiteral("rtsp://"))).layout()->lineCount() > 1);
+    QVERIFY(doc->idealWidth() <= view->viewport()->width());
+    // All of the text shows, or a scroll bar reaches the rest.
+    QCOMPARE(view->verticalScrollBar()->maximum() > 0, scrolls);
+    if (!scrolls)
+        QVERIFY(doc->size().height() <= view->viewport()->height());
+    box->close();
+    QTRY_VERIFY(box.isNull());
 }
 
 void TestKitDialogs::freeFunctionsAskTheRightKind()

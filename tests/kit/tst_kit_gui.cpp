@@ -1,17 +1,25 @@
 // Behaviour that needs a real X server: full-screen geometry and the keyboard
 // focus of message boxes and input dialogs.
 #include "cmeetingmessageboxdialog.h"
+#include "fcenterwindow.h"
+#include "fcheckabelbutton.h"
 #include "finputdialog.h"
 #include "fmainwindow.h"
 #include "fmessageboxdialog.h"
+#include "fnavgationbar.h"
 #include "ftitlebar.h"
 #include "kitmessagebox.h"
 #include "modaldriver.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -21,6 +29,8 @@ class TestKitGui : public QObject
 private slots:
     void initTestCase();
     void fullScreenCoversTheScreen();
+    void navgationLaidOutInShownWindow_data();
+    void navgationLaidOutInShownWindow();
     void messageBoxesTakeKeyboardFocus_data();
     void messageBoxesTakeKeyboardFocus();
     void inputDialogTyping();
@@ -55,6 +65,95 @@ void TestKitGui::fullScreenCoversTheScreen()
     // Double click on the title does the same.
     QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
     QTRY_COMPARE(w.geometry(), screen);
+}
+
+void TestKitGui::navgationLaidOutInShownWindow_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("titles");
+    const QStringList chinese = {QStringLiteral("信号切换"), QStringLiteral("输入设置"),
+                                 QStringLiteral("输出设置"), QStringLiteral("EDID设置"),
+                                 QStringLiteral("系统设置"), QStringLiteral("端口切换"),
+                                 QStringLiteral("端口权限")};
+    const QStringList traditional = {QStringLiteral("訊號切換"), QStringLiteral("輸入設定"),
+                                     QStringLiteral("輸出設定"), QStringLiteral("EDID設定"),
+                                     QStringLiteral("系統設定"), QStringLiteral("連接埠切換"),
+                                     QStringLiteral("連接埠權限")};
+    const QStringList english = {"Switch", "Input", "Output", "EDID", "Settings", "Port Switch",
+                                 "Port Rights"};
+    QTest::newRow("full screen") << true << 0 << chinese;
+    QTest::newRow("narrow") << false << 450 << chinese;
+    QTest::newRow("full screen, traditional") << true << 0 << traditional;
+    QTest::newRow("full screen, English") << true << 0 << english;
+    QTest::newRow("narrow, English") << false << 450 << english;
+}
+
+void TestKitGui::navgationLaidOutInShownWindow()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(int, width);
+    QFETCH(QStringList, titles);
+    FMainWindow w;
+    // The skin sizes the page buttons.
+    QFile skin(qEnvironmentVariable("ORVIX_SOURCE_DIR") + "/resources/skin/qss/default.qss");
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    w.setStyleSheet(QString::fromUtf8(skin.readAll()));
+    auto *centre = new FCenterWindow;
+    w.setCentralWidget(centre);
+    for (int i = 0; i < titles.size(); ++i)
+        centre->addWidget(titles.at(i), QStringLiteral("page%1").arg(i), new QLabel(titles.at(i)));
+    if (fullScreen) {
+        // As the console starts when it was left full screen: the window goes
+        // full screen through its maximise button before it is first shown.
+        w.getTitleBar()->getMaxButton()->click();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.geometry(), QGuiApplication::primaryScreen()->geometry());
+    } else {
+        w.resize(width, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.width(), width);
+    }
+    FNavgationBar *bar = centre->getNavgationBar();
+    QTRY_COMPARE(bar->width(), centre->width());
+    const int visible = bar->visibleWidth();
+    QCOMPARE(visible, ((bar->width() - 100) / 100) * 100);
+
+    // The row starts after the 40 pixel lead-in, the buttons follow each other
+    // 20 pixels apart, and an arrow never covers a button.
+    const auto inBar = [bar](QWidget *widget) {
+        return QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
+    };
+    QTRY_COMPARE(bar->scrollArea()->geometry(), QRect(40, 0, visible, FNavgationBar::BarHeight));
+    const QList<FCheckabelButton *> buttons = bar->buttons();
+    QTRY_COMPARE(inBar(buttons.first()).left(), 40);
+    int content = 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        FCheckabelButton *button = buttons.at(i);
+        QVERIFY(button->isVisible());
+        if (i > 0)
+            QCOMPARE(inBar(button).left(), inBar(buttons.at(i - 1)).right() + 1 + 20);
+        // Every title fits its button, also in bold as the checked one shows it.
+        QFont bold = button->font();
+        bold.setBold(true);
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(button->text()) <= button->width(),
+                 qPrintable(button->text()));
+        QVERIFY(button->width() >= 80);
+        content = inBar(button).right() + 1 - 40;
+    }
+    const bool scrolls = content > visible;
+    QCOMPARE(bar->rightArrow()->isVisible(), scrolls);
+    QVERIFY(!bar->leftArrow()->isVisible());
+    if (scrolls) {
+        QCOMPARE(bar->rightArrow()->geometry().left(), 40 + visible);
+        for (FCheckabelButton *button : buttons) {
+            const QRect shown = inBar(button).intersected(bar->scrollArea()->geometry());
+            QVERIFY2(!shown.intersects(bar->rightArrow()->geometry()),
+                     qPrintable(button->text()));
+        }
+    }
 }
 
 void TestKitGui::messageBoxesTakeKeyboardFocus_data()

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -97,6 +98,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void modelComboItems();
+    void rememberBoxFitsItsText_data();
+    void rememberBoxFitsItsText();
     void account_data();
     void account();
     void emptyPasswordIsTransformedAsABlank();
@@ -138,6 +141,41 @@ void TstLogin::modelComboItems()
     QCOMPARE(login.accountEdit()->text(), QString("Admin"));
     QCOMPARE(login.passwordEdit()->text(), QString());
     QVERIFY(!login.rememberCheck()->isChecked());
+}
+
+// The translations are embedded in a static archive's resource bundle.
+static void registerApplicationResources()
+{
+    Q_INIT_RESOURCE(orvix);
+}
+
+void TstLogin::rememberBoxFitsItsText_data()
+{
+    registerApplicationResources();
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("simplified Chinese") << QString() << QStringLiteral("记住密码");
+    QTest::newRow("traditional Chinese") << ":/app_zh_TW" << QStringLiteral("記住密碼");
+    QTest::newRow("English") << ":/app_en_US" << QStringLiteral("Remember password");
+}
+
+void TstLogin::rememberBoxFitsItsText()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, text);
+    TestProgramFolder folder;
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    CLoginDialog login;
+    QCoreApplication::removeTranslator(&translator);
+    QCheckBox *box = login.rememberCheck();
+    QCOMPARE(box->text(), text);
+    // 140 x 40, or as wide as the text needs.
+    QCOMPARE(box->height(), 40);
+    QCOMPARE(box->width(), qMax(140, box->sizeHint().width()));
 }
 
 void TstLogin::account_data()

@@ -31,6 +31,7 @@ private slots:
     void languageSelection();
     void skinSelection_data();
     void skinSelection();
+    void oldLogCleanUp_data();
     void oldLogCleanUp();
     void singleInstanceBetweenProcesses();
     void singleInstanceAfterKilledCopy();
@@ -129,29 +130,68 @@ void TstStartup::skinSelection()
     QCOMPARE(settings.value(SettingsKeys::Main::SkinFile).toString(), stored);
 }
 
+void TstStartup::oldLogCleanUp_data()
+{
+    // Files written below the program folder, 31 days old or fresh; the paths
+    // that must be gone and those that must remain after the clean-up, and
+    // the number of files the clean-up lists.
+    QTest::addColumn<QStringList>("oldFiles");
+    QTest::addColumn<QStringList>("newFiles");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("listed");
+    const QString today = QDate::currentDate().toString("yyyy_MM_dd");
+    const QString recent = QDate::currentDate().addDays(-5).toString("yyyy_MM_dd");
+    QTest::newRow("files directly in Log")
+        << QStringList{"Log/old.log", "Log/old.dat", "Log/old.txt"} << QStringList{"Log/new.log"}
+        << QStringList{"Log/old.log", "Log/old.dat"}
+        << QStringList{"Log/old.txt", "Log/new.log"} << 3;
+    QTest::newRow("old day folder goes with its files")
+        << QStringList{"Log/2020_01_01/2020_01_01_09_30_05_Orvix(41).log",
+                       "Log/2020_01_01/2020_01_01_10_00_00_Orvix(42).log"}
+        << QStringList{"Log/" + today + "/" + today + "_08_00_00_Orvix(7).log"}
+        << QStringList{"Log/2020_01_01"} << QStringList{"Log/" + today + "/" + today + "_08_00_00_Orvix(7).log"}
+        << 2;
+    QTest::newRow("old day folder with a foreign file stays")
+        << QStringList{"Log/2020_01_02/a.log", "Log/2020_01_02/notes.txt"} << QStringList{}
+        << QStringList{"Log/2020_01_02/a.log"} << QStringList{"Log/2020_01_02/notes.txt"} << 1;
+    QTest::newRow("recent and other folders are left alone")
+        << QStringList{"Log/" + recent + "/a.log", "Log/keep/a.log", "Log/2020_13_40/a.log"}
+        << QStringList{} << QStringList{}
+        << QStringList{"Log/" + recent + "/a.log", "Log/keep/a.log", "Log/2020_13_40/a.log"} << 0;
+    QTest::newRow("a fresh file in an old day folder stays")
+        << QStringList{} << QStringList{"Log/2020_01_03/a.log"} << QStringList{}
+        << QStringList{"Log/2020_01_03/a.log"} << 1;
+}
+
 void TstStartup::oldLogCleanUp()
 {
+    QFETCH(QStringList, oldFiles);
+    QFETCH(QStringList, newFiles);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, kept);
+    QFETCH(int, listed);
     TestProgramFolder program(false);
     QTemporaryDir launch; // a separate launch folder with its own Log
     for (const QString &base : {program.path(), launch.path()}) {
-        QDir().mkpath(base + "/Log/2020_01_01");
-        for (const QString &name : QStringList{"Log/old.log", "Log/old.dat", "Log/old.txt", "Log/new.log",
-                                    "Log/2020_01_01/old.log"}) {
+        for (const QString &name : oldFiles + newFiles) {
+            QVERIFY(QDir().mkpath(QFileInfo(base + "/" + name).path()));
             QFile f(base + "/" + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
             f.close();
-            if (name.contains("old"))
+            if (oldFiles.contains(name))
                 ageFile(base + "/" + name, 31);
         }
     }
-    QCOMPARE(Startup::cleanOldLogs(program.path()), 3); // old.log, old.dat, new.log listed
-    QVERIFY(!QFile::exists(program.filePath("Log/old.log")));
-    QVERIFY(!QFile::exists(program.filePath("Log/old.dat")));
-    QVERIFY(QFile::exists(program.filePath("Log/old.txt")));
-    QVERIFY(QFile::exists(program.filePath("Log/new.log")));
-    QVERIFY(QFile::exists(program.filePath("Log/2020_01_01/old.log")));
-    QVERIFY(QFile::exists(launch.filePath("Log/old.log")));
+    QCOMPARE(Startup::cleanOldLogs(program.path()), listed);
+    for (const QString &name : gone)
+        QVERIFY2(!QFileInfo::exists(program.filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(program.filePath(name)), qPrintable(name));
+    // Only the program folder's Log is cleaned.
+    for (const QString &name : oldFiles)
+        QVERIFY2(QFileInfo::exists(launch.filePath(name)), qPrintable(name));
     QCOMPARE(Startup::cleanOldLogs(program.filePath("missing")), 0);
 }
 

@@ -78,9 +78,11 @@ void CLoginDialog::initUi()
     m_versionLabel->setObjectName(QStringLiteral("Version"));
 
     m_rememberCheck = new QCheckBox(tr("记住密码"), this);
-    m_rememberCheck->setFixedSize(140, 40);
     m_rememberCheck->setStyleSheet(QStringLiteral(
         "QCheckBox{color:white;font-size:20px;}QCheckBox::indicator{width:30px;height:30px;}"));
+    // 140 x 40, wider where the translated text needs it.
+    m_rememberCheck->ensurePolished();
+    m_rememberCheck->setFixedSize(qMax(140, m_rememberCheck->sizeHint().width()), 40);
 
     // Only a change by the operator counts as editing the remembered password.
     connect(m_passwordEdit, &QLineEdit::textEdited, this,
