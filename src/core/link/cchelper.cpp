@@ -244,18 +244,28 @@ void CCHelper::displayError(QAbstractSocket::SocketError error)
 
 void CCHelper::displayError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError)
+    // A listener that processes events, or the close below, may raise the
+    // next error while this one is being told: it is the same loss.
+    if (error == QSerialPort::NoError || m_inSerialError)
         return;
-    emit message(tr("通讯错误: ") + m_serial->errorString());
-    if (error == QSerialPort::WriteError || error == QSerialPort::ReadError ||
-        error == QSerialPort::ResourceError) {
+    m_inSerialError = true;
+    const QString text = tr("通讯错误: ") + m_serial->errorString();
+    const bool lost = error == QSerialPort::WriteError || error == QSerialPort::ReadError ||
+                      error == QSerialPort::ResourceError;
+    // A lost port is closed before anyone hears of it, so that it stops
+    // reporting.
+    if (lost) {
         detachDisconnected();
         if (m_device && m_device->isOpen())
             m_device->close();
+    }
+    emit message(text);
+    if (lost) {
         emit clientDisConnected();
         if (m_autoReconnect)
             scheduleReconnect();
     }
+    m_inSerialError = false;
 }
 
 int CCHelper::replyWaitMs(const QByteArray &command, int deviceType, bool textForm,

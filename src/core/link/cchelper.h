@@ -111,4 +111,5 @@ private:
     bool m_autoReconnect = false;
     QTimer *m_reconnectTimer = nullptr;
     int m_reconnectDelayMs = 6000;
+    bool m_inSerialError = false; // a serial error is being reported
 };
