@@ -7,9 +7,45 @@
 #include "vortanhelper.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
+
+// One command of a scripted exchange: sent after pauseMs, waiting for its
+// reply or not; raw commands compare the reply bytes, others the reply text.
+struct LinkSend
+{
+    QString command;
+    bool wait = true;
+    bool result = true;
+    QByteArray reply;
+    int pauseMs = 0;
+};
+Q_DECLARE_METATYPE(QList<LinkSend>)
+
+namespace {
+// Resident memory of this process in KiB (0 where it cannot be read).
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+int g_longLineWarnings = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countLongLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.contains(QStringLiteral("行过长")))
+        ++g_longLineWarnings;
+    g_previousHandler(type, context, text);
+}
+} // namespace
 
 class TestCCHelper : public QObject
 {
@@ -29,6 +65,8 @@ private slots:
     void deviceQueryAgainstMatrix();
     void failureModes_data();
     void failureModes();
+    void scriptedPeer_data();
+    void scriptedPeer();
     void sendFromSlotDuringSettleIsRefused();
     void sendWorksAfterReplyTimeout();
     void sendWorksAfterWriteFailure();
@@ -255,6 +293,113 @@ void TestCCHelper::failureModes()
         QTRY_COMPARE(lost.count(), 1);
 }
 
+void TestCCHelper::scriptedPeer_data()
+{
+    QTest::addColumn<QList<PeerScript>>("scripts");
+    QTest::addColumn<QList<LinkSend>>("sends");
+    QTest::addColumn<QStringList>("lines"); // every line the parser gets, trimmed
+    QTest::addColumn<int>("maxMs");         // for all sends together
+    QTest::addColumn<bool>("flat");         // memory flat and a 10 ms timer kept firing
+
+    QTest::newRow("NUL inside a reply is noise, not an end")
+        << QList<PeerScript>{{{0, QByteArray("AV:1->2\r\n\0\r\nError: command refused.\r\n"
+                                             "AV:3->4\r\n",
+                                             46)}}}
+        << QList<LinkSend>{{"Q.", true, false, "AV:1->2\r\n\r\nError: command refused.\r\nAV:3->4\r\n"}}
+        << QStringList{"AV:1->2", "Error: command refused.", "AV:3->4"} << 3000 << false;
+
+    PeerScript drip;
+    for (int at = 0; at < 8000; at += 400)
+        drip << PeerPiece{at, "x"};
+    // The backup-port query waits 3000 ms: with the settle, done by 3200 ms.
+    QTest::newRow("drip without a line end ends by the deadline")
+        << QList<PeerScript>{drip} << QList<LinkSend>{{"GetBackupPort.", true, false, ""}}
+        << QStringList{} << 4000 << false;
+
+    QTest::newRow("20 MB line without an end is dropped, the next line read in step")
+        << QList<PeerScript>{{{0, "\r\nAV:1->2\r\n", 20 * 1024 * 1024}}}
+        << QList<LinkSend>{{"Flood.", false, true, ""}} << QStringList{"AV:1->2"} << 3000
+        << true;
+
+    // The device finishes the first reply only after the second command left.
+    QTest::newRow("reply split across the next command")
+        << QList<PeerScript>{{{0, "1V 1\r\n2V"}, {600, " 2\r\n"}}, {{800, "AV:3->4\r\n"}}}
+        << QList<LinkSend>{{"Status.", true, true, "1V 1\r\n"},
+                           {"3V4.", true, true, "AV:3->4\r\n"}}
+        << QStringList{"1V 1", "2V 2", "AV:3->4"} << 3000 << false;
+
+    QTest::newRow("raw /V reply does not reach the parser")
+        << QList<PeerScript>{{{0, "P1V 5\r\n"}}}
+        << QList<LinkSend>{{"/VIP2:1.", true, true, "P1V 5\r\n"}} << QStringList{} << 3000
+        << false;
+
+    QTest::newRow("raw /V reply keeps NUL and line-end octets")
+        << QList<PeerScript>{{{0, QByteArray("I\x0a\x00\x00\x0d\r\n", 7)}}}
+        << QList<LinkSend>{{"/VIP1:1.", true, true, QByteArray("I\x0a\x00\x00\x0d\r\n", 7)}}
+        << QStringList{} << 3000 << false;
+
+    QTest::newRow("line begun before a raw command stays out of its reply")
+        << QList<PeerScript>{{{0, "AV:1"}}, {{0, "->2\r\nP\x01\x02\x03\x04\r\n"}}}
+        << QList<LinkSend>{{"Poke.", false, true, ""},
+                           {"/VIP2:1.", true, true, "P\x01\x02\x03\x04\r\n", 300}}
+        << QStringList{"AV:1->2"} << 3000 << false;
+}
+
+void TestCCHelper::scriptedPeer()
+{
+    QFETCH(QList<PeerScript>, scripts);
+    QFETCH(QList<LinkSend>, sends);
+    QFETCH(QStringList, lines);
+    QFETCH(int, maxMs);
+    QFETCH(bool, flat);
+    ScriptedPeer peer(scripts);
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+
+    // A 10 ms timer must keep firing while the link reads.
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, sinceTick.restart());
+    });
+    probe.start(10);
+    g_longLineWarnings = 0;
+    g_previousHandler = qInstallMessageHandler(countLongLines);
+    const qint64 before = residentKb();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const LinkSend &send : qAsConst(sends)) {
+        if (send.pauseMs)
+            QTest::qWait(send.pauseMs);
+        QString text;
+        QByteArray bytes;
+        QCOMPARE(link->sendData(send.command, text, bytes, send.wait, false), send.result);
+        if (send.command.contains(QLatin1String("/V")))
+            QCOMPARE(bytes, send.reply);
+        else
+            QCOMPARE(text, QString::fromLatin1(send.reply));
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took <= maxMs, qPrintable(QString::number(took)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(got.size() >= lines.size(), 20000);
+    QTest::qWait(300); // nothing more follows
+    qInstallMessageHandler(g_previousHandler);
+    if (flat) {
+        const qint64 grown = residentKb() - before;
+        QVERIFY2(grown < 10 * 1024, qPrintable(QStringLiteral("grew %1 KiB").arg(grown)));
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QCOMPARE(g_longLineWarnings, 1); // logged once, not once per piece
+    }
+    QCOMPARE(got, lines);
+}
+
 void TestCCHelper::sendFromSlotDuringSettleIsRefused()
 {
     CCHelper *link = connectLink(m_sim->port());
@@ -374,7 +519,9 @@ void TestCCHelper::readModeEdid()
     QVERIFY(link);
     QSignalSpy received(link, &CCHelper::clientReceived);
     link->setReadMode(1);
-    QString text;
+    // Text the caller hands in stays as it is and, like the raw block itself,
+    // never reaches the reply parser.
+    QString text = QStringLiteral("AV:1->2\r\n");
     QByteArray bytes;
     QElapsedTimer clock;
     clock.start();
@@ -383,7 +530,7 @@ void TestCCHelper::readModeEdid()
     link->setReadMode(0);
     QCOMPARE(bytes, edid);
     QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
-    QVERIFY(text.isEmpty());
+    QCOMPARE(text, QStringLiteral("AV:1->2\r\n"));
     QCOMPARE(received.count(), 0);
 }
 

@@ -22,6 +22,7 @@ private slots:
     void tcpAgainstTheProgram();
     void serialExchange();
     void serialPeerGoneGivesDisconnected();
+    void serialLossWithEventProcessingListener();
     void serialOpenFailure();
 
 private:
@@ -169,6 +170,50 @@ void TestLinkProcess::serialPeerGoneGivesDisconnected()
         link->sendData(QStringLiteral("Status."), false);
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!link->isConnected());
+}
+
+void TestLinkProcess::serialLossWithEventProcessingListener()
+{
+    // Listeners such as the status bar process events while they react. The
+    // lost port must be quiet by then: one loss, told once, never re-entered.
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(startSocat());
+        QString line;
+        QVERIFY(startSim({QStringLiteral("--serial"), m_deviceEnd}, &line));
+        CCHelper *link = CCHelper::getInstance();
+        link->connectToDevice(1, QString(), 0, m_consoleEnd);
+        QVERIFY(link->isConnected());
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("/*OutCard."), reply, true));
+
+        int depth = 0;
+        int deepest = 0;
+        int errors = 0;
+        const auto busy = [&] {
+            deepest = qMax(deepest, ++depth);
+            QCoreApplication::processEvents();
+            --depth;
+        };
+        connect(link, &CCHelper::message, this, [&](const QString &text) {
+            errors += text.startsWith(QStringLiteral("通讯错误: "));
+            busy();
+        });
+        connect(link, &CCHelper::clientDisConnected, this, busy);
+        QSignalSpy lost(link, &CCHelper::clientDisConnected);
+        stop(m_sim);
+        stop(m_socat);
+        // The loss shows on the next read or write of the port.
+        QTest::qWait(200);
+        if (lost.isEmpty())
+            link->sendData(QStringLiteral("Status."), false);
+        QTRY_COMPARE(lost.count(), 1);
+        QTest::qWait(300);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY2(errors <= 1, qPrintable(QString::number(errors)));
+        QCOMPARE(deepest, 1);
+        QVERIFY(!link->isConnected());
+        CCHelper::destroyInstance();
+    }
 }
 
 void TestLinkProcess::serialOpenFailure()

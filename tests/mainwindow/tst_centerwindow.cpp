@@ -201,10 +201,12 @@ void TstCenterWindow::shortAddressReplyKeepsStoredAddress()
         QMutexLocker locker(&seenLock);
         QCOMPARE(seen.count("/VIP1:1."), 2);
     }
+    // The status query's and the card query's answers reach the parser; the
+    // raw address replies do not.
     int answers = 0;
     for (const QList<QVariant> &args : lines)
-        answers += args.first().toString() == "OK";
-    QVERIFY(answers >= 3);
+        answers += args.first().toString().trimmed() == "OK";
+    QCOMPARE(answers, 2);
     QCOMPARE(inIp(0), QString("10.1.1.1"));
     QCOMPARE(inIp(1), QString("10.1.1.1"));
     CCHelper::getInstance()->disConnectToDevice();

@@ -5,11 +5,14 @@
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcLink, "orvix.link")
 
@@ -21,6 +24,17 @@ constexpr int kWriteWaitMs = 6000;
 constexpr int kPingWaitMs = 3000;
 constexpr int kSettleMs = 200;
 constexpr int kEdidPasses = 15;
+// The longest line the link takes, line end included. A status list of the
+// largest model is a few kilobytes.
+constexpr int kMaxLineBytes = 64 * 1024;
+
+// Text of reply bytes. A NUL byte is line noise: it is dropped, and never
+// ends the text.
+QString decodeText(QByteArray bytes)
+{
+    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
+    return QString::fromLocal8Bit(bytes.constData(), bytes.size());
+}
 
 void deleteLinkAtExit()
 {
@@ -107,6 +121,12 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
         if (m_device && m_device->isOpen())
             m_device->close();
     }
+
+    // Nothing of an earlier connection belongs to the new one.
+    m_line.clear();
+    m_lineTooLong = false;
+    m_lineEarly = false;
+    m_unsolicited.clear();
 
     m_connectType = type;
     m_address = address;
@@ -244,18 +264,28 @@ void CCHelper::displayError(QAbstractSocket::SocketError error)
 
 void CCHelper::displayError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError)
+    // A listener that processes events, or the close below, may raise the
+    // next error while this one is being told: it is the same loss.
+    if (error == QSerialPort::NoError || m_inSerialError)
         return;
-    emit message(tr("通讯错误: ") + m_serial->errorString());
-    if (error == QSerialPort::WriteError || error == QSerialPort::ReadError ||
-        error == QSerialPort::ResourceError) {
+    m_inSerialError = true;
+    const QString text = tr("通讯错误: ") + m_serial->errorString();
+    const bool lost = error == QSerialPort::WriteError || error == QSerialPort::ReadError ||
+                      error == QSerialPort::ResourceError;
+    // A lost port is closed before anyone hears of it, so that it stops
+    // reporting.
+    if (lost) {
         detachDisconnected();
         if (m_device && m_device->isOpen())
             m_device->close();
+    }
+    emit message(text);
+    if (lost) {
         emit clientDisConnected();
         if (m_autoReconnect)
             scheduleReconnect();
     }
+    m_inSerialError = false;
 }
 
 int CCHelper::replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
@@ -348,6 +378,25 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     } lock{m_sendLock};
 
     QIODevice *device = m_device;
+    const bool rawAddress = bytes.contains("/V");
+    const bool rawBlock = textForm && m_readMode == 1;
+    Intake intake;
+    intake.raw = rawAddress || rawBlock;
+    // Ends the gathering, frees the lock and hands on what nobody asked for.
+    auto finish = [&] {
+        m_intake = nullptr;
+        m_lineEarly = false;
+        lock.release();
+        emitUnsolicited();
+    };
+
+    if (waitReply) {
+        // Whatever arrived before the command is written is not its reply:
+        // whole lines go the unsolicited way, and so does a line already begun.
+        pull(device);
+        m_lineEarly = !m_line.isEmpty() || m_lineTooLong;
+        m_intake = &intake;
+    }
     device->write(bytes);
 
     QList<int> changes;
@@ -356,32 +405,51 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         qCDebug(lcLink) << "等待数据延时: " << value;
 
     if (!device->waitForBytesWritten(kWriteWaitMs)) {
-        emit message(tr("发送数据失败: %1").arg(device->errorString()));
+        const QString error = device->errorString();
+        finish();
+        emit message(tr("发送数据失败: %1").arg(error));
         return false;
     }
     qCDebug(lcLink) << (textForm ? "SendData:" : "sendEdidData:") << bytes;
-    if (!waitReply)
+    if (!waitReply) {
+        finish();
         return true;
+    }
 
-    while (!device->canReadLine()) {
-        if (!device->waitForReadyRead(wait)) {
+    // One deadline for the whole wait: bytes that trickle in without a line
+    // end do not extend it.
+    QElapsedTimer clock;
+    clock.start();
+    pull(device);
+    while (!intake.lineEnded) {
+        const qint64 left = wait - clock.elapsed();
+        const bool more = left > 0 && device->isOpen() && device->waitForReadyRead(int(left));
+        pull(device);
+        if (!more && !intake.lineEnded) {
             qCWarning(lcLink)
                 << QStringLiteral("接收一行数据失败,原因: %1").arg(device->errorString());
-            const QByteArray rest = device->readAll();
+            QByteArray rest = intake.bytes;
+            if (!m_lineEarly) {
+                rest += m_line;
+                dropPartialLine();
+            }
             qCDebug(lcLink) << "RecvData3:" << rest;
+            finish();
             return false;
         }
     }
 
     VortanHelper::sleepMs(kSettleMs);
+    pull(device);
 
-    const bool rawBlock = textForm && m_readMode == 1;
-    if (bytes.contains("/V")) {
-        replyBytes = device->readAll();
-        reply = QString::fromLocal8Bit(replyBytes);
+    if (rawAddress) {
+        replyBytes = intake.bytes;
+        reply = decodeText(replyBytes);
     } else if (rawBlock) {
+        const QByteArray given = replyBytes;
         for (int pass = 0; pass < kEdidPasses; ++pass) {
-            replyBytes.append(device->readAll());
+            pull(device);
+            replyBytes = given + intake.bytes;
             if (replyBytes.size() == 256)
                 break;
             // A base block that announces an extension is not complete yet.
@@ -390,24 +458,27 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
             VortanHelper::sleepMs(kSettleMs);
         }
     } else {
-        // Whole lines only: a line still arriving when the settle ends stays
-        // in the buffer and is handed on whole, unasked, once its end comes.
-        // Cut in two it would be read as two wrong lines.
+        // Whole lines only: a line still arriving when the settle ends is
+        // handed on whole, unasked, once its end comes. Cut in two it would be
+        // read as two wrong lines.
         QByteArray raw;
-        while (device->canReadLine())
-            raw += device->readLine();
-        reply = QString::fromLocal8Bit(raw);
+        for (const QByteArray &line : qAsConst(intake.lines))
+            raw += line;
+        reply = decodeText(raw);
         if (!textForm)
             qCDebug(lcLink) << "RecvData1:" << raw;
     }
 
-    lock.release();
+    finish();
 
-    const QStringList parts = reply.split(QStringLiteral("\r\n"));
-    for (const QString &part : parts) {
-        const QString line = part.trimmed();
-        if (!line.isEmpty())
-            emit clientReceived(line);
+    // Raw replies (addresses, EDID blocks) are bytes, not report lines.
+    if (!intake.raw) {
+        const QStringList parts = reply.split(QStringLiteral("\r\n"));
+        for (const QString &part : parts) {
+            const QString line = part.trimmed();
+            if (!line.isEmpty())
+                emit clientReceived(line);
+        }
     }
 
     bool counts = rawBlock ? !replyBytes.trimmed().isEmpty() : !reply.trimmed().isEmpty();
@@ -417,6 +488,97 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     return counts;
 }
 
+void CCHelper::pull(QIODevice *device)
+{
+    if (!device || !device->isOpen())
+        return;
+    char chunk[16 * 1024];
+    for (;;) {
+        const qint64 n = device->read(chunk, sizeof chunk);
+        if (n <= 0)
+            return;
+        take(chunk, int(n));
+    }
+}
+
+void CCHelper::take(const char *data, int size)
+{
+    if (!m_intake || !m_intake->raw) {
+        cutLines(data, size, false);
+        return;
+    }
+    // A line begun before the command ends first; the rest is the reply.
+    const int used = m_lineEarly ? cutLines(data, size, true) : 0;
+    const char *rest = data + used;
+    const int n = size - used;
+    if (n <= 0)
+        return;
+    if (std::memchr(rest, '\n', size_t(n)))
+        m_intake->lineEnded = true;
+    const int room = qMax(0, kMaxLineBytes - m_intake->bytes.size());
+    if (n > room && !m_intake->tooMuch) {
+        m_intake->tooMuch = true;
+        qCWarning(lcLink) << QStringLiteral("接收的回复过长(超过 %1 字节)，多余部分已丢弃")
+                                 .arg(kMaxLineBytes);
+    }
+    m_intake->bytes.append(rest, qMin(n, room));
+}
+
+int CCHelper::cutLines(const char *data, int size, bool firstOnly)
+{
+    int from = 0;
+    while (from < size) {
+        const void *found = std::memchr(data + from, '\n', size_t(size - from));
+        const int end = found ? int(static_cast<const char *>(found) - data) + 1 : size;
+        const int n = end - from;
+        if (!m_lineTooLong) {
+            if (m_line.size() + n > kMaxLineBytes) {
+                m_lineTooLong = true;
+                m_line.clear();
+                qCWarning(lcLink) << QStringLiteral("接收的一行过长(超过 %1 字节)，已丢弃到行尾")
+                                         .arg(kMaxLineBytes);
+            } else {
+                m_line.append(data + from, n);
+            }
+        }
+        from = end;
+        if (found) {
+            lineDone();
+            if (firstOnly)
+                break;
+        }
+    }
+    return from;
+}
+
+void CCHelper::lineDone()
+{
+    if (!m_lineTooLong) {
+        if (m_intake && !m_intake->raw && !m_lineEarly) {
+            m_intake->lines.append(m_line);
+            m_intake->lineEnded = true;
+        } else {
+            m_unsolicited.append(m_line);
+        }
+    }
+    dropPartialLine();
+}
+
+void CCHelper::dropPartialLine()
+{
+    m_line.clear();
+    m_lineTooLong = false;
+    m_lineEarly = false;
+}
+
+void CCHelper::emitUnsolicited()
+{
+    // One at a time from the queue: a listener that processes events may
+    // hand on later lines itself, and the order still holds.
+    while (!m_unsolicited.isEmpty())
+        emit clientReceived(decodeText(m_unsolicited.takeFirst()));
+}
+
 void CCHelper::new_data_received()
 {
     QIODevice *device = qobject_cast<QIODevice *>(sender());
@@ -424,12 +586,13 @@ void CCHelper::new_data_received()
         device = m_device;
     if (!device || device != m_device)
         return;
+    // Read at once, whoever holds the lock: bytes left in the device would
+    // pile up without bound.
+    pull(device);
+    if (m_intake)
+        return; // a waiting sender gathers these bytes itself
     if (!m_sendLock.tryLock())
-        return; // a waiting sender reads these bytes itself
-    QStringList lines;
-    while (device->canReadLine())
-        lines << QString::fromLocal8Bit(device->readLine());
+        return; // the sender hands the lines on when it is done
     m_sendLock.unlock();
-    for (const QString &line : qAsConst(lines))
-        emit clientReceived(line);
+    emitUnsolicited();
 }

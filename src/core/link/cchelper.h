@@ -97,6 +97,27 @@ private:
     bool transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes, bool waitReply,
                   bool textForm);
 
+    // What a waiting send gathers from the moment its command is written.
+    struct Intake
+    {
+        bool raw = false;        // "/V" address forms and read mode 1: bytes as they come
+        QByteArray bytes;        // raw reply bytes
+        QList<QByteArray> lines; // whole reply lines, line end kept
+        bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
+        bool tooMuch = false;    // raw reply ran over the cap
+    };
+    // Reads everything the device holds and hands it to the waiting send, or
+    // cuts it into unsolicited lines.
+    void pull(QIODevice *device);
+    void take(const char *data, int size);
+    // Cuts bytes into lines; with firstOnly it stops after the first line
+    // end. Returns how many bytes it used.
+    int cutLines(const char *data, int size, bool firstOnly);
+    void lineDone();
+    void dropPartialLine();
+    // Hands the gathered unsolicited lines on; the send lock must be free.
+    void emitUnsolicited();
+
     static CCHelper *s_instance;
 
     QMutex m_sendLock;
@@ -111,4 +132,13 @@ private:
     bool m_autoReconnect = false;
     QTimer *m_reconnectTimer = nullptr;
     int m_reconnectDelayMs = 6000;
+
+    // Line assembly. A line may be at most kMaxLineBytes long, line end
+    // included; the bytes of a longer one are dropped up to its end.
+    QByteArray m_line;          // the line being received, without its end yet
+    bool m_lineTooLong = false; // the line ran over the cap
+    bool m_lineEarly = false;   // it began before the waiting command was written
+    QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
+    Intake *m_intake = nullptr;      // the waiting send's, while it gathers
+    bool m_inSerialError = false;    // a serial error is being reported
 };
