@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     out << QStringLiteral("reachability by:             %1\n")
                .arg(program ? QStringLiteral("ping program (ICMP sockets refused)")
                             : QStringLiteral("first way the system grants"));
-    out << QStringLiteral("ping 127.0.0.1 alone:        %1 ms per call\n").arg(pingMs, 0, 'f', 2);
+    out << QStringLiteral("ping 127.0.0.1 alone:        %1 ms per call\n").arg(pingMs, 0, 'f', 3);
     out << QStringLiteral("%1 waited commands:        %2 ms total, %3 ms each, %4 ms beyond the "
                           "200 ms settle\n")
                .arg(count)
