@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
     clock.start();
     for (int i = 0; i < 20; ++i)
         VortanHelper::pingHost(QStringLiteral("127.0.0.1"), 3000);
-    const double pingMs = clock.elapsed() / 20.0;
+    const double pingMs = clock.nsecsElapsed() / 1e6 / 20.0;
 
     CCHelper *link = CCHelper::getInstance();
     link->connectToDevice(0, QStringLiteral("127.0.0.1"), port, QString());
