@@ -1,6 +1,10 @@
 // Times the matrix link against a running matrix-sim: waited commands and
-// fire-and-forget commands, with the real reachability check (ping).
-//   link-bench <port> [count]
+// fire-and-forget commands, with the real reachability check; then the time
+// from handing a command to the link to its bytes arriving at a listener
+// (drop to wire), as median, 90th percentile and maximum.
+//   link-bench <port> [count] [--program]
+// --program refuses ICMP sockets, so the ping program decides reachability
+// (the way taken where the system grants no ICMP socket).
 #include "cchelper.h"
 #include "helpers.h"
 #include "vortanhelper.h"
@@ -9,6 +13,96 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+// A device stand-in on 127.0.0.1 that notes when each command arrives.
+class WireListener
+{
+public:
+    bool listen()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), size) != 0
+            || ::listen(m_fd, 1) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            return false;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    ~WireListener()
+    {
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    // Arrival time of the next read; waits at most 5 s.
+    bool nextArrival(SteadyClock::time_point *when)
+    {
+        const auto giveUp = SteadyClock::now() + std::chrono::seconds(5);
+        while (m_arrivals.load() <= m_taken) {
+            if (SteadyClock::now() > giveUp)
+                return false;
+            std::this_thread::yield();
+        }
+        *when = m_last.load();
+        m_taken = m_arrivals.load();
+        return true;
+    }
+
+private:
+    void serve()
+    {
+        const int conn = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0)
+            return;
+        char buf[4096];
+        for (;;) {
+            const ssize_t got = ::recv(conn, buf, sizeof buf, 0);
+            if (got <= 0)
+                break;
+            m_last.store(SteadyClock::now());
+            m_arrivals.fetch_add(1);
+        }
+        ::close(conn);
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<SteadyClock::time_point> m_last{};
+    std::atomic<int> m_arrivals{0};
+    int m_taken = 0;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,14 +114,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int port = QString::fromLocal8Bit(argv[1]).toInt();
-    const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
+    const int count = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
+    const bool program = app.arguments().contains(QStringLiteral("--program"));
+    if (program)
+        VortanHelper::setIcmpSocketOpener([](int, int) {
+            errno = EACCES;
+            return -1;
+        });
     VortanHelper::Device_Type = 8;
 
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 20; ++i)
         VortanHelper::pingHost(QStringLiteral("127.0.0.1"), 3000);
-    const double pingMs = clock.elapsed() / 20.0;
+    const double pingMs = clock.nsecsElapsed() / 1e6 / 20.0;
 
     CCHelper *link = CCHelper::getInstance();
     link->connectToDevice(0, QStringLiteral("127.0.0.1"), port, QString());
@@ -49,7 +149,30 @@ int main(int argc, char *argv[])
         failures += !link->sendData(QStringLiteral("%1V%2.").arg(i % 8 + 1).arg(i % 8 + 1), false);
     const double fired = clock.elapsed();
 
-    out << QStringLiteral("ping 127.0.0.1 alone:        %1 ms per call\n").arg(pingMs, 0, 'f', 2);
+    // Drop to wire: one command at a time into a listener of our own.
+    WireListener wire;
+    std::vector<double> wireMs;
+    if (wire.listen()) {
+        link->connectToDevice(0, QStringLiteral("127.0.0.1"), wire.port(), QString());
+        for (int i = 0; i < count && link->isConnected(); ++i) {
+            const auto t0 = SteadyClock::now();
+            failures += !link->sendData(QStringLiteral("%1V%2.").arg(i % 8 + 1).arg(i % 8 + 1), false);
+            SteadyClock::time_point arrived;
+            if (!wire.nextArrival(&arrived)) {
+                ++failures;
+                break;
+            }
+            wireMs.push_back(std::chrono::duration<double, std::milli>(arrived - t0).count());
+        }
+        link->disConnectToDevice();
+    }
+    if (wireMs.size() != size_t(count))
+        ++failures;
+
+    out << QStringLiteral("reachability by:             %1\n")
+               .arg(program ? QStringLiteral("ping program (ICMP sockets refused)")
+                            : QStringLiteral("first way the system grants"));
+    out << QStringLiteral("ping 127.0.0.1 alone:        %1 ms per call\n").arg(pingMs, 0, 'f', 3);
     out << QStringLiteral("%1 waited commands:        %2 ms total, %3 ms each, %4 ms beyond the "
                           "200 ms settle\n")
                .arg(count)
@@ -60,6 +183,12 @@ int main(int argc, char *argv[])
                .arg(count)
                .arg(fired, 0, 'f', 0)
                .arg(fired / count, 0, 'f', 2);
+    if (!wireMs.empty())
+        out << QStringLiteral("drop to wire (%1 commands):  median %2 ms, p90 %3 ms, max %4 ms\n")
+                   .arg(wireMs.size())
+                   .arg(percentile(wireMs, 0.5), 0, 'f', 3)
+                   .arg(percentile(wireMs, 0.9), 0, 'f', 3)
+                   .arg(percentile(wireMs, 1.0), 0, 'f', 3);
     out << QStringLiteral("failed sends: %1\n").arg(failures);
     out.flush();
     CCHelper::destroyInstance();

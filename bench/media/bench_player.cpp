@@ -1,5 +1,8 @@
 // Plays one address in N preview players for a fixed time, the way the
-// console's preview tiles do, and prints one line of figures:
+// console's preview tiles do, and prints one line of figures. An address
+// holding %1 gives every player its own, with %1 = the player's number from 0.
+// --codec-threads hands "threads" to the decoder (unset: the player's own
+// choice).
 //   RESULT first_frame_ms=<max over players> decoded=<sum> shown=<sum> players=<N> seconds=<s>
 // Processor time and memory are measured from outside (run_bench.py).
 
@@ -23,7 +26,8 @@ int main(int argc, char **argv)
     QCommandLineOption secondsOpt("seconds", "playing time", "s", "60");
     QCommandLineOption countOpt("players", "number of players", "n", "1");
     QCommandLineOption sizeOpt("tile", "tile size WxH", "size", "200x130");
-    parser.addOptions({secondsOpt, countOpt, sizeOpt});
+    QCommandLineOption threadsOpt("codec-threads", "decoder threads (0 automatic)", "n");
+    parser.addOptions({secondsOpt, countOpt, sizeOpt, threadsOpt});
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -48,8 +52,10 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     for (int i = 0; i < count; ++i) {
         auto *player = new Media::Player(&app);
-        player->setFile(url);
+        player->setFile(url.contains(QLatin1String("%1")) ? url.arg(i) : url);
         player->setOptionsForFormat(options);
+        if (parser.isSet(threadsOpt))
+            player->setOptionsForVideoCodec({{"threads", parser.value(threadsOpt).toInt()}});
         player->setInterruptTimeout(6000);
         player->setBufferMode(Media::BufferPackets);
         player->setBufferValue(1);

@@ -1,19 +1,39 @@
 #!/usr/bin/python3
 """Preview player benchmark.
 
-Serves a loopback RTSP stream (H.264, 1920x1080, 25 fps) and plays it for the
-same time once with `ffmpeg -rtsp_transport tcp -i URL -f null -` and once
-with the console's player (orvix_media_bench, one preview tile), then prints
-the processor seconds of each, their ratio, peak memory and the time from
-play to the first frame. With --multi N it also plays a 1280x720 stream in N
-players at once and reports whether every player decoded every frame.
+Serves loopback RTSP streams (H.264 over RTSP/TCP) and plays each with the
+console's player (orvix_media_bench) and with a peer, in interleaved pairs
+(A B, B A, A B, ...; at least 3), and prints per pair and as min / median /
+max the processor seconds of each side and their ratio player/peer, taken
+per decoded frame (ffmpeg's count from -progress). The peer is ffmpeg as it
+runs by default (its own thread count).
 
-Usage: bench/media/run_bench.py [--build DIR] [--seconds 60] [--multi 16]
+Runs, each on its own freshly started source:
+  1. 1080p25 static colour bars (several slices per frame), offscreen,
+     against `ffmpeg -f null` reading the same stream;
+  2. 1080p25 camera-like stream (moving picture, one slice per frame),
+     offscreen, against ffmpeg;
+  3. the camera-like stream with the player on an X server (Xvfb), against
+     ffmpeg (--no-x skips it);
+  4. N x 720p25 camera-like streams, one path per player, against N ffmpeg
+     processes at once (--multi 0 skips it).
+First frames are compared like for like: ffmpeg with the player's own probe
+options (2 KB probe, 40 ms analysis, direct I/O), timed as a whole process
+to its first decoded frame, beside the player's time from play() to its
+first shown frame.
+
+Fails (exit 1) when a side decodes nothing, a peer exits with an error, or
+the player reports no result; exit 2 when the goals below are missed.
+
+Usage: bench/media/run_bench.py [--build DIR] [--seconds 20] [--pairs 3]
+                                [--multi 16] [--no-x]
 """
 
 import argparse
 import os
 import re
+import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -21,107 +41,207 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 PYTHON = "/usr/bin/python3"
+PROBE = ["-avioflags", "direct", "-probesize", "2048", "-analyzeduration", "40000"]
+GOAL_SINGLE = 1.05
+GOAL_MULTI = 0.9
 
 
-def start_source(width, height, fps):
-    proc = subprocess.Popen(
-        [PYTHON, os.path.join(ROOT, "tools", "rtsp-source", "rtsp_source.py"), "--port", "0",
-         "--width", str(width), "--height", str(height), "--fps", str(fps), "--exit-with-stdin"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+class Broken(Exception):
+    pass
+
+
+def start_source(width, height, camera, channels=0):
+    cmd = [PYTHON, os.path.join(ROOT, "tools", "rtsp-source", "rtsp_source.py"), "--port", "0",
+           "--width", str(width), "--height", str(height), "--fps", "25", "--exit-with-stdin"]
+    if camera:
+        cmd += ["--camera", "--pattern", "ball"]
+    if channels:
+        cmd += ["--channels", str(channels)]
+    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = proc.stdout.readline()
     if not line.startswith("READY "):
         proc.kill()
-        sys.exit("RTSP source did not start: %r" % line)
-    return proc, line.split()[2]
+        raise Broken("RTSP source did not start: %r" % line)
+    time.sleep(1.0)
+    return proc, line.split()[2:]
 
 
-def run_measured(cmd, env=None):
+def stop_source(proc):
+    proc.stdin.close()
+    proc.terminate()
+    proc.wait()
+
+
+def run_measured(cmds, env=None):
+    """Runs the commands at once; returns summed CPU seconds, the largest
+    peak RSS in MiB, wall seconds, their outputs and their exit statuses."""
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    chunks = []
-    fd = proc.stdout.fileno()
-    while True:
-        data = os.read(fd, 65536)
-        if not data:
-            break
-        chunks.append(data)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.monotonic() - start
-    cpu = usage.ru_utime + usage.ru_stime
-    peak_mib = usage.ru_maxrss / 1024.0
-    return cpu, peak_mib, wall, b"".join(chunks).decode(errors="replace"), status
+    procs = [subprocess.Popen(c, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+             for c in cmds]
+    out = [p.stdout.read().decode(errors="replace") for p in procs]
+    cpu, peak, statuses = 0.0, 0.0, []
+    for p in procs:
+        _, status, usage = os.wait4(p.pid, 0)
+        cpu += usage.ru_utime + usage.ru_stime
+        peak = max(peak, usage.ru_maxrss / 1024.0)
+        statuses.append(os.waitstatus_to_exitcode(status))
+    return cpu, peak, time.monotonic() - start, out, statuses
+
+
+def ffmpeg_cmd(url, seconds):
+    return ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-progress", "pipe:1",
+            "-rtsp_transport", "tcp", "-i", url, "-t", str(seconds), "-f", "null", "-"]
+
+
+def ffmpeg_frames(progress):
+    frames = re.findall(r"^frame=(\d+)", progress, re.M)
+    return int(frames[-1]) if frames else 0
 
 
 def ffmpeg_first_frame(url):
-    """Time until the ffmpeg command has decoded its first frame."""
+    """Whole-process time to the first decoded frame, with the player's probe."""
     start = time.monotonic()
-    subprocess.run(["ffmpeg", "-v", "quiet", "-rtsp_transport", "tcp", "-i", url,
-                    "-frames:v", "1", "-f", "null", "-"], check=False)
+    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp"] + PROBE
+                       + ["-i", url, "-frames:v", "1", "-f", "null", "-"], check=False)
+    if r.returncode != 0:
+        raise Broken("ffmpeg could not decode a first frame of %s" % url)
     return (time.monotonic() - start) * 1000.0
+
+
+def player_result(out, statuses):
+    m = re.search(r"first_frame_ms=(-?\d+) decoded=(\d+) shown=(\d+)", out[0])
+    if not m or statuses[0] != 0:
+        raise Broken("player printed no result (exit %s): %r" % (statuses, out))
+    first, decoded, shown = int(m.group(1)), int(m.group(2)), int(m.group(3))
+    if decoded == 0 or first < 0:
+        raise Broken("player decoded nothing (first frame %d ms, decoded %d)" % (first, decoded))
+    return first, decoded, shown
+
+
+def stats(values, digits=2):
+    f = "%%.%df" % digits
+    return ("min " + f + " / median " + f + " / max " + f) % (
+        min(values), statistics.median(values), max(values))
+
+
+def compare(title, urls, args, env, goal):
+    """Interleaved pairs: player (A) and peer (B) on the same source."""
+    bench = os.path.join(args.build, "bench", "orvix_media_bench")
+    n = len(urls)
+    url_arg = urls[0] if n == 1 else urls[0].replace("channel=0_", "channel=%1_")
+    ratios, a_cpu, b_cpu, a_mem, b_mem, firsts = [], [], [], [], [], []
+    print("%s, %d s per side, %d pairs" % (title, args.seconds, args.pairs), flush=True)
+    for i in range(args.pairs):
+        order = ("A", "B") if i % 2 == 0 else ("B", "A")
+        got = {}
+        for side in order:
+            if side == "A":
+                cpu, mem, wall, out, st = run_measured(
+                    [[bench, url_arg, "--seconds", str(args.seconds), "--players", str(n)]], env)
+                first, decoded, shown = player_result(out, st)
+                got["A"] = (cpu, mem, first, decoded, shown)
+            else:
+                cpu, mem, wall, out, st = run_measured([ffmpeg_cmd(u, args.seconds) for u in urls])
+                if any(st):
+                    raise Broken("ffmpeg exited with %s" % st)
+                frames = [ffmpeg_frames(o) for o in out]
+                if min(frames) == 0:
+                    raise Broken("an ffmpeg process decoded nothing: %s" % frames)
+                got["B"] = (cpu, mem, sum(frames))
+        # Per decoded frame: the sides need not decode exactly as many.
+        ratio = (got["A"][0] / got["A"][3]) / (got["B"][0] / got["B"][2])
+        ratios.append(ratio)
+        a_cpu.append(got["A"][0]), b_cpu.append(got["B"][0])
+        a_mem.append(got["A"][1]), b_mem.append(got["B"][1])
+        firsts.append(got["A"][2])
+        print("  pair %d (%s): player CPU %.2f s (decoded %d, shown %d), peer CPU %.2f s "
+              "(decoded %d), ratio %.3f" % (i + 1, "".join(order), got["A"][0], got["A"][3],
+                                            got["A"][4], got["B"][0], got["B"][2], ratio),
+              flush=True)
+    print("  player CPU s : %s" % stats(a_cpu))
+    print("  peer CPU s   : %s" % stats(b_cpu))
+    print("  peak RSS MiB : player %s; peer %s" % (stats(a_mem, 1), stats(b_mem, 1)))
+    print("  CPU per frame, player/peer: %s (goal <= %.2f)" % (stats(ratios, 3), goal), flush=True)
+    return statistics.median(ratios), firsts
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        return xvfb, ":" + f.readline().strip()
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--seconds", type=int, default=60)
+    ap.add_argument("--seconds", type=int, default=20)
+    ap.add_argument("--pairs", type=int, default=3)
     ap.add_argument("--multi", type=int, default=16, help="players of the 720p run, 0 skips it")
+    ap.add_argument("--no-x", action="store_true", help="skip the run under Xvfb")
     args = ap.parse_args()
+    if args.pairs < 3:
+        ap.error("--pairs must be at least 3")
+    if args.seconds < 5:
+        ap.error("--seconds must be at least 5")
     bench = os.path.join(args.build, "bench", "orvix_media_bench")
     if not os.access(bench, os.X_OK):
         sys.exit("build orvix_media_bench first: %s" % bench)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    offscreen = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    missed = []
 
-    source, url = start_source(1920, 1080, 25)
-    try:
-        time.sleep(1.0)
-        ff_first = ffmpeg_first_frame(url)
-        ff_cpu, ff_mem, ff_wall, _, _ = run_measured(
-            ["ffmpeg", "-v", "quiet", "-rtsp_transport", "tcp", "-i", url,
-             "-t", str(args.seconds), "-f", "null", "-"])
-        pl_cpu, pl_mem, pl_wall, out, _ = run_measured(
-            [bench, url, "--seconds", str(args.seconds), "--players", "1"], env)
-    finally:
-        source.stdin.close()
-        source.terminate()
-        source.wait()
-    m = re.search(r"first_frame_ms=(-?\d+) decoded=(\d+) shown=(\d+)", out)
-    if not m:
-        sys.exit("player printed no result: %r" % out)
-    first_ms, decoded, shown = int(m.group(1)), int(m.group(2)), int(m.group(3))
+    for title, camera in (("1080p25 static bars (sliced), offscreen", False),
+                          ("1080p25 camera-like (one slice per frame), offscreen", True)):
+        source, urls = start_source(1920, 1080, camera)
+        try:
+            ff_first = [ffmpeg_first_frame(urls[0]) for _ in range(args.pairs)]
+            ratio, firsts = compare(title, urls, args, offscreen, GOAL_SINGLE)
+        finally:
+            stop_source(source)
+        print("  first frame ms: player (play to shown) %s; ffmpeg with the same probe "
+              "(whole process) %s" % (stats(firsts, 0), stats(ff_first, 0)), flush=True)
+        if ratio > GOAL_SINGLE:
+            missed.append(title)
 
-    print("1080p25 H.264 over RTSP/TCP, %d s" % args.seconds)
-    print("  ffmpeg -f null : CPU %.2f s, peak RSS %.1f MiB, wall %.1f s, first frame %.0f ms"
-          % (ff_cpu, ff_mem, ff_wall, ff_first))
-    print("  console player : CPU %.2f s, peak RSS %.1f MiB, wall %.1f s, first frame %d ms, "
-          "decoded %d, shown %d" % (pl_cpu, pl_mem, pl_wall, first_ms, decoded, shown))
-    print("  CPU ratio player/ffmpeg: %.3f (goal <= 1.15); first frame goal < 1000 ms"
-          % (pl_cpu / ff_cpu if ff_cpu > 0 else float("nan")))
+    if not args.no_x:
+        if not shutil.which("Xvfb"):
+            raise Broken("Xvfb is missing (use --no-x to skip the X run)")
+        xvfb, display = start_xvfb()
+        source, urls = start_source(1920, 1080, True)
+        try:
+            env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display)
+            env.pop("QT_XCB_GL_INTEGRATION", None)
+            ratio, _ = compare("1080p25 camera-like, player on X (Xvfb)", urls, args, env,
+                               GOAL_SINGLE)
+        finally:
+            stop_source(source)
+            xvfb.terminate()
+            xvfb.wait()
+        print("  (the goal under X is against gst-launch, not run here; this is against ffmpeg)")
 
     if args.multi > 0:
-        seconds = max(10, args.seconds // 2)
-        source, url = start_source(1280, 720, 25)
+        source, urls = start_source(1280, 720, True, channels=args.multi)
         try:
-            time.sleep(1.0)
-            cpu, mem, wall, out, _ = run_measured(
-                [bench, url, "--seconds", str(seconds), "--players", str(args.multi)], env)
+            ratio, _ = compare("%d x 720p25 camera-like, one path each, offscreen, against %d "
+                               "ffmpeg processes" % (args.multi, args.multi),
+                               urls, args, offscreen, GOAL_MULTI)
         finally:
-            source.stdin.close()
-            source.terminate()
-            source.wait()
-        m = re.search(r"first_frame_ms=(-?\d+) decoded=(\d+) shown=(\d+)", out)
-        if not m:
-            sys.exit("player printed no result: %r" % out)
-        first_ms, decoded, shown = int(m.group(1)), int(m.group(2)), int(m.group(3))
-        # Frames the stream carried while the players ran, less the start-up.
-        expected = args.multi * 25 * (seconds - first_ms / 1000.0)
-        print("%d x 720p25 previews, %d s" % (args.multi, seconds))
-        print("  CPU %.2f s (%.2f cores), peak RSS %.1f MiB, slowest first frame %d ms"
-              % (cpu, cpu / wall, mem, first_ms))
-        print("  decoded %d of about %.0f frames (%.1f%%), shown %d (%.1f%% of decoded)"
-              % (decoded, expected, 100.0 * decoded / expected, shown,
-                 100.0 * shown / decoded if decoded else 0.0))
+            stop_source(source)
+        if ratio > GOAL_MULTI:
+            missed.append("%d x 720p" % args.multi)
+
+    if missed:
+        print("goals missed: %s" % "; ".join(missed))
+        return 2
+    print("all goals met")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except Broken as e:
+        print("FAIL: %s" % e)
+        sys.exit(1)

@@ -257,8 +257,16 @@ void initLanguageAndStyle(const QString &programFolder)
     VortanHelper::languageIndex = index;
 }
 
+void disableUnusedGlIntegration()
+{
+    static const char name[] = "QT_XCB_GL_INTEGRATION";
+    if (!qEnvironmentVariableIsSet(name))
+        qputenv(name, QByteArrayLiteral("none"));
+}
+
 int run(int argc, char *argv[])
 {
+    disableUnusedGlIntegration();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     registerApplicationResources();

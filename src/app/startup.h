@@ -12,6 +12,12 @@ constexpr int RestartExitCode = 773;
 
 int run(int argc, char *argv[]);
 
+// Keeps the xcb platform from loading its GL integration (and the GL driver
+// libraries behind it): the console paints every window without OpenGL.
+// Runs before the application object exists; a QT_XCB_GL_INTEGRATION the
+// user set, even empty, is kept.
+void disableUnusedGlIntegration();
+
 void initData();
 void initLanguageAndStyle();
 // The same with an explicit program folder (tests use a temporary one).

@@ -6,12 +6,22 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegExp>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace VortanHelper {
 
@@ -22,6 +32,18 @@ PingFunction &pingOverride()
     return fn;
 }
 
+IcmpSocketOpener &icmpOpenerOverride()
+{
+    static IcmpSocketOpener fn;
+    return fn;
+}
+
+QString &pingProgramOverride()
+{
+    static QString program;
+    return program;
+}
+
 // A host name or address that can be handed to ping as one argument: no
 // leading '-', no blanks or shell characters.
 bool isSafeHostArgument(const QString &address)
@@ -30,13 +52,12 @@ bool isSafeHostArgument(const QString &address)
     return re.match(address).hasMatch();
 }
 
-bool systemPing(const QString &address, int timeoutMs)
+bool programPing(const QString &address, int timeoutMs)
 {
-    if (!isSafeHostArgument(address))
-        return false;
     const int seconds = qMax(1, (timeoutMs + 999) / 1000);
     QProcess ping;
-    ping.setProgram(QStringLiteral("ping"));
+    const QString &program = pingProgramOverride();
+    ping.setProgram(program.isEmpty() ? QStringLiteral("ping") : program);
     ping.setArguments({QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
                        QString::number(seconds), QStringLiteral("--"), address});
     ping.setProcessChannelMode(QProcess::MergedChannels);
@@ -51,12 +72,168 @@ bool systemPing(const QString &address, int timeoutMs)
     }
     return ping.exitStatus() == QProcess::NormalExit && ping.exitCode() == 0;
 }
+
+int openIcmpSocket(int family, int type)
+{
+    if (icmpOpenerOverride())
+        return icmpOpenerOverride()(family, type);
+    return ::socket(family, type | SOCK_CLOEXEC,
+                    family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+}
+
+quint16 internetChecksum(const unsigned char *data, size_t size)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        sum += quint32(data[i]) << 8 | data[i + 1];
+    if (size % 2)
+        sum += quint32(data[size - 1]) << 8;
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return quint16(~sum);
+}
+
+enum class Echo { Reply, NoReply, NoSocket };
+
+constexpr size_t kIcmpHeader = 8;
+constexpr size_t kEchoPayload = 56; // what ping sends by default
+
+// One echo request to address over an ICMP socket of the given type, and
+// the wait for its reply: same sequence number, same payload and, on raw
+// sockets (which see every echo of the host), same identifier. Anything else
+// that arrives is passed over.
+Echo icmpEcho(const QHostAddress &address, int type, int timeoutMs)
+{
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int family = v6 ? AF_INET6 : AF_INET;
+    const int fd = openIcmpSocket(family, type);
+    if (fd < 0)
+        return Echo::NoSocket;
+
+    sockaddr_storage peer;
+    std::memset(&peer, 0, sizeof peer);
+    socklen_t peerSize;
+    if (v6) {
+        auto *a = reinterpret_cast<sockaddr_in6 *>(&peer);
+        a->sin6_family = AF_INET6;
+        const Q_IPV6ADDR ip = address.toIPv6Address();
+        std::memcpy(&a->sin6_addr, ip.c, 16);
+        a->sin6_scope_id = address.scopeId().toUInt();
+        peerSize = sizeof *a;
+    } else {
+        auto *a = reinterpret_cast<sockaddr_in *>(&peer);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(address.toIPv4Address());
+        peerSize = sizeof *a;
+    }
+
+    static std::atomic<quint16> nextSequence{quint16(QRandomGenerator::global()->generate())};
+    const quint16 sequence = nextSequence.fetch_add(1);
+    // The kernel chooses the identifier of a datagram socket; a raw one
+    // carries ours.
+    const quint16 identifier = quint16(QRandomGenerator::global()->generate());
+    unsigned char request[kIcmpHeader + kEchoPayload];
+    std::memset(request, 0, sizeof request);
+    request[0] = v6 ? 128 : 8; // echo request
+    request[4] = identifier >> 8;
+    request[5] = identifier & 0xff;
+    request[6] = sequence >> 8;
+    request[7] = sequence & 0xff;
+    quint32 token[kEchoPayload / sizeof(quint32)];
+    QRandomGenerator::global()->fillRange(token);
+    std::memcpy(request + kIcmpHeader, token, sizeof token);
+    if (!v6 && type == SOCK_RAW) {
+        const quint16 sum = internetChecksum(request, sizeof request);
+        request[2] = sum >> 8;
+        request[3] = sum & 0xff;
+    }
+    // Datagram sockets and IPv6 raw sockets fill in the checksum themselves.
+
+    QElapsedTimer clock;
+    clock.start();
+    Echo result = Echo::NoReply;
+    // Connected, the socket only sees what the host sends back.
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), peerSize) == 0
+        && ::send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request)) {
+        unsigned char reply[1500];
+        for (;;) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0)
+                break;
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            const ssize_t got = ::recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                    continue;
+                break; // an ICMP error for the host (unreachable): no reply
+            }
+            const unsigned char *icmp = reply;
+            size_t size = size_t(got);
+            if (!v6 && type == SOCK_RAW) {
+                // IPv4 raw sockets receive the IP header too.
+                const size_t ipHeader = size ? size_t(reply[0] & 0x0f) * 4 : 0;
+                if (ipHeader < 20 || size < ipHeader)
+                    continue;
+                icmp += ipHeader;
+                size -= ipHeader;
+            }
+            if (size != sizeof request || icmp[0] != (v6 ? 129 : 0) || icmp[1] != 0)
+                continue;
+            if (icmp[6] != request[6] || icmp[7] != request[7])
+                continue;
+            if (type == SOCK_RAW && (icmp[4] != request[4] || icmp[5] != request[5]))
+                continue;
+            if (std::memcmp(icmp + kIcmpHeader, request + kIcmpHeader, kEchoPayload) != 0)
+                continue;
+            result = Echo::Reply;
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool systemPing(const QString &address, int timeoutMs)
+{
+    if (!isSafeHostArgument(address))
+        return false;
+    QHostAddress ip;
+    if (ip.setAddress(address)
+        && (ip.protocol() == QAbstractSocket::IPv4Protocol
+            || ip.protocol() == QAbstractSocket::IPv6Protocol)) {
+        for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
+            const Echo echo = icmpEcho(ip, type, timeoutMs);
+            if (echo != Echo::NoSocket)
+                return echo == Echo::Reply;
+        }
+    }
+    return programPing(address, timeoutMs);
+}
 } // namespace
 
 PingFunction setPingFunction(PingFunction fn)
 {
     PingFunction previous = pingOverride();
     pingOverride() = std::move(fn);
+    return previous;
+}
+
+IcmpSocketOpener setIcmpSocketOpener(IcmpSocketOpener opener)
+{
+    IcmpSocketOpener previous = icmpOpenerOverride();
+    icmpOpenerOverride() = std::move(opener);
+    return previous;
+}
+
+QString setPingProgram(const QString &program)
+{
+    const QString previous = pingProgramOverride();
+    pingProgramOverride() = program;
     return previous;
 }
 

@@ -8,15 +8,31 @@
 // event-processing delay, integer extraction and text helpers.
 namespace VortanHelper {
 
-// Whether the host answers one echo request within timeoutMs. Runs the
-// system's ping with the address as its own argument; addresses that are not
-// a plain IPv4 address or host name are refused without running anything.
+// Whether the host answers one echo request within timeoutMs. An IPv4 or
+// IPv6 address is asked in-process through an ICMP socket: an unprivileged
+// datagram socket where the system allows them (net.ipv4.ping_group_range),
+// else a raw one where the process may open it. Where neither can be opened,
+// and for host names, the system's ping runs with the address as its own
+// argument and its exit status decides; texts that are not a plain address
+// or host name are refused without running anything.
 bool pingHost(const QString &address, int timeoutMs);
 
 // Replaces the reachability test (tests inject a fake); an empty function
 // restores the real one. Returns the previous override.
 using PingFunction = std::function<bool(const QString &address, int timeoutMs)>;
 PingFunction setPingFunction(PingFunction fn);
+
+// Opens the ICMP socket of the real test: family AF_INET or AF_INET6, type
+// SOCK_DGRAM (unprivileged) or SOCK_RAW. Returns a descriptor, or -1 with
+// errno set when the system refuses it. Tests replace it to refuse sockets or
+// to answer in place of a host; an empty function restores the real one.
+// Returns the previous opener.
+using IcmpSocketOpener = std::function<int(int family, int type)>;
+IcmpSocketOpener setIcmpSocketOpener(IcmpSocketOpener opener);
+
+// The program run where no ICMP socket can be opened ("ping" by default; an
+// empty text restores it). Returns the previous program.
+QString setPingProgram(const QString &program);
 
 // Whether a TCP connection to host:port is made within timeoutMs.
 bool probeTcpHost(const QString &host, int port, int timeoutMs);

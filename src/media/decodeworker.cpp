@@ -320,8 +320,11 @@ DecodeWorker::Outcome DecodeWorker::openInput(Session &s)
         return Outcome::Failed;
     }
     s.dec->pkt_timebase = st->time_base;
-    // Slice threads add no delay; options given by the caller override these.
-    s.dec->thread_count = 0;
+    // One thread per picture: previews are small and cameras send one slice
+    // per frame, so extra slice threads would only wait. Slice threading
+    // (no added delay) is kept for callers that ask for more threads through
+    // the codec options, which override both settings.
+    s.dec->thread_count = 1;
     s.dec->thread_type = FF_THREAD_SLICE;
     AVDictionary *codecOptions = toDictionary(m_config.videoCodecOptions);
     ret = avcodec_open2(s.dec, codec, &codecOptions);

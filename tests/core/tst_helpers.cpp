@@ -2,10 +2,15 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TstHelpers : public QObject
 {
@@ -24,6 +29,10 @@ private slots:
     void pingRefusesOptionLikeAddress();
     void pingLoopback();
     void pingFake();
+    void pingIcmpSocket_data();
+    void pingIcmpSocket();
+    void pingProgramFallback_data();
+    void pingProgramFallback();
     void probeTcp();
 };
 
@@ -177,6 +186,132 @@ void TstHelpers::pingFake()
     QVERIFY(!VortanHelper::pingHost("10.0.0.2", 3000));
     VortanHelper::setPingFunction(previous);
     QCOMPARE(asked, QStringList({"10.0.0.1", "10.0.0.2"}));
+}
+
+namespace {
+// A stand-in for the ping program: records its arguments, exits with code.
+QString writeFakePing(const QTemporaryDir &dir, int code)
+{
+    const QString path = dir.filePath("fake-ping");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n")
+                     .arg(dir.filePath("args"))
+                     .arg(code)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// Restores the real reachability test when a test ends.
+struct RealPingGuard
+{
+    RealPingGuard()
+    {
+        VortanHelper::setPingFunction({});
+    }
+    ~RealPingGuard()
+    {
+        VortanHelper::setIcmpSocketOpener({});
+        VortanHelper::setPingProgram(QString());
+    }
+};
+} // namespace
+
+void TstHelpers::pingIcmpSocket_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("type");
+    QTest::newRow("IPv4 datagram") << "127.0.0.1" << int(SOCK_DGRAM);
+    QTest::newRow("IPv4 raw") << "127.0.0.1" << int(SOCK_RAW);
+    QTest::newRow("IPv6 datagram") << "0:0:0:0:0:0:0:1" << int(SOCK_DGRAM);
+    QTest::newRow("IPv6 raw") << "0:0:0:0:0:0:0:1" << int(SOCK_RAW);
+}
+
+// The loopback address answers over the ICMP socket the system grants,
+// without running any program.
+void TstHelpers::pingIcmpSocket()
+{
+    QFETCH(QString, address);
+    QFETCH(int, type);
+    const bool v6 = address.contains(':');
+    const int family = v6 ? AF_INET6 : AF_INET;
+    const int probe = ::socket(family, type, v6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+    if (probe < 0)
+        QSKIP(qPrintable(QStringLiteral("this system refuses the socket: %1")
+                             .arg(QString::fromLocal8Bit(strerror(errno)))));
+    ::close(probe);
+    if (v6 && !QUdpSocket().bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+        QSKIP("no IPv6 loopback here");
+
+    RealPingGuard guard;
+    QTemporaryDir dir;
+    const QString fake = writeFakePing(dir, 0);
+    QVERIFY(!fake.isEmpty());
+    VortanHelper::setPingProgram(fake);
+    QList<int> asked;
+    VortanHelper::setIcmpSocketOpener([&](int f, int t) {
+        asked << t;
+        if (f != family || t != type) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::socket(f, t | SOCK_CLOEXEC, v6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+    });
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(VortanHelper::pingHost(address, 3000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+    QVERIFY2(!QFile::exists(dir.filePath("args")), "the ping program ran");
+    QCOMPARE(asked.last(), type);
+}
+
+void TstHelpers::pingProgramFallback_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QList<int>>("socketsAsked");
+
+    const QList<int> both{SOCK_DGRAM, SOCK_RAW};
+    QTest::newRow("no ICMP socket, host answers") << "127.0.0.1" << 0 << true << both;
+    QTest::newRow("no ICMP socket, host silent") << "127.0.0.1" << 1 << false << both;
+    QTest::newRow("no ICMP socket, IPv6") << "0:0:0:0:0:0:0:1" << 0 << true << both;
+    // A name is resolved by the program; no socket is tried for it.
+    QTest::newRow("host name") << "localhost" << 0 << true << QList<int>();
+    QTest::newRow("host name, silent") << "localhost" << 2 << false << QList<int>();
+}
+
+// Where the system refuses ICMP sockets, the ping program decides, asked
+// exactly as before.
+void TstHelpers::pingProgramFallback()
+{
+    QFETCH(QString, address);
+    QFETCH(int, exitCode);
+    QFETCH(bool, reachable);
+    QFETCH(QList<int>, socketsAsked);
+
+    RealPingGuard guard;
+    QTemporaryDir dir;
+    const QString fake = writeFakePing(dir, exitCode);
+    QVERIFY(!fake.isEmpty());
+    VortanHelper::setPingProgram(fake);
+    QList<int> asked;
+    VortanHelper::setIcmpSocketOpener([&](int, int type) {
+        asked << type;
+        errno = EACCES;
+        return -1;
+    });
+    QCOMPARE(VortanHelper::pingHost(address, 3000), reachable);
+    QCOMPARE(asked, socketsAsked);
+    QFile args(dir.filePath("args"));
+    QVERIFY2(args.open(QIODevice::ReadOnly), "the ping program did not run");
+    QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+             QStringList({"-c", "1", "-W", "3", "--", address}));
 }
 
 void TstHelpers::probeTcp()

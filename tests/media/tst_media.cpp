@@ -8,6 +8,7 @@
 #include "player.h"
 #include "widgetrenderer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
@@ -105,6 +106,8 @@ private slots:
     void repeat();
     void options_data();
     void options();
+    void decoderThreads_data();
+    void decoderThreads();
     void waitsForKeyframe();
 
     void rtspFirstFrameStopAndRestart();
@@ -383,6 +386,65 @@ void TestMedia::options()
         QCOMPARE(probe.started.count(), 0);
         QCOMPARE(probe.stopped.count(), 0);
     }
+}
+
+// Threads of this process started by decoding sessions: the session's own
+// thread is named after its class, and threads it starts (FFmpeg's workers)
+// inherit that name.
+static int decodingThreadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().contains("DecodeWo"))
+            ++count;
+    }
+    return count;
+}
+
+void TestMedia::decoderThreads_data()
+{
+    QTest::addColumn<QVariantHash>("codecOptions");
+    QTest::addColumn<int>("minExtra");
+    QTest::addColumn<int>("maxExtra");
+
+    // The session's own thread decodes: no worker threads by default.
+    QTest::newRow("default") << QVariantHash() << 1 << 1;
+    QTest::newRow("preview options") << QVariantHash() << 1 << 1;
+    // The codec options still choose more threads.
+    QTest::newRow("threads 4") << QVariantHash{{"threads", 4}} << 4 << 6;
+    QTest::newRow("threads auto") << QVariantHash{{"threads", "auto"}} << 2 << 1000;
+}
+
+void TestMedia::decoderThreads()
+{
+    QFETCH(QVariantHash, codecOptions);
+    QFETCH(int, minExtra);
+    QFETCH(int, maxExtra);
+    if (QByteArray(QTest::currentDataTag()) == "threads auto" && QThread::idealThreadCount() < 2)
+        QSKIP("one CPU: FFmpeg's automatic count is one thread");
+    const QString path = makeClip("moving.mp4",
+                                  {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    if (QByteArray(QTest::currentDataTag()) == "preview options")
+        player.setOptionsForFormat(previewFormatOptions());
+    player.setOptionsForVideoCodec(codecOptions);
+    player.setFrameRate(25);
+    QTRY_COMPARE_WITH_TIMEOUT(decodingThreadCount(), 0, 5000);
+    player.play(path);
+    QTRY_VERIFY_WITH_TIMEOUT(player.decodedFrames() >= 5, 10000);
+    const int extra = decodingThreadCount();
+    player.stop();
+    QVERIFY(player.waitForThreads(5000));
+    QCOMPARE(probe.errors.count(), 0);
+    QVERIFY2(extra >= minExtra && extra <= maxExtra,
+             qPrintable(QStringLiteral("%1 threads while playing").arg(extra)));
+    QTRY_COMPARE_WITH_TIMEOUT(decodingThreadCount(), 0, 5000);
 }
 
 // A raw H.264 stream whose first picture is lost: ten pictures that refer to

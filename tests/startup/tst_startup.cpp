@@ -37,6 +37,8 @@ private slots:
     void singleInstanceAfterKilledCopy();
     void restartOnlyOn773_data();
     void restartOnlyOn773();
+    void glIntegration_data();
+    void glIntegration();
 };
 
 void TstStartup::languageIndex_data()
@@ -262,6 +264,40 @@ void TstStartup::restartOnlyOn773()
         QCOMPARE(launched.first(), QCoreApplication::applicationFilePath());
         QVERIFY(releasedBeforeStart);
     }
+}
+
+void TstStartup::glIntegration_data()
+{
+    QTest::addColumn<bool>("userSet");
+    QTest::addColumn<QByteArray>("userValue");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("not set") << false << QByteArray() << QByteArrayLiteral("none");
+    QTest::newRow("user's choice") << true << QByteArrayLiteral("xcb_glx") << QByteArrayLiteral("xcb_glx");
+    QTest::newRow("user's empty value") << true << QByteArray("") << QByteArray("");
+}
+
+void TstStartup::glIntegration()
+{
+    QFETCH(bool, userSet);
+    QFETCH(QByteArray, userValue);
+    QFETCH(QByteArray, expected);
+    static const char name[] = "QT_XCB_GL_INTEGRATION";
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const QByteArray was = qgetenv(name);
+    if (userSet)
+        qputenv(name, userValue);
+    else
+        qunsetenv(name);
+
+    Startup::disableUnusedGlIntegration();
+    const bool isSet = qEnvironmentVariableIsSet(name);
+    const QByteArray value = qgetenv(name);
+    if (wasSet)
+        qputenv(name, was);
+    else
+        qunsetenv(name);
+    QVERIFY(isSet);
+    QCOMPARE(value, expected);
 }
 
 QTEST_MAIN(TstStartup)

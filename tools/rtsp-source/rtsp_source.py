@@ -42,6 +42,8 @@ def parse_args(argv):
     p.add_argument("--fps", type=int, default=25)
     p.add_argument("--pattern", default="smpte", choices=PATTERNS)
     p.add_argument("--keyint", type=int, default=0, help="frames between keyframes (default fps)")
+    p.add_argument("--camera", action="store_true",
+                   help="encode as cameras do: one slice per frame (no sliced threads)")
     p.add_argument("--exit-with-stdin", action="store_true",
                    help="stop when standard input reaches its end")
     args = p.parse_args(argv)
@@ -62,12 +64,15 @@ def parse_args(argv):
 
 def launch_line(args):
     keyint = args.keyint if args.keyint > 0 else args.fps
+    # zerolatency turns on sliced threads: several slices per frame. A camera
+    # sends one slice per frame; frame threads are off either way.
+    slicing = " sliced-threads=false threads=1" if args.camera else ""
     return (
         "( videotestsrc is-live=true pattern=%s "
         "! video/x-raw,width=%d,height=%d,framerate=%d/1 "
-        "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=%d "
+        "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=%d%s "
         "! rtph264pay name=pay0 pt=96 config-interval=1 )"
-        % (args.pattern, args.width, args.height, args.fps, keyint)
+        % (args.pattern, args.width, args.height, args.fps, keyint, slicing)
     )
 
 
@@ -81,8 +86,10 @@ def main(argv):
     for path in args.mounts:
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch_line(args))
-        # One encoder per path, shared by every client of that path.
-        factory.set_shared(True)
+        # Every client gets a media (and an encoder) of its own: clients of a
+        # shared media trip over each other's transport backlog when many
+        # join or leave at once. Many players use one path each.
+        factory.set_shared(False)
         mounts.add_factory(path, factory)
     if server.attach(None) == 0:
         print("ERROR cannot listen on %s:%d" % (args.address, args.port), flush=True)
