@@ -363,7 +363,10 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     if (!waitReply)
         return true;
 
-    while (!device->canReadLine()) {
+    // An EDID block (read mode 1) need not hold a line end: its first byte
+    // starts the gathering below, which ends on the block's byte count.
+    const bool rawBlock = textForm && m_readMode == 1;
+    while (rawBlock ? device->bytesAvailable() == 0 : !device->canReadLine()) {
         if (!device->waitForReadyRead(wait)) {
             qCWarning(lcLink)
                 << QStringLiteral("接收一行数据失败,原因: %1").arg(device->errorString());
@@ -375,7 +378,6 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
 
     VortanHelper::sleepMs(kSettleMs);
 
-    const bool rawBlock = textForm && m_readMode == 1;
     if (bytes.contains("/V")) {
         replyBytes = device->readAll();
         reply = QString::fromLocal8Bit(replyBytes);
