@@ -1080,7 +1080,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Protocol File(.bin)</source>
+        <source>Protocol File(*.bin)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
