@@ -404,13 +404,14 @@ void TstCardsLink::entryWithoutCommand_data()
 
     // Entry 3 is numbered 04: its rebuilt key "03.d" finds no command.
     QTest::newRow("input audio with a gap")
-        << false << "HDMI I" << QByteArray("[AUDIO]\n01.a=\"%1IAU01.\"\n02.b=\"%1IAU02.\"\n"
-                                           "04.d=\"%1IAU04.\"\n")
+        << false << "HDMI I"
+        << QByteArray("[AUDIO]\n01.a=\"%1IAU01.\"\n02.b=\"%1IAU02.\"\n"
+                      "04.d=\"%1IAU04.\"\n")
         << QByteArray("comboBox") << "audio";
-    QTest::newRow("output resolution with a gap")
-        << true << "HDMI O" << QByteArray("[RESOLUTION]\n01.r=\"%1ORS01.\"\n"
-                                          "03.t=\"%1ORS03.\"\n")
-        << QByteArray("comboBox") << "resolution";
+    QTest::newRow("output resolution with a gap") << true << "HDMI O"
+                                                  << QByteArray("[RESOLUTION]\n01.r=\"%1ORS01.\"\n"
+                                                                "03.t=\"%1ORS03.\"\n")
+                                                  << QByteArray("comboBox") << "resolution";
 }
 
 void TstCardsLink::entryWithoutCommand()

@@ -182,7 +182,8 @@ void TstCardsUnit::listGroupOfManyEntries()
     // 101 entries: sorted as text, "100." would come before "11.".
     QByteArray text = "[G]\n";
     for (int n = 101; n >= 1; --n)
-        text += QStringLiteral("%1.E%2=\"t%2\"\n").arg(n, 2, 10, QLatin1Char('0')).arg(n).toLatin1();
+        text +=
+            QStringLiteral("%1.E%2=\"t%2\"\n").arg(n, 2, 10, QLatin1Char('0')).arg(n).toLatin1();
     QVERIFY(m_folder->writeFile("many.ini", text));
     QSettings file(m_folder->filePath("many.ini"), QSettings::IniFormat);
     QComboBox combo;
@@ -191,7 +192,8 @@ void TstCardsUnit::listGroupOfManyEntries()
     for (int i = 0; i < combo.count(); ++i) {
         QCOMPARE(combo.itemText(i), QStringLiteral("E%1").arg(i + 1));
         const QString key = CardListGroup::entryKey(i, combo.itemText(i));
-        QCOMPARE(file.value(QStringLiteral("G/") + key).toString(), QStringLiteral("t%1").arg(i + 1));
+        QCOMPARE(file.value(QStringLiteral("G/") + key).toString(),
+                 QStringLiteral("t%1").arg(i + 1));
     }
 }
 

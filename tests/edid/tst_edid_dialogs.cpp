@@ -163,10 +163,10 @@ void TstEdidDialogs::read_data()
                                << QStringList{u("EDID数据长度错误！")} << false;
     QTest::newRow("bad checksum") << unsealed(256) << QStringList{u("错误的EDID文件！")} << false;
     // A valid EDID need not hold a line feed: the read ends on its length.
-    QTest::newRow("128 without 0x0A") << withoutLineFeed(blockOf(128, QStringLiteral("NOLF")))
-                                      << QStringList() << true;
-    QTest::newRow("256 without 0x0A") << withoutLineFeed(blockOf(256, QStringLiteral("NOLF")))
-                                      << QStringList() << true;
+    QTest::newRow("128 without 0x0A")
+        << withoutLineFeed(blockOf(128, QStringLiteral("NOLF"))) << QStringList() << true;
+    QTest::newRow("256 without 0x0A")
+        << withoutLineFeed(blockOf(256, QStringLiteral("NOLF"))) << QStringList() << true;
 }
 
 void TstEdidDialogs::read()
@@ -362,22 +362,22 @@ void TstEdidDialogs::readDialogShowsWholeBlockAligned()
         const int at = columns->text().indexOf(heads.at(column));
         const int headX =
             columns
-                ->mapTo(&dialog,
-                        QPoint(headStart + qRound(columnMetrics.horizontalAdvance(
-                                               columns->text().left(at))),
-                               0))
+                ->mapTo(&dialog, QPoint(headStart + qRound(columnMetrics.horizontalAdvance(
+                                                        columns->text().left(at))),
+                                        0))
                 .x();
         QTextCursor cell(text->document()->firstBlock());
         cell.setPosition(column * 3);
         const int cellX = text->viewport()->mapTo(&dialog, text->cursorRect(cell).topLeft()).x();
-        QVERIFY2(qAbs(headX - cellX) <= 2,
-                 qPrintable(QStringLiteral("column %1: %2 vs %3").arg(column).arg(headX).arg(cellX)));
+        QVERIFY2(
+            qAbs(headX - cellX) <= 2,
+            qPrintable(QStringLiteral("column %1: %2 vs %3").arg(column).arg(headX).arg(cellX)));
     }
     QTextBlock line = text->document()->firstBlock();
     for (int row = 0; row < 16; ++row, line = line.next()) {
-        const int labelY =
-            rows->mapTo(&dialog, QPoint(0, rows->contentsRect().top() + row * rowMetrics.lineSpacing()))
-                .y();
+        const int labelY = rows->mapTo(&dialog, QPoint(0, rows->contentsRect().top() +
+                                                              row * rowMetrics.lineSpacing()))
+                               .y();
         const int lineY =
             text->viewport()->mapTo(&dialog, text->cursorRect(QTextCursor(line)).topLeft()).y();
         QVERIFY2(qAbs(labelY - lineY) <= 2,

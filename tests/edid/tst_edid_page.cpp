@@ -293,8 +293,10 @@ void TstEdidPage::copyByDrag()
     const QString before = other->sourceText();
     dropPort(other, 6);
     QCOMPARE(log.texts, QStringList{QStringLiteral("未连接")});
-    QVERIFY(!center->cardInfo(3).value(QStringLiteral("in-card")).toObject().contains(
-        QStringLiteral("EDID-OUT")));
+    QVERIFY(!center->cardInfo(3)
+                 .value(QStringLiteral("in-card"))
+                 .toObject()
+                 .contains(QStringLiteral("EDID-OUT")));
     QCOMPARE(other->sourceText(), before);
 }
 
@@ -316,8 +318,8 @@ void TstEdidPage::builtInChoice()
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.rect = QRect(0, 0, width, box->height());
-    const QRect textArea =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect textArea = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, box);
     for (int i = 0; i < box->count(); ++i)
         QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) <= textArea.width(),
                  qPrintable(box->itemText(i)));

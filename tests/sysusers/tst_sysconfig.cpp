@@ -168,10 +168,10 @@ void TstSysConfig::deviceCommandsOnWire_data()
     // Characters whose shifted code would be a control byte on the wire:
     // 233 + 37 = 270 -> 14; 219 + 37 = 256 -> 0; "Z" 90 + 37 = 127 (DEL);
     // "è" 232 + 37 -> 13 (CR), "å" 229 + 37 -> 10 (LF).
-    QTest::newRow("name é -> 0x0E") << "lineEditName" << QString::fromUtf8("éA") << QByteArray()
-                                    << "-";
-    QTest::newRow("name Û -> 0x00") << "lineEditName" << QString::fromUtf8("Û") << QByteArray()
-                                    << "-";
+    QTest::newRow("name é -> 0x0E")
+        << "lineEditName" << QString::fromUtf8("éA") << QByteArray() << "-";
+    QTest::newRow("name Û -> 0x00")
+        << "lineEditName" << QString::fromUtf8("Û") << QByteArray() << "-";
     QTest::newRow("name Zèå -> DEL CR LF")
         << "lineEditName" << QString::fromUtf8("Zèå") << QByteArray() << "-";
     // No Latin-1 code at all.
@@ -186,7 +186,8 @@ void TstSysConfig::deviceCommandsOnWire_data()
     QTest::newRow("model wraps past 255")
         << "lineEditModel" << QString::fromUtf8("ü") << QByteArray("/?NewModel!\x28;") << "-";
     // "S" 83 + 44 = 127 (DEL).
-    QTest::newRow("model S -> DEL") << "lineEditModel" << "S8" << QByteArray() << "-";
+    QTest::newRow("model S -> DEL") << "lineEditModel"
+                                    << "S8" << QByteArray() << "-";
 }
 
 void TstSysConfig::deviceCommandsOnWire()

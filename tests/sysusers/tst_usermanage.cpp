@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +19,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -539,9 +539,9 @@ void TstUserManage::importBomb()
     QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("导入配置失败！")});
     QCOMPARE(userFile(), before);
     getrusage(RUSAGE_SELF, &usage);
-    QVERIFY2(usage.ru_maxrss - peakBefore < 64 * 1024,
-             qPrintable(QStringLiteral("memory peak grew by %1 KiB")
-                            .arg(usage.ru_maxrss - peakBefore)));
+    QVERIFY2(
+        usage.ru_maxrss - peakBefore < 64 * 1024,
+        qPrintable(QStringLiteral("memory peak grew by %1 KiB").arg(usage.ru_maxrss - peakBefore)));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(UserManageLeftWidget::unpackBackup(packed), QByteArray());
     // A sound backup comes back whole.

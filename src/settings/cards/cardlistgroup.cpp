@@ -46,9 +46,8 @@ void fill(QSettings &file, const QString &group, QComboBox *combo)
         const qlonglong n = point < 0 ? 0 : key.left(point).toLongLong(&ok);
         return ok ? n : std::numeric_limits<qlonglong>::max();
     };
-    std::stable_sort(keys.begin(), keys.end(), [&](const QString &a, const QString &b) {
-        return number(a) < number(b);
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const QString &a, const QString &b) { return number(a) < number(b); });
     for (const QString &key : keys)
         combo->addItem(entryText(key));
 }

@@ -407,7 +407,8 @@ void InputDataSettingWidget::saveSubTitleContent()
     const int port = m_cardIndex;
     if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
         if (port == m_cardIndex)
-            ui->lineEdit_3->setText(m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
+            ui->lineEdit_3->setText(
+                m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
         return;
     }
     storeValue(port, QStringLiteral("subtitle-content"), text);

@@ -258,8 +258,8 @@ void OutDataSettingWidget::rememberAccepted()
 {
     // What the combos show after a refresh is what the matrix holds: a
     // refused change returns to it.
-    for (QComboBox *combo : {ui->comboBox, ui->comboBox_2, ui->comboBox_3, m_mainResolutionBox,
-                             m_subResolutionBox})
+    for (QComboBox *combo :
+         {ui->comboBox, ui->comboBox_2, ui->comboBox_3, m_mainResolutionBox, m_subResolutionBox})
         m_accepted.insert(combo, combo->currentIndex());
 }
 

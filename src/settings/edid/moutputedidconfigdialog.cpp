@@ -206,8 +206,8 @@ void MOutputEDIDConfigDialog::saveEdidData()
     m_exportFolder = EdidData::folder(EdidData::Folder::Export);
     const QString proposed =
         EdidData::exportName(m_exportFolder, m_port, QDateTime::currentDateTime());
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed, tr("Protocol File(*.bin)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed,
+                                                      tr("Protocol File(*.bin)"));
     if (path.isEmpty()) {
         showMessageBoxError(tr("EDID数据导出失败！"));
         return;

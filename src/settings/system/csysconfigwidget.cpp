@@ -17,8 +17,8 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QRegExpValidator>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTime>
