@@ -1112,8 +1112,8 @@ E</translation>
         <translation>Export EDID file</translation>
     </message>
     <message>
-        <source>Protocol File(.bin)</source>
-        <translation>Protocol File(.bin)</translation>
+        <source>Protocol File(*.bin)</source>
+        <translation>Protocol File(*.bin)</translation>
     </message>
     <message>
         <source>EDID数据导出失败！</source>

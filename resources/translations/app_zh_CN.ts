@@ -1104,7 +1104,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Protocol File(.bin)</source>
+        <source>Protocol File(*.bin)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

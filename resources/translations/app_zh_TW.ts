@@ -1106,8 +1106,8 @@
         <translation>匯出EDID檔案</translation>
     </message>
     <message>
-        <source>Protocol File(.bin)</source>
-        <translation>Protocol File(.bin)</translation>
+        <source>Protocol File(*.bin)</source>
+        <translation>Protocol File(*.bin)</translation>
     </message>
     <message>
         <source>EDID数据导出失败！</source>

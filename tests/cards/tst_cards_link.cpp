@@ -36,6 +36,8 @@ private slots:
     void refreshSendsNothing();
     void outputListGroups_data();
     void outputListGroups();
+    void entryWithoutCommand_data();
+    void entryWithoutCommand();
     void outputSteps_data();
     void outputSteps();
     void stepWithoutPort();
@@ -254,12 +256,19 @@ void TstCardsLink::inputListGroups()
         m_sim->setFailure(plan);
     }
     QComboBox *box = child<QComboBox>(&panel, combo.constData());
+    const int before = box->currentIndex();
     box->setCurrentIndex(index);
     QCOMPARE(wire(), QList<QByteArray>{command});
     if (refused) {
         QVERIFY(!inCard(4).contains(key));
         QVERIFY(!panel.cardInfo().contains(key));
-        QCOMPARE(box->currentIndex(), index); // the operator's choice stays on screen
+        QCOMPARE(box->currentIndex(), before); // the refused entry does not stay on screen
+        QCOMPARE(wire(), QList<QByteArray>()); // and going back sends nothing
+        // The next choice is sent and kept as usual.
+        box->setCurrentIndex(index);
+        QCOMPARE(wire(), QList<QByteArray>{command});
+        QCOMPARE(inCard(4).value(key).toInt(-1), index);
+        QCOMPARE(box->currentIndex(), index);
     } else {
         QCOMPARE(inCard(4).value(key).toInt(-1), index);
         QCOMPARE(panel.cardInfo().value(key).toInt(-1), index);
@@ -370,16 +379,76 @@ void TstCardsLink::outputListGroups()
         m_sim->setFailure(plan);
     }
     QComboBox *box = child<QComboBox>(&panel, combo.constData());
+    const int before = box->currentIndex();
     box->setCurrentIndex(index);
     QCOMPARE(wire(), QList<QByteArray>{command});
     if (refused) {
         QVERIFY(!outCard(port).contains(key));
-        QCOMPARE(box->currentIndex(), index);
+        QVERIFY(!panel.cardInfo().contains(key));
+        QCOMPARE(box->currentIndex(), before); // the refused entry does not stay on screen
+        QCOMPARE(wire(), QList<QByteArray>());
     } else {
         QCOMPARE(outCard(port).value(key).toInt(-1), index);
         QCOMPARE(panel.cardInfo().value(key).toInt(-1), index);
     }
     QCOMPARE(inCard(port), inBefore); // the other half is kept
+}
+
+void TstCardsLink::entryWithoutCommand_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("combo");
+    QTest::addColumn<QString>("key");
+
+    // Entry 3 is numbered 04: its rebuilt key "03.d" finds no command.
+    QTest::newRow("input audio with a gap")
+        << false << "HDMI I"
+        << QByteArray("[AUDIO]\n01.a=\"%1IAU01.\"\n02.b=\"%1IAU02.\"\n"
+                      "04.d=\"%1IAU04.\"\n")
+        << QByteArray("comboBox") << "audio";
+    QTest::newRow("output resolution with a gap") << true << "HDMI O"
+                                                  << QByteArray("[RESOLUTION]\n01.r=\"%1ORS01.\"\n"
+                                                                "03.t=\"%1ORS03.\"\n")
+                                                  << QByteArray("comboBox") << "resolution";
+}
+
+void TstCardsLink::entryWithoutCommand()
+{
+    QFETCH(bool, output);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, combo);
+    QFETCH(QString, key);
+
+    // Language 1 gets a template of its own; the matrix keeps its commands.
+    VortanHelper::languageIndex = 1;
+    const QString path = QStringLiteral("data/command1/%1.ini").arg(fileName);
+    const QByteArray shipped = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(m_folder->writeFile(path, file));
+    InputDataSettingWidget in;
+    OutDataSettingWidget out;
+    QWidget *panel = output ? static_cast<QWidget *>(&out) : &in;
+    if (output)
+        out.onSelectCardIndexChanged(4);
+    else
+        in.onSelectCardIndexChanged(4);
+    QComboBox *box = child<QComboBox>(panel, combo.constData());
+    const int before = box->currentIndex();
+    box->setCurrentIndex(box->count() - 1);
+    const QList<QByteArray> sent = wire();
+    const QJsonObject half = output ? outCard(4) : inCard(4);
+    const int shown = box->currentIndex();
+    QVERIFY(m_folder->writeFile(path, shipped));
+    VortanHelper::languageIndex = 0;
+
+    QCOMPARE(sent, QList<QByteArray>());
+    QVERIFY(!half.contains(key));
+    QCOMPARE(shown, before);
 }
 
 void TstCardsLink::outputSteps_data()

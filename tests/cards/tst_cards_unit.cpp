@@ -64,6 +64,8 @@ private slots:
     void cleanup();
 
     void listGroupRule();
+    void listGroupOfManyEntries();
+    void disabledStepsLookDisabled();
     void inputRefresh_data();
     void inputRefresh();
     void inputRefreshStoredValues();
@@ -173,6 +175,56 @@ void TstCardsUnit::listGroupRule()
     QCOMPARE(CardListGroup::twoDigits(7), QStringLiteral("07"));
     QCOMPARE(CardListGroup::twoDigits(0), QStringLiteral("00"));
     QCOMPARE(CardListGroup::twoDigits(99), QStringLiteral("99"));
+}
+
+void TstCardsUnit::listGroupOfManyEntries()
+{
+    // 101 entries: sorted as text, "100." would come before "11.".
+    QByteArray text = "[G]\n";
+    for (int n = 101; n >= 1; --n)
+        text +=
+            QStringLiteral("%1.E%2=\"t%2\"\n").arg(n, 2, 10, QLatin1Char('0')).arg(n).toLatin1();
+    QVERIFY(m_folder->writeFile("many.ini", text));
+    QSettings file(m_folder->filePath("many.ini"), QSettings::IniFormat);
+    QComboBox combo;
+    CardListGroup::fill(file, QStringLiteral("G"), &combo);
+    QCOMPARE(combo.count(), 101);
+    for (int i = 0; i < combo.count(); ++i) {
+        QCOMPARE(combo.itemText(i), QStringLiteral("E%1").arg(i + 1));
+        const QString key = CardListGroup::entryKey(i, combo.itemText(i));
+        QCOMPARE(file.value(QStringLiteral("G/") + key).toString(),
+                 QStringLiteral("t%1").arg(i + 1));
+    }
+}
+
+void TstCardsUnit::disabledStepsLookDisabled()
+{
+    // The skin names the step buttons one by one; a disabled one must still
+    // be drawn unlike a working one.
+    QFile skin(TestProgramFolder::sourceDir() + QStringLiteral("/resources/skin/qss/default.qss"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    const QString previous = qApp->styleSheet();
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    m_center->setCardInfo(0, cardObject(0, {}, {{"card_type", 2}}));
+    m_center->setCardInfo(1, cardObject(1, {}, {{"card_type", 6}}));
+    OutDataSettingWidget working;
+    working.onSelectCardIndexChanged(0);
+    OutDataSettingWidget fixed;
+    fixed.onSelectCardIndexChanged(1);
+    working.resize(450, 545);
+    fixed.resize(450, 545);
+    working.ensurePolished();
+    fixed.ensurePolished();
+    QPushButton *on = child<QPushButton>(&working, "pushButton");
+    QPushButton *off = child<QPushButton>(&fixed, "pushButton");
+    QVERIFY(on->isEnabled());
+    QVERIFY(!off->isEnabled());
+    off->resize(on->size());
+    const QImage onImage = on->grab().toImage();
+    const QImage offImage = off->grab().toImage();
+    qApp->setStyleSheet(previous);
+    QCOMPARE(onImage.size(), offImage.size());
+    QVERIFY(onImage != offImage);
 }
 
 void TstCardsUnit::inputRefresh_data()

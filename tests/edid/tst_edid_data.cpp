@@ -3,8 +3,14 @@
 #include "settingskeys.h"
 #include "testprogramfolder.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 // A block of n * 128 bytes with varied content whose every block sums to 0.
@@ -40,6 +46,7 @@ private slots:
     void fileRoundTrip();
     void overwriteLeavesExactLength();
     void readFileFailures();
+    void fullDiskKeepsFile();
     void capableTypes();
 };
 
@@ -142,6 +149,7 @@ void TstEdidData::folderMemory_data()
                                   << "D:/edid/";
     QTest::newRow("unix path") << "/home/op/edid files/a.bin"
                                << "/home/op/edid files/";
+    QTest::newRow("existing folder") << QDir::tempPath() + "/a.bin" << QDir::tempPath() + "/";
     QTest::newRow("no slash") << "mon.bin" << QString();
 }
 
@@ -155,12 +163,16 @@ void TstEdidData::folderMemory()
         QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
         settings.setValue(QStringLiteral("MainWindow/LastWidth"), 1500);
     }
-    const QString fallback = QStringLiteral("C:/Users/Administrator/Desktop/");
+    // The default folder does not exist here: the dialogs start at home.
+    const QString fallback = QDir::homePath() + QStringLiteral("/");
     QCOMPARE(EdidData::folder(EdidData::Folder::Import), fallback);
     QCOMPARE(EdidData::folder(EdidData::Folder::Export), fallback);
 
     EdidData::rememberFolder(EdidData::Folder::Import, chosen);
-    QCOMPARE(EdidData::folder(EdidData::Folder::Import), stored);
+    // What is stored is the chosen folder; one that does not exist here is
+    // offered as home.
+    const bool exists = stored.isEmpty() || QFileInfo(stored).isDir();
+    QCOMPARE(EdidData::folder(EdidData::Folder::Import), exists ? stored : fallback);
     QCOMPARE(EdidData::folder(EdidData::Folder::Export), fallback);
 
     QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
@@ -168,9 +180,10 @@ void TstEdidData::folderMemory()
     QVERIFY(!settings.contains(QStringLiteral("EdidPath/Export")));
     QCOMPARE(settings.value(QStringLiteral("MainWindow/LastWidth")).toInt(), 1500);
 
-    EdidData::rememberFolder(EdidData::Folder::Export, QStringLiteral("/tmp/out/x.bin"));
-    QCOMPARE(EdidData::folder(EdidData::Folder::Export), QStringLiteral("/tmp/out/"));
-    QCOMPARE(EdidData::folder(EdidData::Folder::Import), stored);
+    QTemporaryDir out;
+    EdidData::rememberFolder(EdidData::Folder::Export, out.filePath(QStringLiteral("x.bin")));
+    QCOMPARE(EdidData::folder(EdidData::Folder::Export), out.path() + QStringLiteral("/"));
+    QCOMPARE(EdidData::folder(EdidData::Folder::Import), exists ? stored : fallback);
 }
 
 void TstEdidData::fileRoundTrip_data()
@@ -235,9 +248,54 @@ void TstEdidData::readFileFailures()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(int(EdidData::readFile(empty, &data)), int(EdidData::ReadResult::Empty));
-    // A folder exists but is no readable file.
-    QCOMPARE(int(EdidData::readFile(dir.path(), &data)), int(EdidData::ReadResult::OpenFailed));
+    // A folder or a pipe exists but is no file: a pipe is not even opened
+    // (opening it would wait for a writer).
+    QCOMPARE(int(EdidData::readFile(dir.path(), &data)), int(EdidData::ReadResult::NotRegular));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.bin"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QCOMPARE(int(EdidData::readFile(pipe, &data)), int(EdidData::ReadResult::NotRegular));
+    // A file of another length is judged by its size, never read: 720 MB
+    // (sparse, so it costs no disk) would not fit the console's memory.
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(720) * 1024 * 1024));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(int(EdidData::readFile(big, &data)), int(EdidData::ReadResult::BadLength));
+    QVERIFY(timer.elapsed() < 1000);
     QCOMPARE(data, QByteArray("untouched"));
+}
+
+void TstEdidData::fullDiskKeepsFile()
+{
+    // A file size limit makes the write fail while the buffer is written
+    // out, as a full disk does; the existing export stays as it was.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.bin"));
+    const QByteArray old = sealedBlocks(1);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = EdidData::writeFile(path, sealedBlocks(2));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!written);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.bin")});
 }
 
 void TstEdidData::capableTypes()

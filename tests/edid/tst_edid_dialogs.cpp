@@ -9,13 +9,18 @@
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 namespace {
 QString u(const char *text)
@@ -36,6 +41,24 @@ QByteArray unsealed(int size)
     b[20] = char(b.at(20) + 1);
     return b;
 }
+// The same block with every line feed replaced and its checksums put right.
+QByteArray withoutLineFeed(QByteArray b)
+{
+    for (int i = 0; i < b.size(); ++i) {
+        if (b.at(i) == '\n')
+            b[i] = ' ';
+    }
+    for (int block = 0; block < b.size(); block += 128) {
+        quint8 sum = 0;
+        for (int i = block; i < block + 127; ++i)
+            sum = quint8(sum + quint8(b.at(i)));
+        b[block + 127] = char(quint8(0x100 - sum));
+        if (b.at(block + 127) == '\n') // would need another byte moved; not the case here
+            return QByteArray();
+    }
+    return b;
+}
+
 // Types path into the file dialog's name field, as the operator would, and
 // confirms.
 void pickFile(QFileDialog *files, const QString &path)
@@ -61,6 +84,7 @@ private slots:
     void saveProposesNameAndWritesBlock();
     void saveAfterShortRead();
     void saveWithoutEdidOrCancelled();
+    void readDialogShowsWholeBlockAligned();
 
     void writeHandshake_data();
     void writeHandshake();
@@ -138,6 +162,11 @@ void TstEdidDialogs::read_data()
     QTest::newRow("100 bytes") << blockOf(128, QStringLiteral("SHORT")).left(100)
                                << QStringList{u("EDID数据长度错误！")} << false;
     QTest::newRow("bad checksum") << unsealed(256) << QStringList{u("错误的EDID文件！")} << false;
+    // A valid EDID need not hold a line feed: the read ends on its length.
+    QTest::newRow("128 without 0x0A")
+        << withoutLineFeed(blockOf(128, QStringLiteral("NOLF"))) << QStringList() << true;
+    QTest::newRow("256 without 0x0A")
+        << withoutLineFeed(blockOf(256, QStringLiteral("NOLF"))) << QStringList() << true;
 }
 
 void TstEdidDialogs::read()
@@ -160,10 +189,13 @@ void TstEdidDialogs::read()
     QCOMPARE(m_sim->received(), QList<QByteArray>{"GetOutEDID3."});
     QCOMPARE(log.texts, boxes);
     QCOMPARE(CCHelper::getInstance()->readMode(), 0);
-    // The held EDID is what came, valid or not.
-    QCOMPARE(dialog.heldEdid(), block);
-    QCOMPARE(dialog.textEdit()->toPlainText(),
-             shown ? EdidData::hexText(block) : QStringLiteral("before"));
+    if (QByteArray(QTest::currentDataTag()).contains("0x0A"))
+        QVERIFY(!block.isEmpty() && !block.contains('\n'));
+    // Only a valid EDID is held, shown and offered for saving; a failed read
+    // leaves nothing of the one before.
+    QCOMPARE(dialog.heldEdid(), shown ? block : QByteArray());
+    QCOMPARE(dialog.textEdit()->toPlainText(), shown ? EdidData::hexText(block) : QString());
+    QCOMPARE(dialog.saveButton()->isEnabled(), shown);
 }
 
 void TstEdidDialogs::readTimesOut()
@@ -182,7 +214,8 @@ void TstEdidDialogs::readTimesOut()
     QCOMPARE(log.texts, QStringList{u("EDID读取数据失败！")});
     QCOMPARE(CCHelper::getInstance()->readMode(), 0);
     QVERIFY(dialog.heldEdid().isEmpty());
-    QCOMPARE(dialog.textEdit()->toPlainText(), QStringLiteral("before"));
+    QCOMPARE(dialog.textEdit()->toPlainText(), QString());
+    QVERIFY(!dialog.saveButton()->isEnabled());
 
     // Saving after the failed read has nothing to save.
     dialog.saveEdidData();
@@ -235,21 +268,30 @@ void TstEdidDialogs::saveProposesNameAndWritesBlock()
 void TstEdidDialogs::saveAfterShortRead()
 {
     QVERIFY(startSim());
-    const QByteArray shortBlock = blockOf(128, QStringLiteral("SHORT")).left(100);
-    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(1, shortBlock); });
+    const QByteArray good = blockOf(128, QStringLiteral("GOOD"));
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(1, good); });
     MOutputEDIDConfigDialog dialog;
     dialog.setPort(1, QStringLiteral("OUT-1"));
     BoxLog log;
     dialog.readEdidData();
-    QCOMPARE(log.texts, QStringList{u("EDID数据长度错误！")});
+    QCOMPARE(log.texts, QStringList());
+    QVERIFY(dialog.saveButton()->isEnabled());
 
-    const QString target = m_files->filePath(QStringLiteral("short.bin"));
-    whenModal<QFileDialog>([&](QFileDialog *files) { pickFile(files, target); });
+    // The next read returns 100 bytes: the EDID read before is gone too.
+    const QByteArray shortBlock = good.left(100);
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(1, shortBlock); });
+    dialog.readEdidData();
+    QCOMPARE(log.texts, QStringList{u("EDID数据长度错误！")});
+    QCOMPARE(dialog.textEdit()->toPlainText(), QString());
+    QVERIFY(!dialog.saveButton()->isEnabled());
+
+    bool seen = false;
+    whenModal<QFileDialog>([](QFileDialog *files) { files->reject(); }, &seen, 300);
     dialog.saveEdidData();
-    QFile file(target);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), shortBlock);
-    QCOMPARE(log.texts.last(), u("EDID数据导出成功！"));
+    QTest::qWait(350);
+    QVERIFY(!seen);
+    QCOMPARE(log.texts.last(), u("EDID数据不能为空！"));
+    QCOMPARE(QDir(m_files->path()).entryList(QDir::Files), QStringList());
 }
 
 void TstEdidDialogs::saveWithoutEdidOrCancelled()
@@ -260,7 +302,8 @@ void TstEdidDialogs::saveWithoutEdidOrCancelled()
     BoxLog log;
     bool seen = false;
     whenModal<QFileDialog>([](QFileDialog *files) { files->reject(); }, &seen, 300);
-    dialog.saveButton()->click();
+    QVERIFY(!dialog.saveButton()->isEnabled()); // nothing read yet
+    dialog.saveEdidData();
     QTest::qWait(350);
     QVERIFY(!seen); // no file dialog without an EDID
     QCOMPARE(log.texts, QStringList{u("EDID数据不能为空！")});
@@ -274,6 +317,73 @@ void TstEdidDialogs::saveWithoutEdidOrCancelled()
     QCOMPARE(log.texts, (QStringList{u("EDID数据不能为空！"), u("EDID数据导出失败！")}));
     QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
     QVERIFY(!settings.contains(QStringLiteral("EdidPath/Export")));
+}
+
+void TstEdidDialogs::readDialogShowsWholeBlockAligned()
+{
+    QVERIFY(startSim());
+    const QByteArray block = blockOf(256, QStringLiteral("LAYOUT"));
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(2, block); });
+    // With the console's skin, whose label rules outrank widget fonts.
+    QFile skin(TestProgramFolder::sourceDir() + QStringLiteral("/resources/skin/qss/default.qss"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    struct Unskin
+    {
+        ~Unskin() { qApp->setStyleSheet(QString()); }
+    } unskin;
+    MOutputEDIDConfigDialog dialog;
+    dialog.setPort(2, QStringLiteral("OUT-2"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.readEdidData();
+    QTextEdit *text = dialog.textEdit();
+    QCOMPARE(text->toPlainText(), EdidData::hexText(block));
+
+    // All 16 lines and 16 columns are in view at once.
+    QTextCursor last(text->document()->lastBlock());
+    last.movePosition(QTextCursor::EndOfBlock);
+    QVERIFY(text->viewport()->rect().contains(text->cursorRect(last)));
+    QTextCursor first(text->document()->firstBlock());
+    QVERIFY(text->viewport()->rect().contains(text->cursorRect(first)));
+
+    // Each column header stands over its byte column, each row label beside
+    // its line (within 2 pixels).
+    auto *columns = dialog.findChild<QLabel *>(QStringLiteral("EdidColumnHeader"));
+    auto *rows = dialog.findChild<QLabel *>(QStringLiteral("EdidRowHeader"));
+    QVERIFY(columns && rows);
+    const QFontMetricsF columnMetrics(columns->font());
+    const QFontMetrics rowMetrics(rows->font());
+    const QStringList heads = columns->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(heads.size(), 16);
+    const int headStart = columns->contentsRect().left();
+    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    for (int column = 0; column < 16; ++column) {
+        const int at = columns->text().indexOf(heads.at(column));
+        const int headX =
+            columns
+                ->mapTo(&dialog, QPoint(headStart + qRound(columnMetrics.horizontalAdvance(
+                                                        columns->text().left(at))),
+                                        0))
+                .x();
+        QTextCursor cell(text->document()->firstBlock());
+        cell.setPosition(column * 3);
+        const int cellX = text->viewport()->mapTo(&dialog, text->cursorRect(cell).topLeft()).x();
+        QVERIFY2(
+            qAbs(headX - cellX) <= 2,
+            qPrintable(QStringLiteral("column %1: %2 vs %3").arg(column).arg(headX).arg(cellX)));
+    }
+    QTextBlock line = text->document()->firstBlock();
+    for (int row = 0; row < 16; ++row, line = line.next()) {
+        const int labelY = rows->mapTo(&dialog, QPoint(0, rows->contentsRect().top() +
+                                                              row * rowMetrics.lineSpacing()))
+                               .y();
+        const int lineY =
+            text->viewport()->mapTo(&dialog, text->cursorRect(QTextCursor(line)).topLeft()).y();
+        QVERIFY2(qAbs(labelY - lineY) <= 2,
+                 qPrintable(QStringLiteral("row %1: %2 vs %3").arg(row).arg(labelY).arg(lineY)));
+    }
+    dialog.hide();
 }
 
 void TstEdidDialogs::writeHandshake_data()
@@ -332,6 +442,11 @@ void TstEdidDialogs::writeFileErrors_data()
     QTest::newRow("257 bytes") << "long.bin" << blockOf(256, QStringLiteral("X")) + '\0'
                                << u("EDID数据长度错误！") << true;
     QTest::newRow("bad checksum") << "bad.bin" << unsealed(128) << u("错误的EDID文件！") << false;
+    // Judged by its size, never read whole (720 MB, sparse).
+    QTest::newRow("720 MB") << "+big.bin" << QByteArray() << u("EDID数据长度错误！") << true;
+    // Not regular files: opening a pipe would wait for a writer.
+    QTest::newRow("named pipe") << "|pipe.bin" << QByteArray() << u("EDID文件打开失败！") << true;
+    QTest::newRow("folder") << "/dir.bin" << QByteArray() << u("EDID文件打开失败！") << true;
 }
 
 void TstEdidDialogs::writeFileErrors()
@@ -348,7 +463,18 @@ void TstEdidDialogs::writeFileErrors()
         path = QStringLiteral("   ");
     else if (file.isEmpty())
         path = m_files->filePath(QStringLiteral("nothing-here.bin"));
-    else
+    else if (file.startsWith(QLatin1Char('+'))) {
+        path = fileWith(QByteArray(), file.mid(1));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::ReadWrite));
+        QVERIFY(big.resize(qint64(720) * 1024 * 1024));
+    } else if (file.startsWith(QLatin1Char('|'))) {
+        path = m_files->filePath(file.mid(1));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (file.startsWith(QLatin1Char('/'))) {
+        path = m_files->filePath(file.mid(1));
+        QVERIFY(QDir().mkpath(path));
+    } else
         path = fileWith(bytes, file);
 
     MInputEDIDConfigDialog dialog;

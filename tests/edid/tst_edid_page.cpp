@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 namespace {
 QString u(const char *text)
@@ -222,7 +223,8 @@ void TstEdidPage::listsAndCells()
     QVERIFY(page);
     EDIDOutListWidget *list = page->outList();
     QCOMPARE(list->treeList()->objectName(), QStringLiteral("EDIDTreeWidget"));
-    QCOMPARE(list->width(), 220);
+    // 220 wide, or wider where the longest built-in EDID name needs it.
+    QCOMPARE(list->width(), qMax(220, list->preferredWidth()));
     // Only the odd ports of the 4K HDBaseT card, no SDI port.
     QCOMPARE(listedPorts(list->treeList()), (QList<int>{1, 3, 8, 9, 10, 11, 12, 13, 14, 15}));
     // The first row holds the built-in EDID combo, empty until an input is clicked.
@@ -282,6 +284,20 @@ void TstEdidPage::copyByDrag()
     center->setCardInfo(4, card);
     page->showPage(0);
     QCOMPARE(cell->sourceText(), QStringLiteral("Wall"));
+
+    // Without a link the copy is not made: the link says so, and neither the
+    // cell nor the card map records it.
+    CCHelper::getInstance()->disConnectToDevice();
+    BoxLog log;
+    ScreenWidget *other = page->screens().at(3);
+    const QString before = other->sourceText();
+    dropPort(other, 6);
+    QCOMPARE(log.texts, QStringList{QStringLiteral("未连接")});
+    QVERIFY(!center->cardInfo(3)
+                 .value(QStringLiteral("in-card"))
+                 .toObject()
+                 .contains(QStringLiteral("EDID-OUT")));
+    QCOMPARE(other->sourceText(), before);
 }
 
 void TstEdidPage::builtInChoice()
@@ -296,6 +312,18 @@ void TstEdidPage::builtInChoice()
     five->mouseClick();
     QCOMPARE(box->count(), 9);
     QCOMPARE(box->itemText(0), QStringLiteral("01.720P-2D-2.0"));
+    // Every entry name fits the combo (its text area leaves room for the
+    // arrow), and the combo fits the list.
+    const int width = qMax(box->minimumWidth(), box->sizeHint().width());
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.rect = QRect(0, 0, width, box->height());
+    const QRect textArea = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i)
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) <= textArea.width(),
+                 qPrintable(box->itemText(i)));
+    QVERIFY(width + 20 <= page->outList()->width());
     QCOMPARE(box->currentText(), QStringLiteral("02.1080P-2D-2.0"));
     QVERIFY(box->isEnabled());
     QTest::qWait(50);

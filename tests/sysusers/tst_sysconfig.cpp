@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QValidator>
 
@@ -75,12 +76,14 @@ private slots:
     void deviceCommandsOnWire_data();
     void deviceCommandsOnWire();
     void unchangedNameSentOnce();
+    void nameNotStoredWithoutLink();
     void nameValidator_data();
     void nameValidator();
     void rawCommand();
     void rawCommandWithoutLink();
     void logLimitAndClear();
     void linkStateLines();
+    void logShowsPlainText();
     void passwordChange_data();
     void passwordChange();
     void passwordChangeStoreFails();
@@ -152,21 +155,28 @@ void TstSysConfig::deviceCommandsOnWire_data()
 {
     QTest::addColumn<QString>("field"); // object name of the edited field
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("simName"); // name as the matrix decodes it; "-" model
+    QTest::addColumn<QByteArray>("bytes"); // empty: refused with a box, nothing sent
+    QTest::addColumn<QString>("simName");  // name as the matrix decodes it; "-" model
 
     QTest::newRow("name AB") << "lineEditName"
                              << "AB" << QByteArray("/#\x66\x67;") << "AB";
     QTest::newRow("name with space") << "lineEditName"
                                      << "A b" << QByteArray("/#\x66\x45\x87;") << "A b";
-    // 233 + 37 = 270 -> 14; 255 + 37 = 292 -> 36; 219 + 37 = 256 -> 0.
-    QTest::newRow("name wraps past 255") << "lineEditName" << QString::fromUtf8("éÿ")
-                                         << QByteArray("/#\x0e\x24;") << QString::fromUtf8("éÿ");
-    QTest::newRow("name wraps to 0") << "lineEditName" << QString::fromUtf8("Û")
-                                     << QByteArray("/#\x00;", 4) << QString::fromUtf8("Û");
-    // No Latin-1 code: counts as 0, sent as 37.
-    QTest::newRow("greek letter") << "lineEditName" << QString::fromUtf8("α")
-                                  << QByteArray("/#\x25;") << QString(QChar(0));
+    // 255 + 37 = 292 -> 36 ("$").
+    QTest::newRow("name wraps past 255") << "lineEditName" << QString::fromUtf8("Aÿ")
+                                         << QByteArray("/#\x66\x24;") << QString::fromUtf8("Aÿ");
+    // Characters whose shifted code would be a control byte on the wire:
+    // 233 + 37 = 270 -> 14; 219 + 37 = 256 -> 0; "Z" 90 + 37 = 127 (DEL);
+    // "è" 232 + 37 -> 13 (CR), "å" 229 + 37 -> 10 (LF).
+    QTest::newRow("name é -> 0x0E")
+        << "lineEditName" << QString::fromUtf8("éA") << QByteArray() << "-";
+    QTest::newRow("name Û -> 0x00")
+        << "lineEditName" << QString::fromUtf8("Û") << QByteArray() << "-";
+    QTest::newRow("name Zèå -> DEL CR LF")
+        << "lineEditName" << QString::fromUtf8("Zèå") << QByteArray() << "-";
+    // No Latin-1 code at all.
+    QTest::newRow("greek letter") << "lineEditName" << QString::fromUtf8("α") << QByteArray()
+                                  << "-";
     QTest::newRow("model 8x8") << "lineEditModel"
                                << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "-";
     QTest::newRow("model 16x16") << "lineEditModel"
@@ -175,6 +185,9 @@ void TstSysConfig::deviceCommandsOnWire_data()
     // 252 + 44 = 296 -> 40.
     QTest::newRow("model wraps past 255")
         << "lineEditModel" << QString::fromUtf8("ü") << QByteArray("/?NewModel!\x28;") << "-";
+    // "S" 83 + 44 = 127 (DEL).
+    QTest::newRow("model S -> DEL") << "lineEditModel"
+                                    << "S8" << QByteArray() << "-";
 }
 
 void TstSysConfig::deviceCommandsOnWire()
@@ -185,15 +198,28 @@ void TstSysConfig::deviceCommandsOnWire()
     QFETCH(QString, simName);
     QVERIFY(startSim());
     m_sim->clearReceived();
+    BoxRecorder boxes;
 
     auto *edit = child<QLineEdit>(field.toLatin1().constData());
     QVERIFY(edit);
+    const QString before = edit->text();
     edit->setText(text);
+    edit->setModified(true); // as typed by the operator
     emit edit->editingFinished();
 
+    const bool name = field == QLatin1String("lineEditName");
+    const char *key = name ? SettingsKeys::Client::DevName : SettingsKeys::Client::DevModel;
+    if (bytes.isEmpty()) {
+        QCOMPARE(boxes.texts(), QStringList{name ? QStringLiteral("名称含有不支持的字符！")
+                                                 : QStringLiteral("型号含有不支持的字符！")});
+        QTest::qWait(200);
+        QCOMPARE(wire(), QList<QByteArray>());
+        QCOMPARE(clientValue(key), QString());
+        QCOMPARE(edit->text(), before); // the refused text does not stay
+        return;
+    }
     QTRY_COMPARE(wire(), QList<QByteArray>{bytes});
-    const char *key = field == QLatin1String("lineEditName") ? SettingsKeys::Client::DevName
-                                                             : SettingsKeys::Client::DevModel;
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(clientValue(key), text);
     if (simName != QLatin1String("-")) {
         QString decoded;
@@ -204,19 +230,68 @@ void TstSysConfig::deviceCommandsOnWire()
 
 void TstSysConfig::unchangedNameSentOnce()
 {
+    // The name field starts from the name last given to the matrix.
+    {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+        settings.setValue(QLatin1String(SettingsKeys::Client::DevName), QStringLiteral("Hall"));
+    }
+    delete CSysConfigWidget::existingInstance();
+    CSysConfigWidget::getInstance()->initConnections();
     QVERIFY(startSim());
     m_sim->clearReceived();
     auto *name = child<QLineEdit>("lineEditName");
-    QCOMPARE(name->text(), QStringLiteral("8x8"));
+    auto *model = child<QLineEdit>("lineEditModel");
+    QCOMPARE(name->text(), QStringLiteral("Hall"));
+    QCOMPARE(model->text(), QStringLiteral("8x8"));
 
-    // The stored name starts empty, so the model text shown goes out once.
+    // Leaving the fields untouched renames nothing, however often.
+    for (int i = 0; i < 2; ++i) {
+        emit name->editingFinished();
+        emit model->editingFinished();
+    }
+    QTest::qWait(200);
+    QCOMPARE(wire(), QList<QByteArray>());
+    QCOMPARE(clientValue(SettingsKeys::Client::DevName), QStringLiteral("Hall"));
+    QCOMPARE(clientValue(SettingsKeys::Client::DevModel), QString());
+
+    // An edit goes out once; leaving the field again sends nothing more.
+    name->setText(QStringLiteral("AB"));
+    name->setModified(true);
+    emit name->editingFinished();
     emit name->editingFinished();
     QTRY_COMPARE(wire().size(), 1);
-    QCOMPARE(wire().first(), QByteArray("/#]\x9d];"));
-    emit name->editingFinished();
     QTest::qWait(200);
-    QCOMPARE(wire().size(), 1);
-    QCOMPARE(clientValue(SettingsKeys::Client::DevName), QStringLiteral("8x8"));
+    QCOMPARE(wire(), QList<QByteArray>{QByteArray("/#\x66\x67;")});
+    QCOMPARE(clientValue(SettingsKeys::Client::DevName), QStringLiteral("AB"));
+}
+
+void TstSysConfig::nameNotStoredWithoutLink()
+{
+    // No matrix: the link refuses the send with its own box. While that box
+    // is open the field loses focus and reports the end of its edit again.
+    QStringList boxes;
+    auto *name = child<QLineEdit>("lineEditName");
+    const auto previous = VortanHelper::setMessageBoxHandler(
+        [&](VortanHelper::MessageKind, const QString &text, const QString &) {
+            boxes << text;
+            emit name->editingFinished();
+            return true;
+        });
+    name->setText(QStringLiteral("AB"));
+    name->setModified(true);
+    emit name->editingFinished();
+    auto *model = child<QLineEdit>("lineEditModel");
+    model->setText(QStringLiteral("16x16"));
+    model->setModified(true);
+    emit model->editingFinished();
+    VortanHelper::setMessageBoxHandler(previous);
+
+    QCOMPARE(boxes, (QStringList{QStringLiteral("未连接"), QStringLiteral("未连接")}));
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    QVERIFY(!settings.contains(QLatin1String(SettingsKeys::Client::DevName)));
+    QVERIFY(!settings.contains(QLatin1String(SettingsKeys::Client::DevModel)));
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(model->text(), QStringLiteral("8x8"));
 }
 
 void TstSysConfig::nameValidator_data()
@@ -336,6 +411,29 @@ void TstSysConfig::linkStateLines()
     QVERIFY(lines.at(2).endsWith(QStringLiteral("] : 连接设备超时")));
     QVERIFY(lines.at(3).endsWith(QStringLiteral("] : 设备连接已断开")));
     QCOMPARE(logView()->textColor(), QColor(QStringLiteral("red")));
+}
+
+void TstSysConfig::logShowsPlainText()
+{
+    // A reply or typed command holding markup is shown as the text it is:
+    // no image is loaded and later lines keep their size.
+    CSysConfigWidget *page = CSysConfigWidget::getInstance();
+    page->append(2, QStringLiteral("start"), true);
+    const QString hostile =
+        QStringLiteral("<font size=7>BIG</font><img src=\"/etc/hostname\"><b>x</b>");
+    page->append(1, hostile);
+    page->append(0, QStringLiteral("after"));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(" 接收: ") + hostile), qPrintable(lines.at(1)));
+    QVERIFY(!logView()->document()->toHtml().contains(QStringLiteral("<img")));
+    const QTextBlock first = logView()->document()->firstBlock();
+    const QTextBlock last = logView()->document()->lastBlock();
+    QCOMPARE(last.charFormat().fontPointSize(), first.charFormat().fontPointSize());
+    QTextCursor at(last);
+    at.movePosition(QTextCursor::EndOfBlock);
+    QCOMPARE(at.charFormat().foreground().color(), QColor(QStringLiteral("darkgreen")));
+    QCOMPARE(at.charFormat().fontPointSize(), QTextCursor(first).charFormat().fontPointSize());
 }
 
 void TstSysConfig::passwordChange_data()
@@ -464,7 +562,8 @@ void TstSysConfig::nothingBeforeInit()
     VortanHelper::Device_Type = 16;
     CSysConfigWidget *page = CSysConfigWidget::getInstance();
     QCOMPARE(child<QLineEdit>("lineEditModel")->text(), QStringLiteral("16x16"));
-    QCOMPARE(child<QLineEdit>("lineEditName")->text(), QStringLiteral("16x16"));
+    // No name given to the matrix yet: the name field starts empty.
+    QCOMPARE(child<QLineEdit>("lineEditName")->text(), QString());
     page->show();
     page->hide();
     QCOMPARE(clientValue(SettingsKeys::Client::Language), QString());

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <zlib.h>
 
 namespace {
 
@@ -125,6 +130,7 @@ private slots:
     void importRefused_data();
     void importRefused();
     void importCannotWriteStore();
+    void importBomb();
     void exportWithoutUserFile();
 
 private:
@@ -471,6 +477,76 @@ void TstUserManage::importRefused_data()
         userListJson({record(1, "Admin", 0), record(1, "y", 1)}));
     QTest::newRow("repeated name")
         << qCompress(userListJson({record(1, "Admin", 0), record(2, "Admin", 1)}));
+    // Nobody could log in as the only administrator.
+    QTest::newRow("administrator Id -1")
+        << qCompress(userListJson({record(-1, "Admin", 0), record(7, "x", 1)}));
+    QTest::newRow("administrator without name")
+        << qCompress(userListJson({record(1, "", 0), record(7, "x", 1)}));
+    QJsonObject noPassword = record(1, "Admin", 0);
+    noPassword.insert(QStringLiteral("PassWord"), QString());
+    QTest::newRow("administrator without password")
+        << qCompress(userListJson({noPassword, record(7, "x", 1)}));
+    QJsonObject plainPassword = record(1, "Admin", 0);
+    plainPassword.insert(QStringLiteral("PassWord"), QStringLiteral("472815"));
+    QTest::newRow("administrator password not a transform")
+        << qCompress(userListJson({plainPassword, record(7, "x", 1)}));
+    // A stream that inflates to more than it announces.
+    QByteArray longer = qCompress(userListJson({record(1, "Admin", 0), record(7, "x", 1)}));
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(longer.constData()) - 1, longer.data());
+    QTest::newRow("announces one byte less") << longer;
+}
+
+void TstUserManage::importBomb()
+{
+    // 1.5 MB announcing 100 bytes that inflate to 1.5 GiB: the import stops
+    // at the announced size instead of filling memory.
+    QByteArray packed("\x00\x00\x00\x64", 4);
+    {
+        z_stream zs = {};
+        QCOMPARE(deflateInit(&zs, 9), Z_OK);
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (int mb = 0; mb < 1536; ++mb) {
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            zs.avail_in = uInt(zeros.size());
+            const int flush = mb == 1535 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                zs.next_out = reinterpret_cast<Bytef *>(chunk.data());
+                zs.avail_out = uInt(chunk.size());
+                deflate(&zs, flush);
+                packed.append(chunk.constData(), chunk.size() - int(zs.avail_out));
+            } while (zs.avail_out == 0);
+        }
+        deflateEnd(&zs);
+    }
+    QVERIFY(packed.size() < 2 * 1024 * 1024);
+    const QString backup = m_files.filePath("bomb.bak");
+    {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(packed);
+    }
+    const QByteArray before = userFile();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss; // KiB
+    QElapsedTimer timer;
+    timer.start();
+
+    BoxRecorder boxes;
+    answerFileDialog(backup);
+    click("pushButtonImport");
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("导入配置失败！")});
+    QCOMPARE(userFile(), before);
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(
+        usage.ru_maxrss - peakBefore < 64 * 1024,
+        qPrintable(QStringLiteral("memory peak grew by %1 KiB").arg(usage.ru_maxrss - peakBefore)));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(UserManageLeftWidget::unpackBackup(packed), QByteArray());
+    // A sound backup comes back whole.
+    const QByteArray json = userListJson({record(1, "Admin", 0)});
+    QCOMPARE(UserManageLeftWidget::unpackBackup(qCompress(json)), json);
 }
 
 void TstUserManage::importRefused()

@@ -418,14 +418,17 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
 
     // One deadline for the whole wait: bytes that trickle in without a line
     // end do not extend it.
+    // An EDID block (read mode 1) need not hold a line end: its first byte
+    // starts the gathering below, which ends on the block's byte count.
+    auto arrived = [&] { return rawBlock ? !intake.bytes.isEmpty() : intake.lineEnded; };
     QElapsedTimer clock;
     clock.start();
     pull(device);
-    while (!intake.lineEnded) {
+    while (!arrived()) {
         const qint64 left = wait - clock.elapsed();
         const bool more = left > 0 && device->isOpen() && device->waitForReadyRead(int(left));
         pull(device);
-        if (!more && !intake.lineEnded) {
+        if (!more && !arrived()) {
             qCWarning(lcLink)
                 << QStringLiteral("接收一行数据失败,原因: %1").arg(device->errorString());
             QByteArray rest = intake.bytes;

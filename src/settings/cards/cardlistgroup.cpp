@@ -7,6 +7,9 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 Q_LOGGING_CATEGORY(lcCardPages, "orvix.cardpages")
 
 namespace CardListGroup {
@@ -33,8 +36,18 @@ void fill(QSettings &file, const QString &group, QComboBox *combo)
 {
     combo->clear();
     file.beginGroup(group);
-    const QStringList keys = file.allKeys();
+    QStringList keys = file.allKeys();
     file.endGroup();
+    // QSettings sorts keys as text, which puts "100." before "11.": entries
+    // go by the number before their point; keys without one come last.
+    const auto number = [](const QString &key) {
+        bool ok = false;
+        const int point = key.indexOf(QLatin1Char('.'));
+        const qlonglong n = point < 0 ? 0 : key.left(point).toLongLong(&ok);
+        return ok ? n : std::numeric_limits<qlonglong>::max();
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const QString &a, const QString &b) { return number(a) < number(b); });
     for (const QString &key : keys)
         combo->addItem(entryText(key));
 }

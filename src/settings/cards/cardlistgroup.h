@@ -26,13 +26,14 @@ QString entryText(const QString &key);
 // entry number in two digits.
 QString entryKey(int index, const QString &text);
 
-// Clears combo and appends one entry per key of group, in the file's key
-// order. Entries carry no data.
+// Clears combo and appends one entry per key of group, in the order of the
+// numbers the keys begin with (keys without a number last, in the file's
+// order). Entries carry no data.
 void fill(QSettings &file, const QString &group, QComboBox *combo);
 
 // The command of the chosen entry for a port (0-based port index): the
 // template of entryKey(index, text) in group, %1 filled with port + 1. Empty
-// when the template is missing.
+// when the template is missing; a page treats an empty command as refused.
 QString command(int cardType, const QString &group, int index, const QString &text, int port);
 
 // A value sent with a picture command: decimal, at least two digits.

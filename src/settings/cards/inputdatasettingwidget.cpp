@@ -12,6 +12,7 @@
 #include "waitguard.h"
 
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,6 +162,16 @@ void InputDataSettingWidget::refreshCardSettings()
     ui->comboBox_5->setCurrentIndex(m_cardInfo.value(QStringLiteral("format")).toInt(0));
     ui->lineEdit_3->setText(m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
 
+    // What the controls show now is what the matrix holds: a refused change
+    // returns to it.
+    m_accepted.clear();
+    for (QComboBox *combo :
+         {ui->comboBox, ui->comboBox_2, ui->comboBox_3, ui->comboBox_4, ui->comboBox_5})
+        m_accepted.insert(combo, combo->currentIndex());
+    for (QSlider *slider : {ui->horizontalSlider, ui->horizontalSlider_2, ui->horizontalSlider_3,
+                            ui->horizontalSlider_4})
+        m_accepted.insert(slider, slider->value());
+
     const bool slidersEnabled = !picturesFixed(type);
     for (QSlider *slider : {ui->horizontalSlider, ui->horizontalSlider_2, ui->horizontalSlider_3,
                             ui->horizontalSlider_4})
@@ -266,11 +277,28 @@ void InputDataSettingWidget::saveListEntry(QComboBox *combo, const QString &grou
     const int port = m_cardIndex;
     const QString cmd = CardListGroup::command(type, group, index, combo->currentText(), port);
     QString reply;
-    if (!CCHelper::getInstance()->sendData(cmd, reply, true)) {
-        qCInfo(lcCardPages) << "input" << port + 1 << group << "not accepted:" << reply.trimmed();
+    // An entry without a command (a gap in the group's numbering) is refused
+    // like a command the matrix turned down.
+    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
+        qCInfo(lcCardPages) << "input" << port + 1 << group << "not accepted:"
+                            << (cmd.isEmpty() ? QStringLiteral("no command") : reply.trimmed());
+        if (port == m_cardIndex)
+            showAccepted(combo, m_accepted.value(combo, -1));
         return;
     }
     storeValue(port, cardKey, index);
+    // The send processed events: a change refused meanwhile may have put the
+    // combo back, while the matrix now holds this entry.
+    if (port == m_cardIndex) {
+        m_accepted.insert(combo, index);
+        showAccepted(combo, index);
+    }
+}
+
+void InputDataSettingWidget::showAccepted(QComboBox *combo, int index)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index);
 }
 
 void InputDataSettingWidget::saveAudio(int index)
@@ -316,9 +344,16 @@ void InputDataSettingWidget::savePicture(QSlider *slider, const QString &configK
     QString cmd = VortanHelper::getCMD(type, QStringLiteral("CONFIG"), configKey);
     if (!cmd.isEmpty())
         cmd = cmd.arg(port + 1).arg(CardListGroup::twoDigits(value));
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
+        if (port == m_cardIndex) {
+            const QSignalBlocker blocker(slider);
+            slider->setValue(m_accepted.value(slider, slider->value()));
+        }
         return;
+    }
     storeValue(port, cardKey, value);
+    if (port == m_cardIndex)
+        m_accepted.insert(slider, value);
 }
 
 void InputDataSettingWidget::saveChroma(int value)
@@ -370,7 +405,11 @@ void InputDataSettingWidget::saveSubTitleContent()
         cmd = tmpl.arg(m_cardIndex + 1).arg(text);
     }
     const int port = m_cardIndex;
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
+        if (port == m_cardIndex)
+            ui->lineEdit_3->setText(
+                m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
         return;
+    }
     storeValue(port, QStringLiteral("subtitle-content"), text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -102,6 +103,8 @@ private:
     int cardType() const;
     void saveListEntry(QComboBox *combo, const QString &group, const QString &cardKey, int index);
     void savePicture(QSlider *slider, const QString &configKey, const QString &cardKey);
+    // Shows entry index without sending it.
+    void showAccepted(QComboBox *combo, int index);
     // Stores one key of a port's "in-card" half into the card map (read,
     // modify, store of the port's whole card object) and into the panel's
     // copy when that port is still the selected one.
@@ -112,4 +115,7 @@ private:
     int m_cardIndex = -1;
     QWidget *m_decoderPanel = nullptr;
     QList<QMetaObject::Connection> m_connections;
+    // The value each combo and slider last showed with the matrix's consent
+    // (filled by a refresh, moved by each accepted change).
+    QHash<QObject *, int> m_accepted;
 };

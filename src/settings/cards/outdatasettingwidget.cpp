@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -208,6 +209,7 @@ void OutDataSettingWidget::refreshUI()
         m_cardInfo, QStringLiteral("resolution"), ui->comboBox, QStringLiteral("1920x1080P 60")));
     ui->comboBox_2->setCurrentIndex(m_cardInfo.value(QStringLiteral("audio")).toInt(0));
     ui->comboBox_3->setCurrentIndex(m_cardInfo.value(QStringLiteral("format")).toInt(0));
+    rememberAccepted();
     connectSignals();
 }
 
@@ -234,6 +236,7 @@ void OutDataSettingWidget::refreshPreview(int type)
     m_subResolutionBox->setCurrentIndex(
         storedOrDefaultIndex(m_cardInfo, QStringLiteral("subResolution"), m_subResolutionBox,
                              QStringLiteral("1280x720 P 30")));
+    rememberAccepted();
     connectSignals();
 }
 
@@ -251,6 +254,21 @@ void OutDataSettingWidget::storeValue(int port, const QString &key, const QJsonV
     center->setCardInfo(port, card);
 }
 
+void OutDataSettingWidget::rememberAccepted()
+{
+    // What the combos show after a refresh is what the matrix holds: a
+    // refused change returns to it.
+    for (QComboBox *combo :
+         {ui->comboBox, ui->comboBox_2, ui->comboBox_3, m_mainResolutionBox, m_subResolutionBox})
+        m_accepted.insert(combo, combo->currentIndex());
+}
+
+void OutDataSettingWidget::showAccepted(QComboBox *combo, int index)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index);
+}
+
 void OutDataSettingWidget::saveListEntry(QComboBox *combo, const QString &group,
                                          const QString &cardKey, int index)
 {
@@ -260,11 +278,22 @@ void OutDataSettingWidget::saveListEntry(QComboBox *combo, const QString &group,
     const int port = m_cardIndex;
     const QString cmd = CardListGroup::command(type, group, index, combo->currentText(), port);
     QString reply;
-    if (!CCHelper::getInstance()->sendData(cmd, reply, true)) {
-        qCInfo(lcCardPages) << "output" << port + 1 << group << "not accepted:" << reply.trimmed();
+    // An entry without a command (a gap in the group's numbering) is refused
+    // like a command the matrix turned down.
+    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
+        qCInfo(lcCardPages) << "output" << port + 1 << group << "not accepted:"
+                            << (cmd.isEmpty() ? QStringLiteral("no command") : reply.trimmed());
+        if (port == m_cardIndex)
+            showAccepted(combo, m_accepted.value(combo, -1));
         return;
     }
     storeValue(port, cardKey, index);
+    // The send processed events: a change refused meanwhile may have put the
+    // combo back, while the matrix now holds this entry.
+    if (port == m_cardIndex) {
+        m_accepted.insert(combo, index);
+        showAccepted(combo, index);
+    }
 }
 
 void OutDataSettingWidget::saveResolution(int index)
@@ -306,7 +335,10 @@ void OutDataSettingWidget::stepPicture(QPushButton *button, const QString &confi
     if (!cmd.isEmpty())
         cmd = cmd.arg(m_cardIndex + 1);
     QString reply;
-    CCHelper::getInstance()->sendData(cmd, reply, true);
+    if (cmd.isEmpty())
+        qCInfo(lcCardPages) << "output" << m_cardIndex + 1 << "has no command" << configKey;
+    else
+        CCHelper::getInstance()->sendData(cmd, reply, true);
     // The wait processes events: another port may be shown by now, whose card
     // does not take steps.
     button->setEnabled(!stepsFixed(cardType()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -62,6 +63,9 @@ private:
     int cardType() const;
     QString displayName(int type) const;
     void saveListEntry(QComboBox *combo, const QString &group, const QString &cardKey, int index);
+    void rememberAccepted();
+    // Shows entry index without sending it.
+    void showAccepted(QComboBox *combo, int index);
     void stepPicture(QPushButton *button, const QString &configKey);
     bool storeName(const QString &text);
     // Stores one key of a port's "out-card" half into the card map (read,
@@ -80,4 +84,7 @@ private:
     QRadioButton *m_mainStreamRadio = nullptr;
     QRadioButton *m_subStreamRadio = nullptr;
     QList<QMetaObject::Connection> m_connections;
+    // The entry each combo last showed with the matrix's consent (filled by
+    // a refresh, moved by each accepted change).
+    QHash<QObject *, int> m_accepted;
 };

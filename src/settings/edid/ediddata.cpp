@@ -3,6 +3,7 @@
 #include "publicclass.h"
 #include "settingskeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -60,10 +61,15 @@ QString exportName(const QString &folder, int port, const QDateTime &now)
 QString folder(Folder which)
 {
     QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
-    return settings
-        .value(QString::fromLatin1(keyOf(which)),
-               QString::fromLatin1(SettingsKeys::Main::EdidPathDefault))
-        .toString();
+    const QString stored = settings
+                               .value(QString::fromLatin1(keyOf(which)),
+                                      QString::fromLatin1(SettingsKeys::Main::EdidPathDefault))
+                               .toString();
+    // A folder that is not there (the default names a desktop of another
+    // system) would leave the file dialog anywhere: start at home instead.
+    if (!stored.isEmpty() && !QFileInfo(stored).isDir())
+        return QDir::homePath() + QLatin1Char('/');
+    return stored;
 }
 
 QString folderOf(const QString &path)
@@ -81,15 +87,29 @@ void rememberFolder(Folder which, const QString &path)
 
 ReadResult readFile(const QString &path, QByteArray *data)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return ReadResult::Missing;
+    // A pipe or device would block the window on open or never end; only a
+    // regular file can hold an EDID.
+    if (!info.isFile())
+        return ReadResult::NotRegular;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadResult::OpenFailed;
-    if (file.size() <= 0)
+    const qint64 size = file.size();
+    if (size <= 0)
         return ReadResult::Empty;
-    *data = file.readAll();
+    // The length is judged before anything is read: a huge file is never
+    // loaded. One byte more than an EDID shows a file that grew meanwhile.
+    if (size != BlockSize && size != 2 * BlockSize)
+        return ReadResult::BadLength;
+    *data = file.read(2 * BlockSize + 1);
     file.close();
+    if (data->size() != size) {
+        data->clear();
+        return ReadResult::BadLength;
+    }
     return ReadResult::Ok;
 }
 
@@ -101,7 +121,10 @@ bool writeFile(const QString &path, const QByteArray &data)
                           << file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // The explicit flush matters: QSaveFile::commit() alone does not notice a
+    // failure while its buffer is written out (a full disk) and would replace
+    // the file with a short one.
+    if (file.write(data) != data.size() || !file.flush()) {
         qCWarning(lcEdid) << "EDID file write failed:" << path << file.errorString();
         file.cancelWriting();
         return false;
@@ -142,8 +165,13 @@ bool isEdidCapable(int cardType)
 
 QString columnHeaderText()
 {
-    return QStringLiteral("  00   01    02   03   04    05   06    07   08    09   0A    0B   0C  "
-                          " 0D   0E   0F ");
+    // One column per byte, laid out like a line of the hex text: two digits
+    // and a blank each, so that in the same fixed-pitch font every header
+    // stands over its column.
+    QString text;
+    for (int column = 0; column < 16; ++column)
+        text += QStringLiteral("%1 ").arg(column, 2, 16, QLatin1Char('0')).toUpper();
+    return text;
 }
 
 QString rowHeaderText()

@@ -31,7 +31,9 @@ QString hexText(const QByteArray &data);
 // "yyyy-MM-dd hh-mm-ss", ending in ".bin".
 QString exportName(const QString &folder, int port, const QDateTime &now);
 
-// The remembered folders ("EdidPath" in data/MainConfig.dat).
+// The remembered folders ("EdidPath" in data/MainConfig.dat). A remembered
+// folder that does not exist (as the default may not) yields the user's home
+// folder.
 enum class Folder { Import, Export };
 QString folder(Folder which);
 // Stores the folder part of path (up to and including its last "/"; empty
@@ -40,8 +42,16 @@ void rememberFolder(Folder which, const QString &path);
 // The folder part of path as stored.
 QString folderOf(const QString &path);
 
-// Reading an EDID file whole.
-enum class ReadResult { Ok, Missing, OpenFailed, Empty };
+// Reading an EDID file: only a regular file of 128 or 256 bytes is read,
+// and never more than that.
+enum class ReadResult {
+    Ok,
+    Missing,
+    NotRegular, // a folder, pipe or device
+    OpenFailed,
+    Empty,
+    BadLength, // neither 128 nor 256 bytes
+};
 ReadResult readFile(const QString &path, QByteArray *data);
 
 // Writes the bytes as they are, nothing added; an existing file is replaced
@@ -52,7 +62,8 @@ bool writeFile(const QString &path, const QByteArray &data);
 // choice (HDMI, DVI, HDBaseT and the HDMI halves of the mixed cards).
 bool isEdidCapable(int cardType);
 
-// Column and row header texts of the hex view.
+// Column and row header texts of the hex view, for the hex text's own
+// fixed-pitch font: "00 01 ... 0F " and " 00\n 10\n ... F0 ".
 QString columnHeaderText();
 QString rowHeaderText();
 

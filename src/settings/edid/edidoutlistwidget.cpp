@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -26,7 +27,11 @@ EDIDOutListWidget::EDIDOutListWidget(QWidget *parent) : QWidget(parent)
     m_tree = new MInputTreeList(this);
     m_edidBox = new QComboBox;
     m_edidBox->setObjectName(QStringLiteral("EDIDBox"));
-    m_edidBox->setFixedSize(120, 30);
+    // Entry names ("06.1920x1200-2D-2.0") are read whole: the combo takes
+    // the width of its longest entry (see preferredWidth).
+    m_edidBox->setFixedHeight(30);
+    m_edidBox->setMinimumWidth(120);
+    m_edidBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_edidLabel = new QLabel(tr("内置EDID列表"));
     m_edidLabel->setObjectName(QStringLiteral("EDIDBoxLabel"));
     m_edidLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -58,6 +63,35 @@ void EDIDOutListWidget::initUI()
     layout->addWidget(m_tree);
 }
 
+namespace {
+QStringList builtInNames()
+{
+    QSettings templates(QStringLiteral("data/command%1/%2.ini")
+                            .arg(VortanHelper::languageIndex)
+                            .arg(QStringLiteral("SYSTEM")),
+                        QSettings::IniFormat);
+    templates.beginGroup(InternalEdidGroup);
+    return templates.allKeys();
+}
+} // namespace
+
+int EDIDOutListWidget::preferredWidth()
+{
+    // The combo is filled only when an input is clicked; its width is
+    // measured on the entries it will hold, so the list never jumps.
+    m_edidBox->ensurePolished();
+    QComboBox probe;
+    probe.setObjectName(m_edidBox->objectName());
+    probe.setFont(m_edidBox->font());
+    probe.setStyleSheet(m_edidBox->styleSheet());
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    probe.addItems(builtInNames());
+    probe.ensurePolished();
+    const int combo = qMax(m_edidBox->minimumWidth(), probe.sizeHint().width());
+    // Room for the tree's frame and scroll bar and a margin on each side.
+    return combo + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width() + 20;
+}
+
 void EDIDOutListWidget::setCardData(int index, const QJsonObject &obj, int side, bool refresh)
 {
     m_tree->setCardData(index, obj, side, refresh, -1);
@@ -85,13 +119,7 @@ void EDIDOutListWidget::selectInput(ScreenWidget *cell, int port)
     disconnect(m_edidBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &EDIDOutListWidget::saveInternalEDID);
 
-    QSettings templates(QStringLiteral("data/command%1/%2.ini")
-                            .arg(VortanHelper::languageIndex)
-                            .arg(QStringLiteral("SYSTEM")),
-                        QSettings::IniFormat);
-    templates.beginGroup(InternalEdidGroup);
-    const QStringList names = templates.allKeys();
-    templates.endGroup();
+    const QStringList names = builtInNames();
     m_edidBox->clear();
     m_edidBox->addItems(names);
 

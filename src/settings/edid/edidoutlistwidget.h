@@ -22,6 +22,10 @@ public:
     // Adds (refresh false) or renames (refresh true) an output's tree item.
     void setCardData(int index, const QJsonObject &obj, int side, bool refresh);
 
+    // The width that shows the longest built-in EDID name whole (at least the
+    // list's classic 220 is the page's business).
+    int preferredWidth();
+
     MInputTreeList *treeList() const { return m_tree; }
     QComboBox *edidBox() const { return m_edidBox; }
     int currentPort() const { return m_curPort; }

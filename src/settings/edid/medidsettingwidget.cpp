@@ -70,7 +70,7 @@ void MEDIDSettingWidget::installDialogHandlers()
 void MEDIDSettingWidget::createWidgets()
 {
     m_outList = new EDIDOutListWidget(this);
-    m_outList->setFixedWidth(220);
+    m_outList->setFixedWidth(qMax(220, m_outList->preferredWidth()));
     m_outList->treeList()->setObjectName(QStringLiteral("EDIDTreeWidget"));
 
     m_screenView = new QWidget(this);
@@ -223,7 +223,12 @@ void MEDIDSettingWidget::onSwicthStatusChanged(int output)
                             .arg(output + 1)
                             .arg(input + 1);
     qCDebug(lcEdid) << "发送的指令为: " << cmd;
-    CCHelper::getInstance()->sendData(cmd, false, false);
+    // A copy the link did not write (no link: it says so itself) is not
+    // recorded: the cell would show an EDID the input never got.
+    if (cmd.trimmed().isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
+        qCInfo(lcEdid) << "EDID copy not sent:" << output + 1 << "->" << input + 1;
+        return;
+    }
 
     if (CenterWindow *center = CenterWindow::existingInstance()) {
         QJsonObject card = center->cardInfo(input);

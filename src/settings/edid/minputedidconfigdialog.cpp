@@ -107,6 +107,7 @@ void MInputEDIDConfigDialog::sendEdidData()
         showMessageBoxError(tr("EDID文件不存在！"));
         m_pathEdit->setFocus();
         return;
+    case EdidData::ReadResult::NotRegular:
     case EdidData::ReadResult::OpenFailed:
         showMessageBoxError(tr("EDID文件打开失败！"));
         m_pathEdit->setFocus();
@@ -115,11 +116,13 @@ void MInputEDIDConfigDialog::sendEdidData()
         showMessageBoxError(tr("文件内容为空！"));
         m_pathEdit->setFocus();
         return;
+    case EdidData::ReadResult::BadLength:
+        showMessageBoxError(tr("EDID数据长度错误！"));
+        m_pathEdit->setFocus();
+        return;
     case EdidData::ReadResult::Ok:
         break;
     }
-    qCDebug(lcEdid) << "byteArrayData = " << data.toHex(' ');
-    qCDebug(lcEdid) << "byteArrayData.length() = " << data.length();
 
     switch (EdidData::check(data)) {
     case EdidData::Check::BadLength:
@@ -132,6 +135,8 @@ void MInputEDIDConfigDialog::sendEdidData()
     case EdidData::Check::Valid:
         break;
     }
+    qCDebug(lcEdid) << "byteArrayData = " << data.toHex(' ');
+    qCDebug(lcEdid) << "byteArrayData.length() = " << data.length();
 
     WaitGuard guard(true);
     qCDebug(lcEdid) << "EDID上传开始";

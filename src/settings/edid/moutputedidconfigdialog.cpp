@@ -50,28 +50,62 @@ void MOutputEDIDConfigDialog::createWidgets()
     m_readBtn->setObjectName(QStringLiteral("EdidReadButton"));
     m_saveBtn = new QPushButton(tr("保存"), this);
     m_saveBtn->setObjectName(QStringLiteral("EdidSaveButton"));
+    m_saveBtn->setEnabled(false); // nothing to save before a good read
 
     m_label = new QLabel(tr("读取输出端口的EDID："), this);
     m_label->setStyleSheet(QString::fromLatin1(LabelStyle));
-    m_columnHeader = new QLabel(EdidData::columnHeaderText(), this);
-    m_columnHeader->setStyleSheet(QString::fromLatin1(LabelStyle));
-    m_rowHeader = new QLabel(EdidData::rowHeaderText(), this);
-    m_rowHeader->setStyleSheet(QString::fromLatin1(LabelStyle));
 
+    // Headers and hex share one fixed-pitch font, so that every header
+    // column stands over its byte column and every row label beside its line.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(16);
+    // Some platforms (offscreen, bare X servers) answer with a proportional
+    // font: ask the font matching for a monospace one instead.
+    if (!QFontInfo(fixed).fixedPitch()) {
+        fixed.setFamily(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+    }
+    // The skin sizes labels through its style sheet, which outranks a font
+    // set on the widget: the headers name their font in their own.
+    const QString headerStyle = QStringLiteral("QLabel{font-size: 16px; font-family: \"%1\";}")
+                                    .arg(QFontInfo(fixed).family());
+    m_columnHeader = new QLabel(EdidData::columnHeaderText(), this);
+    m_columnHeader->setObjectName(QStringLiteral("EdidColumnHeader"));
+    m_columnHeader->setFont(fixed);
+    m_columnHeader->setStyleSheet(headerStyle);
+    m_rowHeader = new QLabel(EdidData::rowHeaderText(), this);
+    m_rowHeader->setObjectName(QStringLiteral("EdidRowHeader"));
+    m_rowHeader->setFont(fixed);
+    m_rowHeader->setStyleSheet(headerStyle);
+    m_rowHeader->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     m_textEdit = new QTextEdit(this);
     m_textEdit->setObjectName(QStringLiteral("EdidHexEdit"));
     m_textEdit->setStyleSheet(
         QStringLiteral("QTextEdit{background-color: rgb(255,255,255);color: rgb(0,0,0);}"));
     m_textEdit->setFont(fixed);
+    m_textEdit->setLineWrapMode(QTextEdit::NoWrap);
+    m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textEdit->document()->setDefaultFont(fixed);
 }
 
 void MOutputEDIDConfigDialog::initUI()
 {
-    setFixedSize(560, 220);
-    setDialogSize(QSize(560, 220));
     setTitle(tr("EDID读取"));
+
+    // The text area shows all 16 lines of a two-block EDID at once.
+    m_textEdit->ensurePolished();
+    const QFontMetrics metrics(m_textEdit->font());
+    const int margin = m_textEdit->frameWidth() + int(m_textEdit->document()->documentMargin());
+    const int lineHeight = metrics.lineSpacing();
+    m_textEdit->setFixedSize(metrics.horizontalAdvance(QString(16 * 3, QLatin1Char('0'))) +
+                                 2 * margin + 4,
+                             16 * lineHeight + 2 * margin + 4);
+    // The header texts start where the text area's text starts.
+    m_columnHeader->setContentsMargins(margin, 0, 0, 0);
+    const int headerHeight = QFontMetrics(m_columnHeader->font()).lineSpacing();
+    m_columnHeader->setFixedHeight(headerHeight);
 
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(10);
@@ -80,14 +114,17 @@ void MOutputEDIDConfigDialog::initUI()
     labelRow->addStretch();
 
     auto *rowColumn = new QVBoxLayout;
-    rowColumn->setContentsMargins(10, 27, 0, 0);
+    rowColumn->setSpacing(0);
+    rowColumn->setContentsMargins(10, headerHeight + 3 + margin, 0, 0);
     rowColumn->addWidget(m_rowHeader);
+    rowColumn->addStretch();
     auto *textColumn = new QVBoxLayout;
     textColumn->setSpacing(3);
     textColumn->setContentsMargins(0, 0, 10, 0);
     textColumn->addWidget(m_columnHeader);
     textColumn->addWidget(m_textEdit);
     auto *hexRow = new QHBoxLayout;
+    hexRow->setSpacing(4);
     hexRow->addLayout(rowColumn);
     hexRow->addLayout(textColumn);
 
@@ -105,6 +142,12 @@ void MOutputEDIDConfigDialog::initUI()
     layout->addLayout(hexRow);
     layout->addStretch();
     layout->addLayout(buttonRow);
+
+    // The dialog takes the size its content needs, at least the classic
+    // 560 x 220.
+    const QSize needed = sizeHint().expandedTo(QSize(560, 220));
+    setFixedSize(needed);
+    setDialogSize(needed);
 }
 
 void MOutputEDIDConfigDialog::setPort(int port, const QString &name)
@@ -116,7 +159,10 @@ void MOutputEDIDConfigDialog::setPort(int port, const QString &name)
 void MOutputEDIDConfigDialog::readEdidData()
 {
     WaitGuard guard(true);
+    // Until this read succeeds nothing is held, shown or saved.
     m_edid.clear();
+    m_textEdit->clear();
+    m_saveBtn->setEnabled(false);
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("EdidRead"))
                             .arg(m_port);
@@ -133,11 +179,9 @@ void MOutputEDIDConfigDialog::readEdidData()
             return;
         }
     }
-    qCDebug(lcEdid) << "read EDID byteArrayData = " << replyBytes.toHex(' ');
     qCDebug(lcEdid) << "byteArrayData.length() = " << replyBytes.length();
-    m_edid = replyBytes;
 
-    switch (EdidData::check(m_edid)) {
+    switch (EdidData::check(replyBytes)) {
     case EdidData::Check::BadLength:
         showMessageBoxError(tr("EDID数据长度错误！"));
         return;
@@ -147,7 +191,10 @@ void MOutputEDIDConfigDialog::readEdidData()
     case EdidData::Check::Valid:
         break;
     }
+    qCDebug(lcEdid) << "read EDID byteArrayData = " << replyBytes.toHex(' ');
+    m_edid = replyBytes;
     m_textEdit->setPlainText(EdidData::hexText(m_edid));
+    m_saveBtn->setEnabled(true);
 }
 
 void MOutputEDIDConfigDialog::saveEdidData()
@@ -159,8 +206,8 @@ void MOutputEDIDConfigDialog::saveEdidData()
     m_exportFolder = EdidData::folder(EdidData::Folder::Export);
     const QString proposed =
         EdidData::exportName(m_exportFolder, m_port, QDateTime::currentDateTime());
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed, tr("Protocol File(.bin)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed,
+                                                      tr("Protocol File(*.bin)"));
     if (path.isEmpty()) {
         showMessageBoxError(tr("EDID数据导出失败！"));
         return;

@@ -17,7 +17,9 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
@@ -82,10 +84,13 @@ void CSysConfigWidget::initData()
     modelEdit->setValidator(validator);
     modelEdit->setText(modelText);
 
+    // The name field shows the name last given to the matrix; a field that
+    // showed anything else would rename the matrix when merely left.
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("lineEditName"));
     nameEdit->setValidator(validator);
-    nameEdit->setText(modelText);
+    nameEdit->setText(settings.value(QLatin1String(SettingsKeys::Client::DevName)).toString());
 
     accountEdit = new QLineEdit(this);
     accountEdit->setObjectName(QStringLiteral("lineEditAccount"));
@@ -259,9 +264,22 @@ void CSysConfigWidget::append(int type, QString data, bool clear)
     default:
         break;
     }
-    logView->append(
+    const QString line =
         tr("时间[%1] %2: %3")
-            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss zzz")), label, data));
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss zzz")), label, data);
+    // Device replies and typed commands are shown as the text they are:
+    // QTextEdit::append would take "<font ...>" or "<img ...>" as markup.
+    QScrollBar *bar = logView->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(logView->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(logView->textColor());
+    if (!logView->document()->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(line, format);
+    if (atEnd)
+        bar->setValue(bar->maximum());
     ++s_lineCount;
 }
 
@@ -308,34 +326,82 @@ QString CSysConfigWidget::shiftText(const QString &text, int offset)
 
 QString CSysConfigWidget::deviceNameCommand(const QString &name)
 {
-    return QStringLiteral("/#%1;").arg(shiftText(name, 37));
+    return QStringLiteral("/#%1;").arg(shiftText(name, NameOffset));
 }
 
 QString CSysConfigWidget::deviceModelCommand(const QString &model)
 {
-    return QStringLiteral("/?NewModel!%1;").arg(shiftText(model, 44));
+    return QStringLiteral("/?NewModel!%1;").arg(shiftText(model, ModelOffset));
 }
 
-void CSysConfigWidget::sendDeviceText(const QString &text, const char *key, const QString &command)
+bool CSysConfigWidget::sendableText(const QString &text, int offset)
 {
-    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
-    if (text == settings.value(QLatin1String(key), QString()).toString())
+    const QString shifted = shiftText(text, offset);
+    for (int i = 0; i < text.size(); ++i) {
+        // Outside Latin-1 a character has no code the matrix could take back.
+        if (text.at(i).unicode() > 0xFF)
+            return false;
+        // The shifted code goes on the wire as one byte: a control byte (NUL,
+        // line ends, DEL) or the command's own end, ";", would cut or corrupt
+        // the command. Bytes from 0x80 up are plain data here (every
+        // lower-case letter of a name lands there).
+        const ushort code = shifted.at(i).unicode();
+        if (code < 0x20 || code == 0x7F || code == ';')
+            return false;
+    }
+    return true;
+}
+
+void CSysConfigWidget::sendDeviceText(QLineEdit *field, int offset, const char *key,
+                                      const QString &command, const QString &refusedText)
+{
+    // While the box of an attempt is open the field loses focus and reports
+    // the end of its edit again: that is still the same attempt.
+    if (m_sendingDeviceText)
         return;
-    // The device does not confirm these; the setting records what was asked.
-    CCHelper::getInstance()->sendData(command, false, true);
-    settings.setValue(QLatin1String(key), text);
+    // Only what the operator typed is sent; leaving the field is not a rename.
+    if (!field->isModified())
+        return;
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    const QString text = field->text();
+    const QVariant stored = settings.value(QLatin1String(key));
+    if (text == stored.toString()) {
+        field->setModified(false);
+        return;
+    }
+    m_sendingDeviceText = true;
+    bool sent = false;
+    if (!sendableText(text, offset))
+        VortanHelper::showError(refusedText);
+    else
+        sent = CCHelper::getInstance()->sendData(command, false, true);
+    m_sendingDeviceText = false;
+    if (sent) {
+        // The device does not confirm these; the setting records what went out.
+        settings.setValue(QLatin1String(key), text);
+        field->setModified(false);
+        return;
+    }
+    // What the matrix did not get does not stay in the field.
+    if (stored.isValid() || field == nameEdit)
+        field->setText(stored.toString());
+    else
+        field->setText(
+            QStringLiteral("%1x%2").arg(VortanHelper::Device_Type).arg(VortanHelper::Device_Type));
 }
 
 void CSysConfigWidget::onDeviceNameChanged()
 {
     const QString name = nameEdit->text();
-    sendDeviceText(name, SettingsKeys::Client::DevName, deviceNameCommand(name));
+    sendDeviceText(nameEdit, NameOffset, SettingsKeys::Client::DevName, deviceNameCommand(name),
+                   tr("名称含有不支持的字符！"));
 }
 
 void CSysConfigWidget::onDeviceTypeChanged()
 {
     const QString model = modelEdit->text();
-    sendDeviceText(model, SettingsKeys::Client::DevModel, deviceModelCommand(model));
+    sendDeviceText(modelEdit, ModelOffset, SettingsKeys::Client::DevModel,
+                   deviceModelCommand(model), tr("型号含有不支持的字符！"));
 }
 
 void CSysConfigWidget::on_pushButtonSendCode_clicked()

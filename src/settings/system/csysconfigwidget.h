@@ -36,6 +36,12 @@ public:
     // The device-name and model commands for the typed texts.
     static QString deviceNameCommand(const QString &name);
     static QString deviceModelCommand(const QString &model);
+    static constexpr int NameOffset = 37;
+    static constexpr int ModelOffset = 44;
+    // Whether every character of text has a Latin-1 code and survives the
+    // shift by offset as a byte that is neither a control byte (below 0x20,
+    // DEL) nor the command's end ";".
+    static bool sendableText(const QString &text, int offset);
 
     // Lines appended to the log since it was last emptied (process-wide).
     static int lineCount();
@@ -65,12 +71,16 @@ private:
     explicit CSysConfigWidget(QWidget *parent = nullptr);
     void initData();
     void initLayout();
-    // Sends command unless text equals the stored setting, then stores text.
-    void sendDeviceText(const QString &text, const char *key, const QString &command);
+    // Sends command when the operator edited field and its text differs from
+    // the stored setting, and stores the text once the link wrote it; a text
+    // that cannot be sent or a failed send puts the stored text back.
+    void sendDeviceText(QLineEdit *field, int offset, const char *key, const QString &command,
+                        const QString &refusedText);
 
     static CSysConfigWidget *s_instance;
 
     bool initialised = false;
+    bool m_sendingDeviceText = false;
     QLineEdit *modelEdit = nullptr;
     QLineEdit *nameEdit = nullptr;
     QLineEdit *accountEdit = nullptr;

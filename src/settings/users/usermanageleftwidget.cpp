@@ -13,6 +13,8 @@
 #include <QStyleOption>
 #include <QtEndian>
 
+#include <zlib.h>
+
 Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
 
 UserManageLeftWidget::UserManageLeftWidget(QWidget *parent)
@@ -220,6 +222,57 @@ void UserManageLeftWidget::on_pushButtonExport_clicked()
     VortanHelper::showInfo(tr("导出配置成功！"));
 }
 
+QByteArray UserManageLeftWidget::unpackBackup(const QByteArray &packed)
+{
+    // qCompress's form: the size of the data (4 bytes, big-endian), then a
+    // zlib stream. The announced size bounds the output, and the stream is
+    // inflated piece by piece: a stream that inflates beyond what it
+    // announced (a bomb) is stopped at once instead of filling memory.
+    if (packed.size() < 4)
+        return QByteArray();
+    const quint32 announced = qFromBigEndian<quint32>(packed.constData());
+    if (announced == 0 || announced > quint32(MaxUserFileBytes)) {
+        qCWarning(lcUserManage) << "备份文件头无效";
+        return QByteArray();
+    }
+    z_stream zs = {};
+    if (inflateInit(&zs) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(announced) + 1, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData() + 4));
+    zs.avail_in = uInt(packed.size() - 4);
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    int result = Z_OK;
+    while (result == Z_OK && zs.avail_out > 0)
+        result = inflate(&zs, Z_NO_FLUSH);
+    const qint64 produced = qint64(zs.total_out);
+    inflateEnd(&zs);
+    if (result != Z_STREAM_END || produced != qint64(announced)) {
+        qCWarning(lcUserManage) << "备份文件解压失败或大小不符：" << produced << "/" << announced;
+        return QByteArray();
+    }
+    out.truncate(int(produced));
+    return out;
+}
+
+bool UserManageLeftWidget::usableAdministrator(const User_Info &user)
+{
+    if (!user.isAdministrator() || user.Id < 0 || user.userName().trimmed().isEmpty())
+        return false;
+    // A stored password is the transform's output: upper-case hexadecimal,
+    // whole 8-byte blocks (16 digits each).
+    const QString stored = user.passWord();
+    if (stored.isEmpty() || stored.size() % 16 != 0)
+        return false;
+    for (const QChar c : stored) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    }
+    return true;
+}
+
 QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
 {
     QFile file(fileName);
@@ -232,14 +285,7 @@ QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
     }
     const QByteArray packed = file.readAll();
     file.close();
-    // The first four bytes announce the decompressed size; a damaged header
-    // must not make us allocate gigabytes.
-    if (packed.size() < 4 ||
-        qFromBigEndian<quint32>(packed.constData()) > quint32(MaxUserFileBytes)) {
-        qCWarning(lcUserManage) << "备份文件头无效";
-        return QByteArray();
-    }
-    const QByteArray plain = qUncompress(packed);
+    const QByteArray plain = unpackBackup(packed);
     qCInfo(lcUserManage) << "解压缩前文件大小:" << packed.size();
     qCInfo(lcUserManage) << "解压缩后字节大小:" << plain.size();
     if (plain.isEmpty())
@@ -250,10 +296,11 @@ QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
         qCWarning(lcUserManage) << "备份文件不是完整的用户配置";
         return QByteArray();
     }
-    // Without an administrator nobody could reach the settings pages again.
+    // Without an administrator who can log in nobody could reach the
+    // settings pages again.
     bool hasAdministrator = false;
     for (const User_Info &user : qAsConst(users))
-        hasAdministrator = hasAdministrator || user.isAdministrator();
+        hasAdministrator = hasAdministrator || usableAdministrator(user);
     if (!hasAdministrator) {
         qCWarning(lcUserManage) << "备份文件中没有管理员账号";
         return QByteArray();

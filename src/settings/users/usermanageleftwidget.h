@@ -26,6 +26,14 @@ public:
     // The largest user file an import accepts once decompressed.
     static constexpr int MaxUserFileBytes = 64 * 1024 * 1024;
 
+    // The data of a backup (qCompress's form), inflated as a stream that may
+    // not produce more than the size it announces (at most
+    // MaxUserFileBytes); empty when it is damaged or says the wrong size.
+    static QByteArray unpackBackup(const QByteArray &packed);
+    // An administrator someone can log in as: a record Id, a name and a
+    // stored password of the transform's form.
+    static bool usableAdministrator(const User_Info &user);
+
 signals:
     void UserItemSelected(qlonglong id);
 
@@ -46,7 +54,7 @@ private:
     // when the password cannot be kept.
     bool setStoredPassword(User_Info &user, const QString &password);
     // The decompressed content of a backup file, or empty when it is not a
-    // whole user file with at least one administrator.
+    // whole user file with at least one usable administrator.
     QByteArray readBackup(const QString &fileName);
 
     Ui::UserManageLeftWidget *ui;
