@@ -3,7 +3,7 @@
 # Templates and skin files are always refreshed; the settings and user files
 # directly in data/ are the console's own once it has run, so they are only
 # put in place when absent.
-foreach(dir data skin)
+foreach(dir data skin style)
   if(NOT EXISTS ${SRC}/${dir})
     file(MAKE_DIRECTORY ${DEST}/${dir})
     continue()

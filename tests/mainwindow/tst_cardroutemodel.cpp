@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 #include <unistd.h>
 
 using RouteMap = QMap<int, int>;
@@ -40,6 +42,7 @@ private slots:
     void saveRoundTripAndAtomicWrite();
     void setCardInfoWritesAtOnce();
     void routesAndBulkUpdates();
+    void routesChangedAnnouncesEveryChange();
     void parser_data();
     void parser();
 };
@@ -206,6 +209,33 @@ void TstCardRouteModel::routesAndBulkUpdates()
     QVERIFY(model.updateRoutes(0, 6, 2));
     QCOMPARE(model.routeOf(1), 5);
     QVERIFY(!model.updateRoutes(9, 1, 1));
+}
+
+void TstCardRouteModel::routesChangedAnnouncesEveryChange()
+{
+    CardRouteModel model;
+    QSignalSpy changed(&model, &CardRouteModel::routesChanged);
+    // Each step: what it does, and whether the route map changed.
+    const QList<QPair<std::function<void()>, bool>> steps{
+        {[&] { model.setRoute(0, 3); }, true},
+        {[&] { model.setRoute(0, 3); }, false}, // the same route again
+        {[&] { model.setRoute(-1, 3); }, false},
+        {[&] { model.setRoute(1, 1); }, true},
+        {[&] { model.updateRoutes(3, 0, 0); }, true}, // all through: 0->0 changes
+        {[&] { model.updateRoutes(3, 0, 0); }, false},
+        {[&] { model.updateRoutes(2, 2, 0); }, true},
+        {[&] { model.updateRoutes(0, 5, 2); }, true},
+        {[&] { model.updateRoutes(0, 5, 9); }, false}, // output without entry
+        {[&] { model.updateRoutes(1, 0, 0); }, true},
+        {[&] { model.updateRoutes(7, 1, 1); }, false},
+        {[&] { model.clearRoutes(); }, true},
+        {[&] { model.clearRoutes(); }, false},
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        changed.clear();
+        steps.at(i).first();
+        QVERIFY2(changed.count() == (steps.at(i).second ? 1 : 0), qPrintable(QString::number(i)));
+    }
 }
 
 void TstCardRouteModel::parser_data()

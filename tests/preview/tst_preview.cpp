@@ -8,7 +8,11 @@
 #include "averror.h"
 #include "cardroutemodel.h"
 #include "helpers.h"
+#include "matrixswitchpage.h"
+#include "matrixswitchrightwidget.h"
 #include "messageboxrecorder.h"
+#include "minputlistwidget.h"
+#include "minputtreelist.h"
 #include "mpreviewlistwidget.h"
 #include "player.h"
 #include "portdrag.h"
@@ -100,6 +104,8 @@ private slots:
 
     void dropOnTileSwitchesItsPort_data();
     void dropOnTileSwitchesItsPort();
+    void tilesFollowTheMatrix_data();
+    void tilesFollowTheMatrix();
 
 private:
     // A control with players that record their starts instead of decoding.
@@ -120,7 +126,9 @@ void TstPreview::init()
 
 void TstPreview::cleanup()
 {
+    MatrixSwitchRightWidget::setChunkPauseMs(2000);
     tearDown();
+    delete MatrixSwitchPage::existingInstance();
     m_sim.reset();
     m_folder.reset();
 }
@@ -577,16 +585,89 @@ void TstPreview::dropOnTileSwitchesItsPort()
     // The route waits for the matrix's report.
     QTRY_COMPARE(center->routeOf(target->port()), 6);
 
-    // With the link down the operator sees the link's message, and the tile
-    // is relabelled all the same.
+    // With the link down the operator sees the link's message; nothing was
+    // written, so the tile keeps showing (and dragging) what the matrix shows.
     CCHelper::getInstance()->disConnectToDevice();
     MessageBoxRecorder boxes;
     QScopedPointer<QMimeData> second(PortDrag::createMimeData(1));
     drop(target, second.data());
     QCOMPARE(boxes.entries.size(), 1);
     QCOMPARE(boxes.entries.first().text, QStringLiteral("未连接"));
-    QCOMPARE(target->index(), 1);
-    QVERIFY(target->labelText().endsWith(QStringLiteral("-2")));
+    QCOMPARE(target->index(), 6);
+    QCOMPARE(target->labelText(), QStringLiteral("摄像机七"));
+    QCOMPARE(center->routeOf(target->port()), 6);
+}
+
+void TstPreview::tilesFollowTheMatrix_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("input"); // 0-based input the tile then shows, -1 none
+    QTest::newRow("front-panel switch") << "front" << 3;
+    QTest::newRow("all through") << "through" << 1;
+    QTest::newRow("close all") << "closeAll" << -1;
+    QTest::newRow("to all") << "toAll" << 4;
+    QTest::newRow("port-switching page") << "portPage" << 2;
+}
+
+void TstPreview::tilesFollowTheMatrix()
+{
+    QFETCH(QString, change);
+    QFETCH(int, input);
+
+    // A preview card in slot 1 (outputs 1-4), HDMI outputs 5-8.
+    m_sim.reset(new SimThread);
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath(QStringLiteral("data"));
+    options.model = 8;
+    options.inCards = QStringLiteral("aa");
+    options.outCards = QStringLiteral("ea");
+    QVERIFY(m_sim->start(options));
+    QVERIFY(connectLink(m_sim->port()));
+    loginAdmin(options.inCards, options.outCards);
+    fakeControl();
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    PreviewControlWidget *tile = page->previewList()->tiles().at(1); // output 2
+    QCOMPARE(tile->port(), 1);
+    // First away from the matrix's start-up routing (input 2 on output 2).
+    m_sim->run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(7, {2}); });
+    QTRY_COMPARE(tile->index(), 6);
+
+    if (change == QLatin1String("front")) {
+        m_sim->run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(4, {2, 6}); });
+    } else if (change == QLatin1String("through")) {
+        m_sim->run([](MatrixSimServer *s) { s->device()->allThrough(); });
+    } else if (change == QLatin1String("closeAll")) {
+        page->closeAllButton()->click();
+    } else if (change == QLatin1String("toAll")) {
+        MInputTreeList *inputs = page->inputList()->treeList();
+        inputs->setCurrentItem(inputs->itemOfPort(4));
+        page->switchAllButton()->click();
+    } else if (change == QLatin1String("portPage")) {
+        MatrixSwitchRightWidget::setChunkPauseMs(50);
+        MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+        right->inputButton(2)->click();
+        right->on_pushButtonUnchecked_clicked();
+        right->outputButton(1)->setChecked(true);
+        right->on_pushButtonOk_clicked();
+        MatrixSwitchRightWidget::setChunkPauseMs(2000);
+    }
+
+    // The tile names the input the route map gives its port...
+    QTRY_COMPARE(center->routeOf(1) < 0 ? -1 : center->routeOf(1), input);
+    QTRY_COMPARE(tile->index() < 0 ? -1 : tile->index(), input);
+    QCOMPARE(tile->labelText(), MPreviewListWidget::inputLabelText(input));
+    // ... and drags that input: dropped on output 6 it switches that input there.
+    QScopedPointer<QMimeData> payload(tile->createDragData());
+    if (input < 0) {
+        QVERIFY(!payload);
+        return;
+    }
+    m_sim->clearReceived();
+    drop(page->screens().at(5), payload.data());
+    const QByteArray expected = QByteArray::number(input + 1) + "V6.";
+    QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{expected});
 }
 
 QTEST_MAIN(TstPreview)

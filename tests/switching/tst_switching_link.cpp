@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -51,6 +52,11 @@ private slots:
     void failedChunkRestoresRoutes();
     void closeSelectedShowsRemainingMarks();
     void disabledInputThroughLeftList();
+    void portPageSwitchesOnlyWhatIsTicked();
+    void selectAllTakesRealOutputs_data();
+    void selectAllTakesRealOutputs();
+    void portMenu_data();
+    void portMenu();
     void rightsFixtures_data();
     void rightsFixtures();
     void passwordChange_data();
@@ -247,6 +253,18 @@ void TstSwitchingLink::closeSelectedShowsRemainingMarks()
     QCOMPARE(right->selectedOutputs(), QList<int>{4});
 }
 
+namespace {
+// Clicks a port item of a list, as the operator does: the item becomes
+// current, then the list reports the click.
+void clickPort(MInputTreeList *tree, int port)
+{
+    QTreeWidgetItem *item = tree->itemOfPort(port);
+    QVERIFY(item);
+    tree->setCurrentItem(item);
+    emit tree->itemClicked(item, 0);
+}
+} // namespace
+
 void TstSwitchingLink::disabledInputThroughLeftList()
 {
     VortanHelper::bIsAdmin = false;
@@ -259,21 +277,192 @@ void TstSwitchingLink::disabledInputThroughLeftList()
     MatrixSwitchRightWidget *right = page->rightWidget();
     MInputTreeList *inputs = page->leftWidget()->inputList()->treeList();
     QVERIFY(!right->inputButton(5)->isEnabled());
-    inputs->setCurrentItem(inputs->itemOfPort(5));
+    clickPort(inputs, 5);
     QCOMPARE(inputs->currentPortIndex(), 5);
-    QCOMPARE(right->inputGroup()->checkedId(), 0); // the list's first port, chosen at start
-    inputs->setCurrentItem(inputs->itemOfPort(1));
+    QCOMPARE(right->inputGroup()->checkedId(), -1); // no right on input 6
+    clickPort(inputs, 1);
     QCOMPARE(right->inputGroup()->checkedId(), 1);
     // Beyond the model the list has no port, and the grid ignores it.
     right->getInputSelectCardIndexChanged(9);
     QCOMPARE(right->inputGroup()->checkedId(), 1);
 
-    right->on_pushButtonUnchecked_clicked(); // the list's first output was marked at start
     right->outputButton(2)->setChecked(true);
     right->outputButton(3)->setChecked(true); // no right: not sent
     MatrixSwitchRightWidget::setChunkPauseMs(50);
     right->on_pushButtonOk_clicked();
     QCOMPARE(wire(*m_sim), QList<QByteArray>{"2V3."});
+}
+
+void TstSwitchingLink::portPageSwitchesOnlyWhatIsTicked()
+{
+    VortanHelper::Device_Type = 16;
+    VortanHelper::strInCardTypeList = letters(16);
+    VortanHelper::strOutCardTypeList = letters(16);
+    QVERIFY(startSim(16));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+    MatrixSwitchPage *page = MatrixSwitchPage::getInstance();
+    MatrixSwitchRightWidget *right = page->rightWidget();
+    MInputTreeList *inputs = page->leftWidget()->inputList()->treeList();
+    MInputTreeList *outputs = page->leftWidget()->outputList()->treeList();
+
+    // Both lists made their first port current while they filled; the grid
+    // has nothing ticked.
+    QCOMPARE(inputs->currentPortIndex(), 0);
+    QCOMPARE(outputs->currentPortIndex(), 0);
+    QCOMPARE(right->inputGroup()->checkedId(), -1);
+    QVERIFY(right->selectedOutputs().isEmpty());
+    page->initConfig(true); // choosing the page again ticks nothing either
+    QVERIFY(right->selectedOutputs().isEmpty());
+
+    clickPort(inputs, 2); // HDMI-3
+    QCOMPARE(right->inputGroup()->checkedId(), 2);
+    for (int o = 8; o < 12; ++o)
+        right->outputButton(o)->setChecked(true);
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    right->on_pushButtonOk_clicked();
+    QCOMPARE(wire(*m_sim), QList<QByteArray>{"3V9,10,11,12."});
+    QCOMPARE(center->routeOf(0), 0); // output 1 untouched
+}
+
+void TstSwitchingLink::selectAllTakesRealOutputs_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::newRow("16") << 16 << QList<QByteArray>{"1V" + joined(1, 16) + "."};
+    QTest::newRow("160") << 160
+                         << QList<QByteArray>{"1V" + joined(1, 32) + ".", "1V" + joined(33, 64) + ".",
+                                              "1V" + joined(65, 96) + ".",
+                                              "1V" + joined(97, 128) + ".",
+                                              "1V" + joined(129, 160) + "."};
+}
+
+void TstSwitchingLink::selectAllTakesRealOutputs()
+{
+    QFETCH(int, model);
+    QFETCH(QList<QByteArray>, commands);
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = letters(model);
+    VortanHelper::strOutCardTypeList = letters(model);
+    QVERIFY(startSim(model));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->clearReceived();
+    MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+    for (int i = 0; i < MatrixSwitchRightWidget::PortCount; ++i) {
+        QCOMPARE(right->inputButton(i)->isEnabled(), i < model);
+        QCOMPARE(right->outputButton(i)->isEnabled(), i < model);
+    }
+    right->inputButton(0)->click();
+    right->on_pushButtonCheckedAll_clicked();
+    QCOMPARE(right->selectedOutputs().size(), model);
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    KitBoxRecorder boxes;
+    right->on_pushButtonOk_clicked();
+    QCOMPARE(wire(*m_sim), commands);
+    QVERIFY(boxes.boxes.isEmpty());
+    // Only real outputs were recorded, and the matrix switched them all.
+    QList<int> all;
+    for (int o = 0; o < model; ++o)
+        all << o;
+    QTRY_COMPARE(center->outputsOfInput(0), all);
+    QCOMPARE(center->routeOf(model), -1);
+    int deviceRoute = 0;
+    m_sim->run([&](MatrixSimServer *server) { deviceRoute = server->device()->routeOf(model); });
+    QCOMPARE(deviceRoute, 1);
+}
+
+void TstSwitchingLink::portMenu_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("outputList");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("trigger");        // entry to run, empty none
+    QTest::addColumn<QByteArray>("command");     // what reaches the matrix
+    QTest::addColumn<QString>("dialog");         // "read"/"write" and port, empty none
+
+    const QStringList inputEntries{QString::fromUtf8("EDID写入"), QString::fromUtf8("端口备份"),
+                                   QString::fromUtf8("关闭备份")};
+    const QStringList outputEntries{QString::fromUtf8("EDID读取")};
+    QTest::newRow("operator, input with right")
+        << false << false << 1 << inputEntries << QString::fromUtf8("端口备份")
+        << QByteArray("Backup2.") << QString();
+    QTest::newRow("operator, input without right")
+        << false << false << 5 << QStringList() << QString() << QByteArray() << QString();
+    QTest::newRow("operator, turn off backup") << false << false << 0 << inputEntries
+                                               << QString::fromUtf8("关闭备份")
+                                               << QByteArray("BackupOff.") << QString();
+    QTest::newRow("operator, output list")
+        << false << true << 5 << outputEntries << QString::fromUtf8("EDID读取") << QByteArray()
+        << "read 6";
+    QTest::newRow("administrator, IP input")
+        << true << false << 5 << inputEntries << QString::fromUtf8("EDID写入") << QByteArray()
+        << "write 6";
+    QTest::newRow("administrator, output list")
+        << true << true << 1 << outputEntries << QString() << QByteArray() << QString();
+}
+
+void TstSwitchingLink::portMenu()
+{
+    QFETCH(bool, admin);
+    QFETCH(bool, outputList);
+    QFETCH(int, port);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, trigger);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, dialog);
+
+    VortanHelper::bIsAdmin = admin;
+    VortanHelper::strInCardTypeList = "af"; // inputs 5-8: an IP input card
+    if (!admin)
+        VortanHelper::lLoginID = addOperator("op", {0, 1}, {0, 1});
+    QVERIFY(startSim(8, "af", "aa"));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    // In place of the EDID dialogs (installed by the EDID page at start-up).
+    QString opened;
+    ScreenWidget::setEdidWriteHandler([&opened](QWidget *, int p, const QString &text) {
+        opened = QStringLiteral("write %1 %2").arg(p).arg(text);
+    });
+    MInputTreeList::setEdidReadHandler([&opened](QWidget *, int p, const QString &text) {
+        opened = QStringLiteral("read %1 %2").arg(p).arg(text);
+    });
+    m_sim->clearReceived();
+    MatrixSwitchLeftWidget *left = MatrixSwitchPage::getInstance()->leftWidget();
+    MInputTreeList *tree = (outputList ? left->outputList() : left->inputList())->treeList();
+    QTreeWidgetItem *item = tree->itemOfPort(port);
+    QVERIFY(item);
+    tree->setCurrentItem(item);
+    QScopedPointer<QMenu> menu(tree->createPortMenu(item));
+    QStringList texts;
+    if (menu) {
+        for (QAction *action : menu->actions())
+            texts << action->text();
+    }
+    QCOMPARE(texts, entries);
+
+    KitBoxRecorder boxes;
+    if (!trigger.isEmpty()) {
+        for (QAction *action : menu->actions())
+            if (action->text() == trigger)
+                action->trigger();
+    } else if (!admin && !outputList) {
+        // Reached by name, the backup slots still refuse a port without right.
+        QVERIFY(QMetaObject::invokeMethod(tree, "portBackup"));
+        QVERIFY(QMetaObject::invokeMethod(tree, "TurnOffBackup"));
+        QVERIFY(QMetaObject::invokeMethod(tree, "onEDIDWrite"));
+    }
+    if (!outputList)
+        QVERIFY(QMetaObject::invokeMethod(tree, "onEDIDRead")); // never on an input list
+    QTRY_COMPARE(wire(*m_sim), command.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{command});
+    if (dialog.isEmpty())
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    else
+        QCOMPARE(opened, dialog + QLatin1Char(' ') + item->text(0));
+    ScreenWidget::setEdidWriteHandler({});
+    MInputTreeList::setEdidReadHandler({});
 }
 
 void TstSwitchingLink::rightsFixtures_data()
@@ -282,13 +471,26 @@ void TstSwitchingLink::rightsFixtures_data()
     QTest::addColumn<bool>("record");
     QTest::addColumn<QList<int>>("inputs");
     QTest::addColumn<QList<int>>("outputs");
+    QTest::addColumn<QList<int>>("deniedOutputs");
     QTest::addColumn<int>("enabledInputs");
     QTest::addColumn<int>("enabledOutputs");
 
-    QTest::newRow("administrator") << true << false << QList<int>{} << QList<int>{} << 160 << 160;
-    QTest::newRow("short arrays") << false << true << QList<int>{0, 1} << QList<int>{0} << 2 << 1;
-    QTest::newRow("empty rights") << false << true << QList<int>{} << QList<int>{} << 0 << 0;
-    QTest::newRow("missing record") << false << false << QList<int>{} << QList<int>{} << 0 << 0;
+    QList<int> every;
+    for (int i = 0; i < 160; ++i)
+        every << i;
+    // The model has 8 ports a side: no button beyond it is usable.
+    QTest::newRow("administrator")
+        << true << false << QList<int>{} << QList<int>{} << QList<int>{} << 8 << 8;
+    QTest::newRow("administrator with a stored denial")
+        << true << true << QList<int>{} << QList<int>{} << QList<int>{3} << 8 << 7;
+    QTest::newRow("rights beyond the model")
+        << false << true << every << every << QList<int>{} << 8 << 8;
+    QTest::newRow("short arrays")
+        << false << true << QList<int>{0, 1} << QList<int>{0} << QList<int>{} << 2 << 1;
+    QTest::newRow("empty rights")
+        << false << true << QList<int>{} << QList<int>{} << QList<int>{} << 0 << 0;
+    QTest::newRow("missing record")
+        << false << false << QList<int>{} << QList<int>{} << QList<int>{} << 0 << 0;
 }
 
 void TstSwitchingLink::rightsFixtures()
@@ -297,10 +499,11 @@ void TstSwitchingLink::rightsFixtures()
     QFETCH(bool, record);
     QFETCH(QList<int>, inputs);
     QFETCH(QList<int>, outputs);
+    QFETCH(QList<int>, deniedOutputs);
     QFETCH(int, enabledInputs);
     QFETCH(int, enabledOutputs);
     VortanHelper::bIsAdmin = admin;
-    VortanHelper::lLoginID = record ? addOperator("op", inputs, outputs) : 999;
+    VortanHelper::lLoginID = record ? addOperator("op", inputs, outputs, deniedOutputs) : 999;
     MatrixSwitchRightWidget right;
     int in = 0, out = 0;
     for (int i = 0; i < 160; ++i) {

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
@@ -71,7 +70,7 @@ private slots:
     void renameOnlyTouchesExistingItems();
     void filter();
     void dragCarriesPortUnderPress();
-    void portMenuOffersDeleteOnIpPorts();
+    void portItemIconIsShipped();
 };
 
 void TstSwitchingUnit::dropPayload_data()
@@ -197,6 +196,10 @@ void TstSwitchingUnit::rights_data()
         << false << qint64(-1) << QList<int>{0} << QList<int>{} << 0 << false;
     QTest::newRow("administrator without entries")
         << true << qint64(1) << QList<int>{} << QList<int>{} << 159 << true;
+    QTest::newRow("administrator, explicit false")
+        << true << qint64(1) << QList<int>{} << QList<int>{7} << 7 << false;
+    QTest::newRow("administrator without record")
+        << true << qint64(-1) << QList<int>{} << QList<int>{} << 3 << true;
     QTest::newRow("negative port")
         << false << qint64(3) << QList<int>{0} << QList<int>{} << -1 << false;
 }
@@ -348,34 +351,16 @@ void TstSwitchingUnit::dragCarriesPortUnderPress()
     QCOMPARE(tree.portAt(tree.visualItemRect(tree.topLevelItem(0)).center()), -1);
 }
 
-void TstSwitchingUnit::portMenuOffersDeleteOnIpPorts()
+void TstSwitchingUnit::portItemIconIsShipped()
 {
+    // The program folder holds the item icon the port lists show.
+    TestProgramFolder folder;
+    const QImage image(QStringLiteral("style/image/inputItem.png"));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.hasAlphaChannel());
     MInputTreeList tree;
-    tree.resize(200, 300);
     tree.setCardData(0, card(1), 0, false);
-    tree.setCardData(1, card(159), 0, false); // IP input card
-    tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
-
-    // The entries of the menu a right-button release over the row raises.
-    auto menuTexts = [&tree](int row) {
-        QStringList texts;
-        QTimer::singleShot(0, [&texts] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                for (QAction *action : menu->actions())
-                    texts << action->text();
-                menu->close();
-            }
-        });
-        const QPoint pos = tree.visualItemRect(tree.topLevelItem(row)).center();
-        QTest::mouseRelease(tree.viewport(), Qt::RightButton, Qt::NoModifier, pos);
-        return texts;
-    };
-    const QStringList ip = menuTexts(2);
-    QVERIFY2(ip.contains(QStringLiteral("删除")), qPrintable(ip.join('|')));
-    const QStringList plain = menuTexts(1);
-    QVERIFY2(!plain.isEmpty(), "no menu on an ordinary port");
-    QVERIFY(!plain.contains(QStringLiteral("删除")));
+    QVERIFY(!tree.topLevelItem(1)->icon(0).pixmap(16, 16).isNull());
 }
 
 QTEST_MAIN(TstSwitchingUnit)

@@ -58,6 +58,9 @@ CenterWindow::CenterWindow(QWidget *parent)
 {
     loadCardConfig();
     initNavigation();
+    // The Switch page's screens and preview tiles follow the route map.
+    if (MCenterMainWindow *page = MCenterMainWindow::existingInstance())
+        page->setRouteModel(&m_model);
     connect(getNavgationBar(), &FNavgationBar::navgationChanged, this,
             &CenterWindow::slotNavgationClicked);
     connect(CCHelper::getInstance(), &CCHelper::clientReceived, this,

@@ -66,7 +66,19 @@ void CardRouteModel::setRoute(int output, int input)
 {
     if (output < 0)
         return;
+    const auto it = m_routes.constFind(output);
+    if (it != m_routes.cend() && it.value() == input)
+        return;
     m_routes.insert(output, input);
+    emit routesChanged();
+}
+
+void CardRouteModel::clearRoutes()
+{
+    if (m_routes.isEmpty())
+        return;
+    m_routes.clear();
+    emit routesChanged();
 }
 
 QList<int> CardRouteModel::outputsOfInput(int input) const
@@ -84,6 +96,15 @@ int CardRouteModel::previewCardCount(const QString &outLetters)
 }
 
 bool CardRouteModel::updateRoutes(int mode, int input, int output)
+{
+    const QMap<int, int> before = m_routes;
+    const bool known = applyBulkUpdate(mode, input, output);
+    if (m_routes != before)
+        emit routesChanged();
+    return known;
+}
+
+bool CardRouteModel::applyBulkUpdate(int mode, int input, int output)
 {
     switch (mode) {
     case 0:

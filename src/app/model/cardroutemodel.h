@@ -3,16 +3,22 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 // The console's in-memory model of the matrix: the card map (one JSON object
 // per port index, slot x 4 + port, with an "in-card" and an "out-card" half)
 // and the route map (output index -> input index; below 0 = closed: -1 from
 // close actions, -2 from the device's "Closed." report for one output).
-// Widget-free; the central window owns it and forwards to it.
-class CardRouteModel
+// Widget-free; the central window owns it and forwards to it. Every change
+// of the route map, whoever made it, is announced by routesChanged(), so the
+// views that show routes follow one source.
+class CardRouteModel : public QObject
 {
+    Q_OBJECT
 public:
+    explicit CardRouteModel(QObject *parent = nullptr) : QObject(parent) {}
+
     static constexpr const char *FileName = "data/CardConfig.dat";
 
     // Card type of port (0-3) of a slot whose letter is letter, for the input
@@ -30,7 +36,7 @@ public:
     void setRoute(int output, int input);
     QList<int> outputsOfInput(int input) const;
     QList<int> routedOutputs() const { return m_routes.keys(); }
-    void clearRoutes() { m_routes.clear(); }
+    void clearRoutes();
 
     // Number of preview output slots ("e" in the output letter list).
     static int previewCardCount(const QString &outLetters);
@@ -50,7 +56,13 @@ public:
     // True when the last load found a file it could not parse.
     bool loadFoundMalformedFile() const { return m_malformed; }
 
+signals:
+    // The route map changed (one route, a bulk update or a clear).
+    void routesChanged();
+
 private:
+    bool applyBulkUpdate(int mode, int input, int output);
+
     QMap<int, QJsonObject> m_cards;
     QMap<int, int> m_routes;
     bool m_malformed = false;

@@ -38,9 +38,11 @@ MatrixSwitchPage::MatrixSwitchPage(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_left);
     layout->addWidget(m_right);
     layout->addStretch();
-    connect(m_left->inputList()->treeList(), &MInputTreeList::signalSelectIndexChanged, m_right,
+    // Only a port the operator clicks in a list is ticked in the grid: the
+    // current port a list takes while it fills ticks nothing.
+    connect(m_left->inputList()->treeList(), &MInputTreeList::signalCurSelectIndex, m_right,
             &MatrixSwitchRightWidget::getInputSelectCardIndexChanged);
-    connect(m_left->outputList()->treeList(), &MInputTreeList::signalSelectIndexChanged, m_right,
+    connect(m_left->outputList()->treeList(), &MInputTreeList::signalCurSelectIndex, m_right,
             &MatrixSwitchRightWidget::getOutputSelectCardIndexChanged);
 }
 

@@ -1,5 +1,6 @@
 #include "mcentermainwindow.h"
 
+#include "cardroutemodel.h"
 #include "cchelper.h"
 #include "centerwindow.h"
 #include "fpolygonbutton.h"
@@ -237,6 +238,16 @@ void MCenterMainWindow::refreshScreens(int page)
     }
 }
 
+void MCenterMainWindow::setRouteModel(CardRouteModel *model)
+{
+    if (m_routeModel)
+        disconnect(m_routeModel, nullptr, this, nullptr);
+    m_routeModel = model;
+    if (model)
+        connect(model, &CardRouteModel::routesChanged, this, [this] { refreshScreens(-1); });
+    m_previewList->setRouteModel(model);
+}
+
 void MCenterMainWindow::switchTo(int input, int output)
 {
     // Without a chosen input, or on a screen that shows no output, nothing is
@@ -292,10 +303,9 @@ void MCenterMainWindow::onSwitchAll()
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
-        return;
-    m_previewList->setAllPreviewSource(input);
-    refreshScreens(-1);
+    // The screens and the preview tiles follow the matrix's "To All" report,
+    // which updates the route map.
+    CCHelper::getInstance()->sendData(cmd, false, false);
 }
 
 void MCenterMainWindow::onCloseAll()

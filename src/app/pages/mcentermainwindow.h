@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class MInputListWidget;
@@ -14,6 +15,8 @@ class fpolygonButton;
 // the scene panel, with the preview strip below. Drops, clicks and double
 // clicks on the screens switch and close outputs. Process-wide singleton,
 // created on first use.
+class CardRouteModel;
+
 class MCenterMainWindow : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,9 @@ public:
     bool lastInitFlag() const { return m_lastInitFlag; }
     // Shows the routes on the screens; page -1 keeps the current page.
     void refreshScreens(int page);
+    // Makes the screens and the preview tiles follow the route model: every
+    // change of the route map refreshes them, whatever made it.
+    void setRouteModel(CardRouteModel *model);
 
     int currentPage() const { return m_currentPage; }
     int pageCount() const;
@@ -77,6 +83,7 @@ private:
     void toggle(QWidget *panel);
 
     static MCenterMainWindow *s_instance;
+    QPointer<CardRouteModel> m_routeModel;
     int m_initCount = 0;
     bool m_lastInitFlag = false;
 

@@ -1,6 +1,7 @@
 #include "mpreviewlistwidget.h"
 
 #include "avplayercontrol.h"
+#include "cardroutemodel.h"
 #include "cchelper.h"
 #include "centerwindow.h"
 #include "previewcontrolwidget.h"
@@ -68,6 +69,34 @@ void MPreviewListWidget::addPreview(QWidget *videoWidget, int input, int port)
     m_layout->insertWidget(m_layout->count() - 1, tile);
 }
 
+void MPreviewListWidget::setRouteModel(CardRouteModel *model)
+{
+    if (m_model == model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (!m_model)
+        return;
+    connect(m_model, &CardRouteModel::routesChanged, this, &MPreviewListWidget::syncWithRoutes);
+    syncWithRoutes();
+}
+
+CardRouteModel *MPreviewListWidget::routeModel() const
+{
+    return m_model.data();
+}
+
+void MPreviewListWidget::syncWithRoutes()
+{
+    if (!m_model)
+        return;
+    for (PreviewControlWidget *tile : qAsConst(m_tiles)) {
+        const int input = m_model->routeOf(tile->port());
+        tile->setSource(input, inputLabelText(input));
+    }
+}
+
 PreviewControlWidget *MPreviewListWidget::tileForPort(int port) const
 {
     for (PreviewControlWidget *tile : m_tiles) {
@@ -88,9 +117,13 @@ void MPreviewListWidget::onSwicthPreview(int inCardIndex)
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchIO"))
                             .arg(inCardIndex + 1)
                             .arg(tile->port() + 1);
-    // The route map follows the device's switch report; the tile shows the
-    // new input at once, whether or not the link took the command.
-    CCHelper::getInstance()->sendData(cmd, false);
+    // Only a command that was written changes what the tile shows. With the
+    // route model the route is recorded there (as the screens do) and the
+    // tile follows it; the matrix's switch report confirms it later.
+    if (!CCHelper::getInstance()->sendData(cmd, false))
+        return;
+    if (m_model)
+        m_model->setRoute(tile->port(), inCardIndex);
     tile->setSource(inCardIndex, inputLabelText(inCardIndex));
 }
 

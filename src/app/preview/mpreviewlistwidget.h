@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CardRouteModel;
 class PreviewControlWidget;
 class QHBoxLayout;
 class QPushButton;
@@ -13,6 +14,8 @@ class QPushButton;
 // per preview player, in ascending order of the preview output ports. Each
 // tile stays bound to its preview port: a drop on it switches that port, and
 // a switch report for that port relabels it, wherever it stands on the strip.
+// Given the route model, every tile names and drags the input the route map
+// gives its port, whatever changed the map.
 class MPreviewListWidget : public QWidget
 {
     Q_OBJECT
@@ -26,6 +29,12 @@ public:
     // preview output port itself (0-based). A port that has a tile already
     // gets no second one.
     void addPreview(QWidget *videoWidget, int input, int port);
+
+    // Makes the tiles follow the route map: each shows the input the map
+    // routes to its port, now and after every change; a drop that reached
+    // the matrix is recorded there. Null stops following.
+    void setRouteModel(CardRouteModel *model);
+    CardRouteModel *routeModel() const;
 
     // A switch report: input now feeds output (both 1-based). Relabels the
     // tile of that output, when the output is a preview port with a tile.
@@ -57,6 +66,8 @@ public slots:
     void onSwicthPreview(int inCardIndex);
     void onPageDownClick();
     void onPageUpClick();
+    // Relabels every tile from the route map.
+    void syncWithRoutes();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,6 +75,7 @@ protected:
 private:
     int pageCount() const;
 
+    QPointer<CardRouteModel> m_model;
     QList<int> m_inputs;
     QMap<int, QPointer<QWidget>> m_videoWidgets; // preview port -> the player's widget
     QList<PreviewControlWidget *> m_tiles;

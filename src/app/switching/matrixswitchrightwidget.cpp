@@ -161,11 +161,14 @@ void MatrixSwitchRightWidget::initConfig()
              << "userInfo.sUserName = " << m_userInfo.userName();
     if (m_userInfo.Id < 0)
         qWarning() << tr("获取用户信息失败！");
+    // Ports beyond the model do not exist on the matrix: their buttons are
+    // never usable, so selections and commands name real ports only.
     for (int i = 0; i < PortCount; ++i) {
+        const bool exists = i < VortanHelper::Device_Type;
         m_inputGroup->button(i)->setEnabled(
-            PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, true));
+            exists && PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, true));
         m_outputGroup->button(i)->setEnabled(
-            PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, false));
+            exists && PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, false));
     }
 }
 
@@ -348,7 +351,8 @@ void MatrixSwitchRightWidget::on_pushButtonCloseAll_clicked()
     CenterWindow *center = CenterWindow::getInstance();
     for (QAbstractButton *button : m_outputGroup->buttons()) {
         button->setChecked(false);
-        if (sent)
-            center->setRoute(m_outputGroup->id(button), -1);
+        const int id = m_outputGroup->id(button);
+        if (sent && id < VortanHelper::Device_Type)
+            center->setRoute(id, -1);
     }
 }

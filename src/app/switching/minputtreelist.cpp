@@ -1,9 +1,13 @@
 #include "minputtreelist.h"
 
 #include "cchelper.h"
+#include "cusermanage.h"
 #include "kitmessagebox.h"
 #include "portdrag.h"
+#include "portrights.h"
 #include "publicclass.h"
+#include "screenwidget.h"
+#include "vortanhelper.h"
 #include "waitguard.h"
 
 #include <QApplication>
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -83,6 +88,8 @@ QString MInputTreeList::portName(const QJsonObject &half, int index)
 
 void MInputTreeList::setCardData(int index, QJsonObject obj, int side, bool update, int backupPort)
 {
+    if (side == 0 || side == 1)
+        m_side = side;
     QJsonObject card;
     if (side == 0)
         card = obj.value(QStringLiteral("in-card")).toObject();
@@ -240,29 +247,69 @@ void MInputTreeList::mouseReleaseEvent(QMouseEvent *event)
     m_dragIndex = -1;
     if (event->button() == Qt::RightButton) {
         QTreeWidgetItem *item = itemAt(event->pos());
-        if (item && !item->isDisabled() && item->data(0, IndexRole).toInt() != -1) {
-            // Port actions: read the EDID of the port, create or turn off
-            // the matrix's port backup.
-            QMenu menu(this);
-            // Ports of an IP input card carry a delete entry; the card's
-            // sources are managed on its decoder page, so it does nothing here.
-            if (item->data(0, IpFlagRole).toInt() != 0)
-                menu.addAction(tr("删除"));
-            if (edidReadHandler())
-                menu.addAction(tr("EDID读取"), this, &MInputTreeList::onEDIDRead);
-            menu.addAction(tr("端口备份"), this, &MInputTreeList::portBackup);
-            menu.addAction(tr("关闭备份"), this, &MInputTreeList::TurnOffBackup);
+        if (QMenu *created = createPortMenu(item)) {
+            QPointer<QMenu> menu(created);
             setCurrentItem(item);
-            menu.exec(event->globalPos());
+            menu->exec(event->globalPos());
+            delete menu;
         }
     }
     QTreeWidget::mouseReleaseEvent(event);
 }
 
+bool MInputTreeList::userMayUsePort(int port)
+{
+    if (VortanHelper::bIsAdmin)
+        return port >= 0;
+    const User_Info user = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    return PortRights::allowed(user, false, port, true);
+}
+
+QMenu *MInputTreeList::createPortMenu(QTreeWidgetItem *item)
+{
+    if (!item || item->isDisabled())
+        return nullptr;
+    const int port = item->data(0, IndexRole).toInt();
+    if (port < 0)
+        return nullptr;
+    auto *menu = new QMenu(this);
+    if (m_side == 0) {
+        // Inputs: the EDID the matrix presents on this input, and the input
+        // backup; both change the matrix, so only on ports the user may use.
+        if (userMayUsePort(port)) {
+            if (ScreenWidget::edidWriteHandler())
+                menu->addAction(tr("EDID写入"), this, &MInputTreeList::onEDIDWrite);
+            menu->addAction(tr("端口备份"), this, &MInputTreeList::portBackup);
+            menu->addAction(tr("关闭备份"), this, &MInputTreeList::TurnOffBackup);
+        }
+    } else if (m_side == 1) {
+        // Outputs: the EDID this output received from its display.
+        if (edidReadHandler())
+            menu->addAction(tr("EDID读取"), this, &MInputTreeList::onEDIDRead);
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
 void MInputTreeList::onEDIDRead()
 {
-    if (edidReadHandler() && m_curIndex >= 0)
+    // Reads an output's EDID: only for ports of an output list.
+    if (m_side != 1 || m_curIndex < 0)
+        return;
+    if (edidReadHandler())
         edidReadHandler()(this, m_curIndex + 1, m_curText);
+}
+
+void MInputTreeList::onEDIDWrite()
+{
+    // Writes an input's EDID: only for ports of an input list.
+    if (m_side != 0 || m_curIndex < 0 || !userMayUsePort(m_curIndex))
+        return;
+    if (const ScreenWidget::EdidWriteHandler handler = ScreenWidget::edidWriteHandler())
+        handler(this, m_curIndex + 1, m_curText);
 }
 
 void MInputTreeList::clearBackupMarks()
@@ -279,7 +326,8 @@ void MInputTreeList::clearBackupMarks()
 
 void MInputTreeList::portBackup()
 {
-    if (m_curIndex < 0)
+    // The backup is an input's: only for input lists, on ports the user may use.
+    if (m_side != 0 || m_curIndex < 0 || !userMayUsePort(m_curIndex))
         return;
     WaitGuard guard;
     const QString cmd =
@@ -307,6 +355,8 @@ void MInputTreeList::portBackup()
 
 void MInputTreeList::TurnOffBackup()
 {
+    if (m_side != 0 || m_curIndex < 0 || !userMayUsePort(m_curIndex))
+        return;
     WaitGuard guard;
     const QString cmd = VortanHelper::getCMD(
         PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("TurnOffBackup"));

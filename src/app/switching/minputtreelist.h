@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 // A flat list of ports headed by a find row: reports the chosen port, filters
@@ -42,6 +43,18 @@ public:
     // A port name when the card half carries none: card-type name and number.
     static QString portName(const QJsonObject &half, int index);
 
+    // The kind of port the list shows: 0 inputs, 1 outputs, -1 until filled.
+    int side() const { return m_side; }
+    // The right-button menu for a port item, holding only the entries that
+    // act on this list's kind of port: on input lists the input's EDID write
+    // and the port backup (on ports the logged-in user has rights on), on
+    // output lists the output's EDID read. Null when nothing is offered. The
+    // caller owns the menu.
+    QMenu *createPortMenu(QTreeWidgetItem *item);
+    // Whether the logged-in user may change the settings of an input port
+    // (administrators: every port; others: the ports of their input rights).
+    static bool userMayUsePort(int port);
+
 signals:
     void signalSelectIndexChanged(int index);
     void signalCurSelectIndex(int index);
@@ -50,6 +63,7 @@ public slots:
     void onFindClick();
     void onFindEditClick(const QString &text);
     void onEDIDRead();
+    void onEDIDWrite();
     void portBackup();
     void TurnOffBackup();
     void onCurSelectItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
@@ -72,4 +86,5 @@ private:
     QString m_curText;
     QPointF m_pressPos;
     int m_dragIndex = -1;
+    int m_side = -1;
 };

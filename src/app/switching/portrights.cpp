@@ -4,11 +4,11 @@ namespace PortRights {
 
 bool allowed(const User_Info &user, bool isAdmin, int port, bool input)
 {
-    if (isAdmin)
-        return true;
-    if (user.Id < 0 || port < 0)
+    if (port < 0)
         return false;
-    return (input ? user.InputRights : user.OutputRights).value(port, false);
+    if (user.Id < 0)
+        return isAdmin;
+    return (input ? user.InputRights : user.OutputRights).value(port, isAdmin);
 }
 
 QList<QList<int>> chunks(const QList<int> &outputs, int size)

@@ -4,9 +4,10 @@
 
 #include <QList>
 
-// Which ports the logged-in user may switch. Administrators may switch every
-// port; an ordinary user only the ports whose right is explicitly true (a
-// port without an entry, or a user without a record, is not switchable).
+// Which ports the logged-in user may switch. The stored rights apply to every
+// user, administrators included: a port whose right is stored false is not
+// switchable. Without a stored right an administrator may switch the port and
+// an ordinary user may not (nor may a user without a record).
 namespace PortRights {
 
 bool allowed(const User_Info &user, bool isAdmin, int port, bool input);

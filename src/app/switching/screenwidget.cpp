@@ -15,7 +15,7 @@
 #include <QTimer>
 
 namespace {
-ScreenWidget::EdidWriteHandler &edidWriteHandler()
+ScreenWidget::EdidWriteHandler &writeHandler()
 {
     static ScreenWidget::EdidWriteHandler handler;
     return handler;
@@ -43,7 +43,12 @@ ScreenWidget::~ScreenWidget()
 
 void ScreenWidget::setEdidWriteHandler(EdidWriteHandler handler)
 {
-    edidWriteHandler() = std::move(handler);
+    writeHandler() = std::move(handler);
+}
+
+ScreenWidget::EdidWriteHandler ScreenWidget::edidWriteHandler()
+{
+    return writeHandler();
 }
 
 void ScreenWidget::setSelected(bool selected)
@@ -108,8 +113,8 @@ void ScreenWidget::onEDIDWrite()
     // The cell's own index names the port; the label is the operator's text
     // and may hold any hyphen and digits.
     const int port = m_index + 1;
-    if (edidWriteHandler())
-        edidWriteHandler()(this, port, m_outputText);
+    if (writeHandler())
+        writeHandler()(this, port, m_outputText);
 }
 
 void ScreenWidget::mousePressEvent(QMouseEvent *event)

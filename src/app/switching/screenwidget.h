@@ -45,6 +45,8 @@ public:
     // EDID pages (parent: the cell, text: the cell's output text).
     using EdidWriteHandler = std::function<void(QWidget *parent, int port, const QString &text)>;
     static void setEdidWriteHandler(EdidWriteHandler handler);
+    // The installed handler (empty when none), for other input port views.
+    static EdidWriteHandler edidWriteHandler();
 
     // Whether the context menu would open on a right press now.
     bool contextMenuAvailable() const;
