@@ -299,7 +299,10 @@ void CLoginDialog::clientConnected()
 
 bool CLoginDialog::isCardListReply(const QString &trimmedReply)
 {
-    static const QRegularExpression shape(QStringLiteral("^..:[0-9A-Za-z* ]+.$"));
+    // Any three characters, the slot letters ("*" an empty slot, a blank one
+    // the device left empty), one closing character: mid(3, length - 4).
+    static const QRegularExpression shape(QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
     return shape.match(trimmedReply).hasMatch();
 }
 

@@ -33,8 +33,9 @@ public:
     // password.
     int checkAccount();
 
-    // Whether a card-list reply has the shape of one: a three-character
-    // prefix ending in ':', at least one slot letter, one closing character.
+    // Whether a card-list reply has the shape of one: any three-character
+    // prefix, the slot letters (at least one letter or "*"), one closing
+    // character.
     static bool isCardListReply(const QString &trimmedReply);
 
 public slots:
