@@ -3,6 +3,7 @@
 #include "cacceptdialog.h"
 #include "cconsetdialog.h"
 #include "cchelper.h"
+#include "credentials.h"
 #include "cselectcardtypedialog.h"
 #include "cusermanage.h"
 #include "fbasepushbutton.h"
@@ -185,6 +186,9 @@ void CLoginDialog::writeSettings()
     settings.setValue(QLatin1String(RememberPassword), m_rememberCheck->isChecked());
     settings.setValue(QLatin1String(InCardType), VortanHelper::strInCardTypeList);
     settings.setValue(QLatin1String(OutCardType), VortanHelper::strOutCardTypeList);
+    settings.sync();
+    // It may hold the remembered transform.
+    VortanHelper::keepOwnerOnly(QString::fromLatin1(File));
 }
 
 int CLoginDialog::checkAccount()
