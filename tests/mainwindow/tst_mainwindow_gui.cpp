@@ -149,8 +149,11 @@ void TstMainWindowGui::arrowKeysThroughFocus()
     QFETCH(bool, changesPage);
     MainWindow *w = MainWindow::getInstance();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w));
     CenterWindow *center = CenterWindow::getInstance();
+    // The start-up sequence's busy mask takes the keys while it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 20000);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     FNavgationBar *bar = center->getNavgationBar();
     QCOMPARE(bar->count(), 7);
     bar->clickButton(0);

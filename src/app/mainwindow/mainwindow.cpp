@@ -211,7 +211,7 @@ void MainWindow::changePage(int key)
     FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
     const int count = bar->count();
     const int current = bar->currentIndex();
-    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const QPointer<QWidget> focus = focusWidget();
     if (count > 0 && key == Qt::Key_Left)
         bar->clickButton(current <= 0 ? count - 1 : current - 1);
     else if (count > 0 && key == Qt::Key_Right)
@@ -231,7 +231,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (isPageKey(key) && widget == QApplication::focusWidget() && widget->window() == this &&
+        if (isPageKey(key) && widget->window() == this && widget == focusWidget() &&
             !usesArrowKeys(widget)) {
             changePage(key->key());
             return true;
@@ -244,9 +244,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     // A widget that uses the arrows may pass one on (a list at its last
     // item, a closed combo box): it still is not a page key there.
-    const QWidget *focus = QApplication::focusWidget();
-    const bool focusUsesArrows = focus && focus != this && focus->window() == this &&
-                                 usesArrowKeys(focus);
+    const QWidget *focus = focusWidget();
+    const bool focusUsesArrows = focus && focus != this && usesArrowKeys(focus);
     if (isPageKey(event) && !focusUsesArrows)
         changePage(event->key());
     FMainWindow::keyPressEvent(event);
