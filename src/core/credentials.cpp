@@ -3,8 +3,8 @@
 #include "settingskeys.h"
 #include "vortanhelper.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 

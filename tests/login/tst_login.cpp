@@ -374,7 +374,7 @@ void TstLogin::rejectedCardTypesDropTheLink()
 
 void TstLogin::deviceQueryEndsWhenTheLinkGoes_data()
 {
-    QTest::addColumn<int>("mode");          // SimFailure for the one command
+    QTest::addColumn<int>("mode"); // SimFailure for the one command
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("cardTypesAsked"); // the query went on to the card-type step
     QTest::addColumn<QStringList>("commands");

@@ -310,8 +310,9 @@ bool CLoginDialog::isCardListReply(const QString &trimmedReply)
 {
     // Any three characters, the slot letters ("*" an empty slot, a blank one
     // the device left empty), one closing character: mid(3, length - 4).
-    static const QRegularExpression shape(QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shape(
+        QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
+        QRegularExpression::DotMatchesEverythingOption);
     return shape.match(trimmedReply).hasMatch();
 }
 
@@ -415,7 +416,8 @@ void CLoginDialog::getDeviceInfo()
 
         if (listsRead) {
             displayMessage(tr("正在获取设备版本信息！"));
-            const struct {
+            const struct
+            {
                 const char *key;
                 std::function<void(const QString &)> store;
             } steps[] = {
