@@ -19,3 +19,10 @@ foreach(dir data skin style)
     file(COPY_FILE ${SRC}/${dir}/${rel} ${target} ONLY_IF_DIFFERENT)
   endforeach()
 endforeach()
+# The user store and the client settings hold password transforms (reversible
+# by whoever has the file): owner-only from the start.
+foreach(private data/UserConfig.dat data/ClientConfig.dat)
+  if(EXISTS ${DEST}/${private})
+    file(CHMOD ${DEST}/${private} PERMISSIONS OWNER_READ OWNER_WRITE)
+  endif()
+endforeach()

@@ -1,6 +1,7 @@
 #include "startup.h"
 #include "singleinstance.h"
 
+#include "credentials.h"
 #include "helpers.h"
 #include "medialog.h"
 #include "messageboxhook.h"
@@ -227,6 +228,9 @@ void initLanguageAndStyle()
 void initLanguageAndStyle(const QString &programFolder)
 {
     QDir::setCurrent(programFolder);
+    // Before anything writes a settings file: the files that hold password
+    // transforms are the owner's only.
+    VortanHelper::secureDataFiles();
 
     QString skin;
     {

@@ -1,4 +1,5 @@
 #include "cardletters.h"
+#include "clogindialog.h"
 #include "cselectcardtypedialog.h"
 #include "fbasepushbutton.h"
 #include "ftablewidget.h"
@@ -17,6 +18,8 @@ class TstCardLetters : public QObject
 private slots:
     void merge_data();
     void merge();
+    void cardListShapes_data();
+    void cardListShapes();
     void letters_data();
     void letters();
     void names();
@@ -24,6 +27,38 @@ private slots:
     void dialogRowsAndCombos();
     void dialogChangeWritesOnlyOnOk();
 };
+
+void TstCardLetters::cardListShapes_data()
+{
+    QTest::addColumn<QString>("reply"); // trimmed
+    QTest::addColumn<bool>("isList");
+    QTest::addColumn<QString>("letters"); // mid(3, length - 4)
+
+    QTest::newRow("two characters and a colon") << "In:ab*f." << true << "ab*f";
+    QTest::newRow("three letters, no colon") << "OUTab**." << true << "ab**";
+    QTest::newRow("digits and signs as prefix") << "#1>a;" << true << "a";
+    QTest::newRow("closing character other than a dot") << "Ot:ae!" << true << "ae";
+    QTest::newRow("only empty slots") << "In:****." << true << "****";
+    QTest::newRow("blank slot inside") << "In:a b." << true << "a b";
+    QTest::newRow("letters spelling fail") << "In:fail." << true << "fail";
+    QTest::newRow("no letters") << "In:." << false << "";
+    QTest::newRow("only blanks") << "In:  ." << false << "";
+    QTest::newRow("too short") << "In:" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("refusal") << "Error: command refused." << false << "";
+    QTest::newRow("sign among the letters") << "In:a-b." << false << "";
+    QTest::newRow("line break among the letters") << "In:a\nb." << false << "";
+}
+
+void TstCardLetters::cardListShapes()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, isList);
+    QFETCH(QString, letters);
+    QCOMPARE(CLoginDialog::isCardListReply(reply), isList);
+    if (isList)
+        QCOMPARE(reply.mid(3, reply.length() - 4), letters);
+}
 
 void TstCardLetters::merge_data()
 {

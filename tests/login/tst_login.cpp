@@ -107,6 +107,8 @@ private slots:
     void deviceQuery_data();
     void deviceQuery();
     void rejectedCardTypesDropTheLink();
+    void deviceQueryEndsWhenTheLinkGoes_data();
+    void deviceQueryEndsWhenTheLinkGoes();
     void deviceQueryOverSerial();
     void connectionDialogProbe_data();
     void connectionDialogProbe();
@@ -406,6 +408,83 @@ void TstLogin::rejectedCardTypesDropTheLink()
     // Remembered: the stored transform is written.
     QCOMPARE(readClient(SettingsKeys::Client::UserPassword).toString(),
              VortanHelper::transformPassword(kAdminPassword, VortanHelper::passwordKey("Admin")));
+}
+
+void TstLogin::deviceQueryEndsWhenTheLinkGoes_data()
+{
+    QTest::addColumn<int>("mode"); // SimFailure for the one command
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("cardTypesAsked"); // the query went on to the card-type step
+    QTest::addColumn<QStringList>("commands");
+
+    const int close = int(SimFailure::Close);
+    QTest::newRow("link closed at the input list")
+        << close << "InCardList" << false << QStringList{"InitCardList", "InCardList"};
+    QTest::newRow("link closed at the output list")
+        << close << "OutCardList" << false
+        << QStringList{"InitCardList", "InCardList", "OutCardList"};
+    QTest::newRow("link closed at the release")
+        << close << "ReleaseCardList" << false
+        << QStringList{"InitCardList", "InCardList", "OutCardList", "ReleaseCardList"};
+    QTest::newRow("link closed at a version")
+        << close << "BackPanelVer" << false
+        << QStringList{"InitCardList", "InCardList", "OutCardList", "ReleaseCardList",
+                       "FrontPanelVer", "BackPanelVer"};
+    // An unanswered list request leaves nothing to release: no third wait.
+    QTest::newRow("input list unanswered")
+        << int(SimFailure::Drop) << "InCardList" << true
+        << QStringList{"InitCardList", "InCardList"};
+}
+
+void TstLogin::deviceQueryEndsWhenTheLinkGoes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, key);
+    QFETCH(bool, cardTypesAsked);
+    QFETCH(QStringList, commands);
+
+    TestProgramFolder folder;
+    BoxRecorder boxes;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    options.inCards = "ab";
+    options.outCards = "ab";
+    QVERIFY(sim.start(options));
+    SimFailurePlan plan;
+    plan.mode = SimFailure(mode);
+    plan.key = key;
+    sim.setFailure(plan);
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, sim.port());
+
+    CLoginDialog login;
+    login.show();
+    login.modelCombo()->setCurrentIndex(1);
+    login.passwordEdit()->setText(kAdminPassword);
+    bool asked = false;
+    auto *poll = new QTimer(&login);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<CSelectCardTypeDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            poll->stop();
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        }
+    });
+    poll->start(20);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(login.isEnabled(), 20000);
+    QTest::qWait(100);
+    QCOMPARE(asked, cardTypesAsked);
+    QCOMPARE(commandKeys(sim.received()), commands);
+    QVERIFY(login.isVisible());
+    QVERIFY(!login.acceptedFlag());
+    QVERIFY(!CCHelper::getInstance()->currentDevice()->isOpen());
+    // No box about a link that is known to be gone.
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    if (!cardTypesAsked)
+        QCOMPARE(login.messageLabel()->text(), QString("连接设备失败..."));
 }
 
 void TstLogin::deviceQueryOverSerial()

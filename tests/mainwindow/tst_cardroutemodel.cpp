@@ -1,7 +1,9 @@
 #include "cardroutemodel.h"
 #include "devicereplyparser.h"
+#include "publicclass.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
+#include "vortanhelper.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -45,6 +47,8 @@ private slots:
     void routesChangedAnnouncesEveryChange();
     void parser_data();
     void parser();
+    void recallPendingPreviewOnlyForPorts_data();
+    void recallPendingPreviewOnlyForPorts();
 };
 
 void TstCardRouteModel::letterTypes_data()
@@ -259,8 +263,9 @@ void TstCardRouteModel::parser_data()
         << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
     QTest::newRow("V:12->1") << "  V:12->1\r\n" << four
         << RouteMap{{0, 11}, {1, 1}, {2, 2}, {3, 3}} << 1 << 0 << -1;
+    // One refresh for the whole list.
     QTest::newRow("status list") << "1V 3 4 5" << RouteMap{}
-        << RouteMap{{2, 0}, {3, 0}, {4, 0}} << 3 << 0 << -1;
+        << RouteMap{{2, 0}, {3, 0}, {4, 0}} << 1 << 0 << -1;
     QTest::newRow("status list with A") << "2A 1" << RouteMap{} << RouteMap{{0, 1}} << 1 << 0 << -1;
     QTest::newRow("Recall 4 stores the scene") << "Recall 4 OK" << four << four << 0 << 1 << 4;
     QTest::newRow("Recall 12 only queries") << "Recall 12" << four << four << 0 << 1 << -1;
@@ -275,6 +280,36 @@ void TstCardRouteModel::parser_data()
         << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
     QTest::newRow("unknown line") << "Hello 12" << four << four << 0 << 0 << -1;
     QTest::newRow("lower-case v is no status") << "1v 3" << four << four << 0 << 0 << -1;
+
+    // Numbers that name no port of the 16 x 16 matrix under test are ignored,
+    // whatever their size or sign.
+    QTest::newRow("AV: input INT_MIN") << "AV:-2147483648->1" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: input beyond int") << "AV:2147483648->1" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: input INT_MAX") << "AV:2147483647->2" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: output INT_MIN") << "AV:1->-2147483648" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: negative output") << "V:2->-3" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: input 0") << "AV:0->2" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: input beyond the model") << "AV:17->1" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: output beyond 256") << "AV:1->257" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: last port of the model") << "AV:16->16" << four
+        << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {15, 15}} << 1 << 0 << -1;
+    QTest::newRow("Closed. beyond the model") << "Out 17 Closed." << four << four << 1 << 0 << -1;
+    QTest::newRow("Closed. beyond int") << "Out 99999999999 Closed." << four << four << 1 << 0
+                                        << -1;
+    QTest::newRow("To All beyond the model") << "300 To All" << four << four << 0 << 0 << -1;
+    QTest::newRow("status list input beyond the model") << "17V 1 2" << four << four << 0 << 0
+                                                        << -1;
+    QTest::newRow("status list skips outside outputs") << "1V 3 17 99999999999 0 4" << RouteMap{}
+        << RouteMap{{2, 0}, {3, 0}} << 1 << 0 << -1;
+    // A long status line (about 300 KB): routed once each, refreshed once.
+    QString longLine = QStringLiteral("2V");
+    for (int i = 0; i < 50000; ++i)
+        longLine += QStringLiteral(" %1").arg(i % 20);
+    longLine += QStringLiteral(" ") + QString(5000, QLatin1Char('9'));
+    RouteMap allToTwo;
+    for (int o = 0; o < 16; ++o)
+        allToTwo.insert(o, 1);
+    QTest::newRow("long status line") << longLine << RouteMap{} << allToTwo << 1 << 0 << -1;
 }
 
 void TstCardRouteModel::parser()
@@ -288,6 +323,7 @@ void TstCardRouteModel::parser()
 
     TestProgramFolder folder(false);
     QVERIFY(QDir().mkpath(folder.filePath("data")));
+    VortanHelper::Device_Type = 16;
     CardRouteModel model;
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         model.setRoute(it.key(), it.value());
@@ -300,6 +336,38 @@ void TstCardRouteModel::parser()
     QCOMPARE(queried, statusQueries);
     QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene, -1).toInt(), storedScene);
+}
+
+void TstCardRouteModel::recallPendingPreviewOnlyForPorts_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<int>>("preview"); // input, output handed on; empty: none
+    QTest::newRow("preview output") << "AV:3->1" << QList<int>{3, 1};
+    QTest::newRow("input INT_MIN") << "AV:-2147483648->1" << QList<int>{};
+    QTest::newRow("output INT_MIN") << "AV:3->-2147483648" << QList<int>{};
+    QTest::newRow("output 0") << "AV:3->0" << QList<int>{};
+    QTest::newRow("output beyond the model") << "AV:3->9" << QList<int>{};
+}
+
+void TstCardRouteModel::recallPendingPreviewOnlyForPorts()
+{
+    // While a scene recall is pending, a switch report onto a preview output
+    // points that preview at the input; only real ports get that far.
+    QFETCH(QString, line);
+    QFETCH(QList<int>, preview);
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    VortanHelper::Device_Type = 8;
+    CardRouteModel model;
+    for (int id : {0, 8}) {
+        QJsonObject out{{"card_type", int(PublicClass::eCARD_TYPE_Preview_O)}};
+        model.setCardInfo(id, QJsonObject{{"id", id}, {"out-card", out}});
+    }
+    QList<int> seen;
+    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; },
+                                     [&](int in, int out) { seen = {in, out}; }});
+    parser.handle(line);
+    QCOMPARE(seen, preview);
 }
 
 QTEST_GUILESS_MAIN(TstCardRouteModel)

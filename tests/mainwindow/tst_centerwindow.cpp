@@ -68,6 +68,8 @@ private slots:
     void ordinaryUserStartup();
     void shortAddressReplyKeepsStoredAddress();
     void otherTimerDoesNotStartSequence();
+    void statusReReadsCoalesce();
+    void routesReReadAfterReconnect();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
 };
@@ -225,6 +227,87 @@ void TstCenterWindow::otherTimerDoesNotStartSequence()
     QCoreApplication::sendEvent(center, &other);
     QVERIFY(!center->startupDone());
     QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 5000); // its own timer still runs it
+}
+
+namespace {
+int statusQueriesOnWire(SimThread &sim)
+{
+    int count = 0;
+    for (const QByteArray &raw : sim.received())
+        count += raw.trimmed() == "Status.";
+    return count;
+}
+} // namespace
+
+void TstCenterWindow::statusReReadsCoalesce()
+{
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    QVERIFY(sim.start(options));
+    connectLink(sim.port());
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::Device_Type = 8;
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    CCHelper *link = CCHelper::getInstance();
+
+    // A burst of reports read in one go asks for one read, not one each.
+    sim.clearReceived();
+    for (int i = 0; i < 30; ++i)
+        emit link->clientReceived(i % 2 ? QStringLiteral("Open.") : QStringLiteral("Recall scene 2."));
+    QTest::qWait(8 * 40 * 3);
+    QTRY_COMPARE(statusQueriesOnWire(sim), 1);
+    QTest::qWait(8 * 40 * 2);
+    QCOMPARE(statusQueriesOnWire(sim), 1);
+
+    // A recall reported while a read waits is followed by one more read
+    // (the first may have gone out before the recall changed the routing);
+    // further reports in the same wait add nothing.
+    sim.clearReceived();
+    QTimer::singleShot(60, [link] {
+        for (int i = 0; i < 5; ++i)
+            emit link->clientReceived(QStringLiteral("Recall scene 3."));
+    });
+    center->queryIOStatus();
+    QTest::qWait(8 * 40 * 2);
+    QTRY_COMPARE(statusQueriesOnWire(sim), 2);
+    QTest::qWait(8 * 40 * 2);
+    QCOMPARE(statusQueriesOnWire(sim), 2);
+}
+
+void TstCenterWindow::routesReReadAfterReconnect()
+{
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    QVERIFY(sim.start(options));
+    connectLink(sim.port());
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::Device_Type = 8;
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    CCHelper *link = CCHelper::getInstance();
+    QCOMPARE(center->routeOf(0), 0);
+
+    link->setReconnectDelayMs(200);
+    link->setAutoReconnect(true);
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    // The link drops, and the routing changes while nobody is connected to
+    // hear the report.
+    sim.run([](MatrixSimServer *s) {
+        s->closeAll();
+        s->device()->frontPanelSwitch(6, {1, 2});
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(connected.count() >= 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(center->routeOf(0), 5, 3000);
+    QCOMPARE(center->routeOf(1), 5);
+    link->setAutoReconnect(false);
+    link->setReconnectDelayMs(6000);
 }
 
 void TstCenterWindow::startupTimeAboveFloor_data()

@@ -11,9 +11,17 @@
 #include "waitguard.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -48,7 +56,8 @@ private slots:
     void cleanup();
     void firstStartIsCentredAndFullScreen();
     void geometryStoredWithMinimum();
-    void arrowKeysWrapAround();
+    void arrowKeysThroughFocus_data();
+    void arrowKeysThroughFocus();
     void pageChangesKeepTheWindowSize();
     void closeDeclinedThenConfirmed();
     void logoutEndsLoopWith773();
@@ -115,20 +124,103 @@ void TstMainWindowGui::geometryStoredWithMinimum()
     QCOMPARE(mainSetting(SettingsKeys::Main::FullScreen).toBool(), false);
 }
 
-void TstMainWindowGui::arrowKeysWrapAround()
+void TstMainWindowGui::arrowKeysThroughFocus_data()
 {
+    QTest::addColumn<QString>("focus"); // the widget that has the keyboard focus
+    QTest::addColumn<bool>("changesPage");
+    QTest::newRow("window itself") << "window" << true;
+    QTest::newRow("button on the Switch page") << "page button" << true;
+    QTest::newRow("push button") << "push button" << true;
+    QTest::newRow("check box") << "check box" << true;
+    QTest::newRow("line edit") << "line edit" << false;
+    QTest::newRow("text edit") << "text edit" << false;
+    QTest::newRow("editable combo box") << "editable combo" << false;
+    QTest::newRow("combo box") << "combo" << false;
+    QTest::newRow("spin box") << "spin box" << false;
+    QTest::newRow("list") << "list" << false;
+    QTest::newRow("tree") << "tree" << false;
+}
+
+void TstMainWindowGui::arrowKeysThroughFocus()
+{
+    // The keys come in through the window as the window system delivers
+    // them: to whatever widget has the focus.
+    QFETCH(QString, focus);
+    QFETCH(bool, changesPage);
     MainWindow *w = MainWindow::getInstance();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
+    CenterWindow *center = CenterWindow::getInstance();
+    // The start-up sequence's busy mask takes the keys while it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 20000);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    FNavgationBar *bar = center->getNavgationBar();
     QCOMPARE(bar->count(), 7);
     bar->clickButton(0);
-    QTest::keyClick(w, Qt::Key_Left);
-    QCOMPARE(bar->currentIndex(), 6);
-    QTest::keyClick(w, Qt::Key_Right);
+
+    QWidget *target = nullptr;
+    if (focus == "page button") {
+        for (QPushButton *b : MCenterMainWindow::getInstance()->findChildren<QPushButton *>()) {
+            if (b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus &&
+                !MainWindow::usesArrowKeys(b)) {
+                target = b;
+                break;
+            }
+        }
+        QVERIFY(target);
+    } else if (focus != "window") {
+        if (focus == "push button") {
+            target = new QPushButton("x", center);
+        } else if (focus == "check box") {
+            target = new QCheckBox("x", center);
+        } else if (focus == "line edit") {
+            target = new QLineEdit("some text", center);
+        } else if (focus == "text edit") {
+            target = new QTextEdit("some text", center);
+        } else if (focus == "editable combo" || focus == "combo") {
+            auto *combo = new QComboBox(center);
+            combo->addItems({"a", "b", "c"});
+            combo->setEditable(focus == "editable combo");
+            target = combo;
+        } else if (focus == "spin box") {
+            target = new QSpinBox(center);
+        } else if (focus == "list") {
+            auto *list = new QListWidget(center);
+            list->addItems({"a", "b"});
+            list->setViewMode(QListView::IconMode);
+            target = list;
+        } else if (focus == "tree") {
+            auto *tree = new QTreeWidget(center);
+            auto *item = new QTreeWidgetItem(tree, {"a"});
+            new QTreeWidgetItem(item, {"b"});
+            target = tree;
+        }
+        target->setGeometry(10, 60, 200, 80);
+        target->show();
+        target->raise();
+    }
+    if (target) {
+        target->setFocusPolicy(Qt::StrongFocus);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        if (QWidget *f = QApplication::focusWidget())
+            f->clearFocus();
+        QTRY_VERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == w);
+    }
+
+    QWindow *window = w->windowHandle();
+    QTest::keyClick(window, Qt::Key_Left);
+    QCOMPARE(bar->currentIndex(), changesPage ? 6 : 0);
+    QTest::keyClick(window, Qt::Key_Right);
     QCOMPARE(bar->currentIndex(), 0);
-    QTest::keyClick(w, Qt::Key_Right);
-    QCOMPARE(bar->currentIndex(), 1);
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(bar->currentIndex(), changesPage ? 1 : 0);
+    // With a modifier the keys are not page keys.
+    QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(bar->currentIndex(), changesPage ? 1 : 0);
+    if (target && focus != "page button")
+        delete target;
 }
 
 void TstMainWindowGui::pageChangesKeepTheWindowSize()

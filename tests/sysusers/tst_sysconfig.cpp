@@ -1,8 +1,10 @@
 #include "cchelper.h"
+#include "clogindialog.h"
 #include "csysconfigwidget.h"
 #include "cusermanage.h"
 #include "fipaddredit.h"
 #include "helpers.h"
+#include "matrixswitchleftwidget.h"
 #include "messageboxrecorder.h"
 #include "passwordtransform.h"
 #include "settingskeys.h"
@@ -87,6 +89,8 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void passwordChangeStoreFails();
+    void ownPasswordChangeReachesTheLogin_data();
+    void ownPasswordChangeReachesTheLogin();
     void languageWritten_data();
     void languageWritten();
     void settingsReadOnShow();
@@ -490,7 +494,11 @@ void TstSysConfig::passwordChange()
         QCOMPARE(after.passWord(), before.passWord());
         QCOMPARE(fileBytes(CUserManage::configFilePath()), fileBefore);
     }
-    QCOMPARE(VortanHelper::strUserPassword, globalBefore);
+    // The login's own transform follows a change.
+    QCOMPARE(VortanHelper::strUserPassword,
+             changed ? VortanHelper::transformPassword(password.trimmed(),
+                                                       VortanHelper::passwordKey("Admin"))
+                     : globalBefore);
     QCOMPARE(child<QLineEdit>("lineEditPassword")->text(), password.left(12));
 }
 
@@ -506,6 +514,86 @@ void TstSysConfig::passwordChangeStoreFails()
     child<QPushButton>("pushButtonChangePassword")->click();
     QCOMPARE(boxes.last(), QStringLiteral("error: 修改密码失败！"));
     QCOMPARE(CUserManage::getInstance()->getUserById(1).passWord(), before);
+}
+
+void TstSysConfig::ownPasswordChangeReachesTheLogin_data()
+{
+    QTest::addColumn<bool>("onSwitchingPanel"); // else the system settings page
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<QString>("rememberedName");
+    QTest::addColumn<QString>("keptPassword"); // CLIENT_INFO/user_password before the change
+    QTest::addColumn<QString>("expectKept");   // afterwards: "new", "before" or "none"
+
+    const QString oldTransform =
+        VortanHelper::transformPassword("472815", VortanHelper::passwordKey("Admin"));
+    QTest::newRow("settings page, remembered") << false << true << "Admin" << oldTransform << "new";
+    QTest::newRow("switching panel, remembered") << true << true << "Admin" << oldTransform << "new";
+    QTest::newRow("another user remembered") << false << true << "Other" << "xyz" << "before";
+    QTest::newRow("not remembered: the kept password goes") << false << false << "Admin" << "472815"
+                                                            << "none";
+}
+
+void TstSysConfig::ownPasswordChangeReachesTheLogin()
+{
+    QFETCH(bool, onSwitchingPanel);
+    QFETCH(bool, remembered);
+    QFETCH(QString, rememberedName);
+    QFETCH(QString, keptPassword);
+    QFETCH(QString, expectKept);
+
+    const QString key = VortanHelper::passwordKey("Admin");
+    VortanHelper::strUserPassword = VortanHelper::transformPassword("472815", key);
+    {
+        QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
+        client.setValue(SettingsKeys::Client::UserName, rememberedName);
+        client.setValue(SettingsKeys::Client::UserPassword, keptPassword);
+        client.setValue(SettingsKeys::Client::RememberPassword, remembered);
+    }
+    QVERIFY(QFile::setPermissions(SettingsKeys::Client::File,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ReadGroup));
+
+    BoxRecorder boxes;
+    if (onSwitchingPanel) {
+        MatrixSwitchLeftWidget left;
+        left.lineEditPasswordOld()->setText("472815");
+        left.lineEditPasswordNew()->setText("fresh1");
+        left.pushButtonChangePassword()->click();
+    } else {
+        child<QLineEdit>("lineEditPassword")->setText("fresh1");
+        child<QPushButton>("pushButtonChangePassword")->click();
+    }
+    QCOMPARE(boxes.last(), QStringLiteral("info: 修改密码成功！"));
+    const QString fresh = VortanHelper::transformPassword("fresh1", key);
+    QCOMPARE(VortanHelper::strUserPassword, fresh);
+
+    {
+        QSettings client(SettingsKeys::Client::File, QSettings::IniFormat);
+        const QVariant kept = client.value(SettingsKeys::Client::UserPassword);
+        if (expectKept == "new")
+            QCOMPARE(kept.toString(), fresh);
+        else if (expectKept == "before")
+            QCOMPARE(kept.toString(), keptPassword);
+        else
+            QVERIFY(!kept.isValid());
+    }
+    // The file that may hold the transform is the owner's only.
+    QCOMPARE(QFileInfo(SettingsKeys::Client::File).permissions() & 0x0077, QFileDevice::Permissions());
+
+    // The next login from the remembered form is accepted.
+    if (expectKept == "new") {
+        CLoginDialog login;
+        QCOMPARE(login.passwordEdit()->text(), fresh);
+        QCOMPARE(login.checkAccount(), 1);
+    }
+    // The switching panel's old-password check knows the new password.
+    MatrixSwitchLeftWidget left;
+    left.lineEditPasswordOld()->setText("fresh1");
+    left.lineEditPasswordNew()->setText("fresh2");
+    left.pushButtonChangePassword()->click();
+    QCOMPARE(boxes.last(), QStringLiteral("info: 修改密码成功！"));
+    QCOMPARE(CUserManage::getInstance()->getUserById(1).passWord(),
+             VortanHelper::transformPassword("fresh2", key));
 }
 
 void TstSysConfig::languageWritten_data()

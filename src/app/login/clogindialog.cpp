@@ -3,6 +3,7 @@
 #include "cacceptdialog.h"
 #include "cconsetdialog.h"
 #include "cchelper.h"
+#include "credentials.h"
 #include "cselectcardtypedialog.h"
 #include "cusermanage.h"
 #include "fbasepushbutton.h"
@@ -13,6 +14,7 @@
 #include "settingskeys.h"
 #include "vortanhelper.h"
 
+#include <QAbstractSocket>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,10 +25,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 CLoginDialog::CLoginDialog(QWidget *parent)
     : CMeetingBaseDialog(parent)
@@ -39,6 +43,7 @@ CLoginDialog::CLoginDialog(QWidget *parent)
     CCHelper *link = CCHelper::getInstance();
     connect(link, &CCHelper::clientConnectTimeout, this, &CLoginDialog::clientConnectTimeout);
     connect(link, &CCHelper::clientConnected, this, &CLoginDialog::clientConnected);
+    connect(link, &CCHelper::clientDisConnected, this, [this] { m_linkLost = true; });
     initConfig();
 }
 
@@ -183,6 +188,9 @@ void CLoginDialog::writeSettings()
     settings.setValue(QLatin1String(RememberPassword), m_rememberCheck->isChecked());
     settings.setValue(QLatin1String(InCardType), VortanHelper::strInCardTypeList);
     settings.setValue(QLatin1String(OutCardType), VortanHelper::strOutCardTypeList);
+    settings.sync();
+    // It may hold the remembered transform.
+    VortanHelper::keepOwnerOnly(QString::fromLatin1(File));
 }
 
 int CLoginDialog::checkAccount()
@@ -291,6 +299,7 @@ void CLoginDialog::clientConnected()
     // reports reconnections).
     if (!m_busy || isVisible() == false)
         return;
+    m_linkLost = false;
     displayMessage(tr("连接设备成功"));
     // The query runs once the connection's own signal handling has returned.
     QTimer::singleShot(0, this, [this] {
@@ -301,8 +310,31 @@ void CLoginDialog::clientConnected()
 
 bool CLoginDialog::isCardListReply(const QString &trimmedReply)
 {
-    static const QRegularExpression shape(QStringLiteral("^..:[0-9A-Za-z* ]+.$"));
+    // Any three characters, the slot letters ("*" an empty slot, a blank one
+    // the device left empty), one closing character: mid(3, length - 4).
+    static const QRegularExpression shape(
+        QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
+        QRegularExpression::DotMatchesEverythingOption);
     return shape.match(trimmedReply).hasMatch();
+}
+
+bool CLoginDialog::linkGone() const
+{
+    if (m_linkLost)
+        return true;
+    const QIODevice *device = CCHelper::getInstance()->currentDevice();
+    if (!device || !device->isOpen())
+        return true;
+    if (const auto *socket = qobject_cast<const QAbstractSocket *>(device))
+        return socket->state() != QAbstractSocket::ConnectedState;
+    return false;
+}
+
+void CLoginDialog::abandonQuery()
+{
+    displayMessage(tr("连接设备失败..."));
+    CCHelper::getInstance()->disConnectToDevice();
+    restoreForm();
 }
 
 bool CLoginDialog::query(const QString &key, QString &reply)
@@ -317,6 +349,18 @@ bool CLoginDialog::query(const QString &key, QString &reply)
 
 void CLoginDialog::getDeviceInfo()
 {
+    // The link may go at any step (and the dialog with it: every wait
+    // processes events). A step that finds it gone ends the query there: the
+    // form is usable again for another attempt.
+    QPointer<CLoginDialog> self(this);
+    auto stopped = [&] {
+        if (!self)
+            return true;
+        if (!linkGone())
+            return false;
+        abandonQuery();
+        return true;
+    };
     QString reply;
     {
         QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
@@ -329,10 +373,17 @@ void CLoginDialog::getDeviceInfo()
         displayMessage(tr("正在获取板卡信息！"));
         query(QStringLiteral("InitCardList"), reply);
         VortanHelper::sleepMs(400);
+        if (stopped())
+            return;
 
         bool listsRead = false;
         displayMessage(tr("正在获取输入板卡信息！"));
         query(QStringLiteral("InCardList"), reply);
+        if (stopped())
+            return;
+        // A device that answered the request holds its lists until released;
+        // one that stayed silent has nothing to release.
+        bool answered = !reply.trimmed().isEmpty();
         // A card list is judged by its shape: its letters may spell "fail".
         QString in = reply.trimmed();
         if (!isCardListReply(in)) {
@@ -341,6 +392,8 @@ void CLoginDialog::getDeviceInfo()
             VortanHelper::strInCardTypeList = in.mid(3, in.length() - 4);
             displayMessage(tr("正在获取输出板卡信息！"));
             query(QStringLiteral("OutCardList"), reply);
+            if (stopped())
+                return;
             QString out = reply.trimmed();
             if (!isCardListReply(out)) {
                 displayMessage(tr("获取输出板卡信息失败！"));
@@ -356,18 +409,37 @@ void CLoginDialog::getDeviceInfo()
             }
         }
         // The device holds its card lists until released, whatever happened
-        // after the request.
-        query(QStringLiteral("ReleaseCardList"), reply);
+        // after an answered request.
+        if (answered) {
+            query(QStringLiteral("ReleaseCardList"), reply);
+            if (stopped())
+                return;
+        }
 
         if (listsRead) {
             displayMessage(tr("正在获取设备版本信息！"));
-            if (query(QStringLiteral("FrontPanelVer"), reply))
-                settings.setValue(QStringLiteral("FrontPanelVer"), reply);
-            if (query(QStringLiteral("BackPanelVer"), reply))
-                settings.setValue(QStringLiteral("BackPanelVer"), reply);
-            if (query(QStringLiteral("KeyBoardLock"), reply))
-                settings.setValue(QStringLiteral("KeyBoardLock"),
-                                  reply.contains(QLatin1String("Locked")) ? 0 : 1);
+            const struct
+            {
+                const char *key;
+                std::function<void(const QString &)> store;
+            } steps[] = {
+                {"FrontPanelVer",
+                 [&](const QString &r) { settings.setValue(QStringLiteral("FrontPanelVer"), r); }},
+                {"BackPanelVer",
+                 [&](const QString &r) { settings.setValue(QStringLiteral("BackPanelVer"), r); }},
+                {"KeyBoardLock",
+                 [&](const QString &r) {
+                     settings.setValue(QStringLiteral("KeyBoardLock"),
+                                       r.contains(QLatin1String("Locked")) ? 0 : 1);
+                 }},
+            };
+            for (const auto &step : steps) {
+                const bool ok = query(QString::fromLatin1(step.key), reply);
+                if (stopped())
+                    return;
+                if (ok)
+                    step.store(reply);
+            }
             displayMessage(tr("获取数据完成！"));
         }
         settings.endGroup();

@@ -33,8 +33,9 @@ public:
     // password.
     int checkAccount();
 
-    // Whether a card-list reply has the shape of one: a three-character
-    // prefix ending in ':', at least one slot letter, one closing character.
+    // Whether a card-list reply has the shape of one: any three-character
+    // prefix, the slot letters (at least one letter or "*"), one closing
+    // character.
     static bool isCardListReply(const QString &trimmedReply);
 
 public slots:
@@ -61,6 +62,10 @@ private:
     void restoreForm();
     // Sends one device-wide command and waits for its reply.
     bool query(const QString &key, QString &reply);
+    // Whether the link went away during the device query (without pinging).
+    bool linkGone() const;
+    // Ends the device query after the link went: message, form usable again.
+    void abandonQuery();
 
     FBasePushButton *m_okButton = nullptr;
     FBasePushButton *m_cancelButton = nullptr;
@@ -81,4 +86,5 @@ private:
     QString m_rememberedPassword;
     bool m_passwordEdited = false;
     bool m_busy = false;
+    bool m_linkLost = false; // the link reported its loss since it connected
 };

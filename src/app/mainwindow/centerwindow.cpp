@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QMutex>
 #include <QPointer>
+#include <QTimer>
 #include <QTimerEvent>
 
 CenterWindow *CenterWindow::s_instance = nullptr;
@@ -45,7 +46,7 @@ CenterWindow::CenterWindow(QWidget *parent)
     : FCenterWindow(parent)
     , m_parser(m_model, DeviceReplyParser::Hooks{
                             [this] { refreshScreens(); },
-                            [this] { queryIOStatus(); },
+                            [this] { requestIOStatus(); },
                             [] {
                                 MCenterMainWindow *page = MCenterMainWindow::existingInstance();
                                 return page && page->senceList()->isRecallPending();
@@ -65,6 +66,10 @@ CenterWindow::CenterWindow(QWidget *parent)
             &CenterWindow::slotNavgationClicked);
     connect(CCHelper::getInstance(), &CCHelper::clientReceived, this,
             &CenterWindow::clientReceived);
+    // The link came back (an automatic reconnection, or a new connection):
+    // whatever changed meanwhile went unreported, so the routing is read anew.
+    connect(CCHelper::getInstance(), &CCHelper::clientConnected, this,
+            &CenterWindow::requestIOStatus);
     m_startupTimerId = startTimer(100, Qt::CoarseTimer);
 }
 
@@ -168,18 +173,45 @@ void CenterWindow::runStartupSequence()
 
 void CenterWindow::queryIOStatus()
 {
-    // Replies that arrive inside the wait may ask for another status query
-    // ("Open.", a recall): the running one already covers it.
-    if (m_queryingStatus)
+    // One status read at a time. A request that comes while one runs (a
+    // recall or "Open." reported inside its wait) may have changed the
+    // routing after the query went out: one more read follows, however many
+    // requests came.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
         return;
+    }
     QPointer<CenterWindow> self(this);
     m_queryingStatus = true;
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
-    CCHelper::getInstance()->sendData(cmd, false);
-    VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
-    if (self)
-        m_queryingStatus = false;
+    do {
+        m_statusRequeued = false;
+        ++m_statusQueries;
+        CCHelper::getInstance()->sendData(cmd, false);
+        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
+        if (!self)
+            return;
+    } while (m_statusRequeued);
+    m_queryingStatus = false;
+}
+
+void CenterWindow::requestIOStatus()
+{
+    // Runs from the event loop, not from inside the signal: every request
+    // that arrives before then (a burst of report lines read in one go)
+    // becomes the same single read.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
+        return;
+    }
+    if (m_statusScheduled)
+        return;
+    m_statusScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_statusScheduled = false;
+        queryIOStatus();
+    });
 }
 
 namespace {

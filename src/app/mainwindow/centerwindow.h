@@ -36,8 +36,14 @@ public:
 
     // Sends the routing-status query without waiting for its reply, then
     // waits Device_Type x 40 ms with events processed (the replies fill the
-    // route map meanwhile). A query started while one waits does nothing.
+    // route map meanwhile). A query asked for while one waits is not sent
+    // then: one more read follows the running one instead.
     void queryIOStatus();
+    // Asks for a status read from the event loop: requests that come before
+    // it starts, or while a read runs, are served by one read more at most.
+    void requestIOStatus();
+    // Status queries sent since the window was made.
+    int statusQueryCount() const { return m_statusQueries; }
     void queryIpCardAddress();
 
     // Runs the start-up sequence (also what the start-up timer runs).
@@ -65,5 +71,8 @@ private:
     CardRouteModel m_model;
     DeviceReplyParser m_parser;
     bool m_queryingStatus = false;
+    bool m_statusRequeued = false;
+    bool m_statusScheduled = false;
+    int m_statusQueries = 0;
     bool m_startupDone = false;
 };

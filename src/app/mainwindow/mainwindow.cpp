@@ -11,15 +11,23 @@
 #include "vortanhelper.h"
 #include "waitguard.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolButton>
 
 MainWindow *MainWindow::s_instance = nullptr;
@@ -54,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(link, &CCHelper::clientConnected, this, &MainWindow::clientConnected);
     connect(link, &CCHelper::message, this, &MainWindow::displayMessage);
     readSettings();
+    qApp->installEventFilter(this);
     WaitGuard::setMainWindowHooks([this] { slotShowWait(); }, [this] { slotHideWait(); });
     g_mainWindowReady = true;
 }
@@ -176,15 +185,69 @@ void MainWindow::closeEvent(QCloseEvent *event)
     fadeOutAndClose();
 }
 
-void MainWindow::keyPressEvent(QKeyEvent *event)
+bool MainWindow::isPageKey(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool MainWindow::usesArrowKeys(const QWidget *widget)
+{
+    // Text fields, lists, trees and tables, spin boxes, combo boxes and
+    // sliders move within themselves on Left and Right (a field inside an
+    // editable combo box or a table counts as its container's).
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+            qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+            qobject_cast<const QAbstractSlider *>(w))
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::changePage(int key)
 {
     FNavgationBar *bar = CenterWindow::getInstance()->getNavgationBar();
     const int count = bar->count();
     const int current = bar->currentIndex();
-    if (count > 0 && event->key() == Qt::Key_Left)
+    const QPointer<QWidget> focus = focusWidget();
+    if (count > 0 && key == Qt::Key_Left)
         bar->clickButton(current <= 0 ? count - 1 : current - 1);
-    else if (count > 0 && event->key() == Qt::Key_Right)
+    else if (count > 0 && key == Qt::Key_Right)
         bar->clickButton(current >= count - 1 ? 0 : current + 1);
+    // The focus went with the page it was on: the window keeps it, so that
+    // the next key changes the page again rather than landing in a list of
+    // the new page.
+    if (focus && !focus->isVisible())
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key goes to the focused widget first, and buttons take Left and Right
+    // to move the focus: the page keys are taken before it gets them, unless
+    // the widget moves within itself on them.
+    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isPageKey(key) && widget->window() == this && widget == focusWidget() &&
+            !usesArrowKeys(widget)) {
+            changePage(key->key());
+            return true;
+        }
+    }
+    return FMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A widget that uses the arrows may pass one on (a list at its last
+    // item, a closed combo box): it still is not a page key there.
+    const QWidget *focus = focusWidget();
+    const bool focusUsesArrows = focus && focus != this && usesArrowKeys(focus);
+    if (isPageKey(event) && !focusUsesArrows)
+        changePage(event->key());
     FMainWindow::keyPressEvent(event);
 }
 

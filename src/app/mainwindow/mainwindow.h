@@ -2,6 +2,7 @@
 
 #include "fmainwindow.h"
 
+class QKeyEvent;
 class SettingMenu;
 
 // The console's one top-level window after the login: frameless, with the
@@ -37,7 +38,12 @@ public slots:
     void clientConnectTimeout();
     void displayMessage(QString strMsg);
 
+    // Left and Right change pages (with wrap-around) from wherever the focus
+    // is in this window, except in a widget that moves within itself on them.
+    static bool usesArrowKeys(const QWidget *widget);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -52,6 +58,8 @@ private:
     void readSettings();
     void writeSettings();
     void fadeOutAndClose();
+    static bool isPageKey(const QKeyEvent *event);
+    void changePage(int key);
 
     static MainWindow *s_instance;
 

@@ -4,6 +4,7 @@
 #include "helpers.h"
 #include "publicclass.h"
 #include "settingskeys.h"
+#include "vortanhelper.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -14,6 +15,19 @@ DeviceReplyParser::DeviceReplyParser(CardRouteModel &model, Hooks hooks)
     : m_model(model)
     , m_hooks(std::move(hooks))
 {
+}
+
+int DeviceReplyParser::portLimit()
+{
+    // No model has more than 256 ports a side; a number beyond the chosen
+    // model names no port of this matrix.
+    const int model = VortanHelper::Device_Type;
+    return model >= 1 && model < kMaxPorts ? model : kMaxPorts;
+}
+
+bool DeviceReplyParser::isPort(qint64 number)
+{
+    return number >= 1 && number <= portLimit();
 }
 
 void DeviceReplyParser::refresh()
@@ -34,7 +48,7 @@ void DeviceReplyParser::handle(QString line)
             qDebug() << "所有输出端口" << "已关闭";
         } else {
             const int n = numbers.first();
-            if (n >= 1)
+            if (isPort(n))
                 m_model.setRoute(n - 1, -2);
             refresh();
             qDebug() << "输出端口" << n << "已关闭";
@@ -47,20 +61,23 @@ void DeviceReplyParser::handle(QString line)
         const QString report = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
         const int arrow = report.indexOf(QLatin1String("->"));
         const int lastArrow = report.lastIndexOf(QLatin1String("->"));
-        const int input = (arrow < 0 ? report : report.left(arrow)).toInt();
-        const int output = lastArrow < 0 ? 0 : report.mid(lastArrow + 2).toInt();
-        if (output >= 1)
-            m_model.setRoute(output - 1, input - 1);
+        // Read wide: a device's number may be anything a line can hold, and
+        // only port numbers of this matrix take part in any arithmetic.
+        const qint64 input = (arrow < 0 ? report : report.left(arrow)).trimmed().toLongLong();
+        const qint64 output = lastArrow < 0 ? 0 : report.mid(lastArrow + 2).trimmed().toLongLong();
+        const bool valid = isPort(input) && isPort(output);
+        if (valid)
+            m_model.setRoute(int(output - 1), int(input - 1));
         refresh();
-        if (m_hooks.recallPending && m_hooks.recallPending()) {
-            const int type = m_model.cardInfo(output - 1)
+        if (valid && m_hooks.recallPending && m_hooks.recallPending()) {
+            const int type = m_model.cardInfo(int(output - 1))
                                  .value(QStringLiteral("out-card"))
                                  .toObject()
                                  .value(QStringLiteral("card_type"))
                                  .toInt();
             if (cardTypeName(type, 0).contains(QLatin1String("Preview")) &&
                 m_hooks.setPreviewSource)
-                m_hooks.setPreviewSource(input, output);
+                m_hooks.setPreviewSource(int(input), int(output));
         }
         return;
     }
@@ -83,7 +100,7 @@ void DeviceReplyParser::handle(QString line)
 
     if (line.contains(QLatin1String("To All"))) {
         const QList<int> numbers = VortanHelper::extractIntegers(line);
-        if (!numbers.isEmpty()) {
+        if (!numbers.isEmpty() && isPort(numbers.first())) {
             m_model.updateRoutes(2, numbers.first(), 0);
             refresh();
         }
@@ -117,11 +134,18 @@ void DeviceReplyParser::handle(QString line)
         if (numbers.isEmpty())
             return;
         const int first = numbers.first();
+        if (!isPort(first))
+            return;
+        // One refresh for the whole line: a status list may be long.
+        bool changed = false;
         for (int i = 1; i < numbers.size(); ++i) {
             const int m = numbers.at(i);
-            if (m >= 1)
-                m_model.setRoute(m - 1, first - 1);
-            refresh();
+            if (!isPort(m))
+                continue;
+            m_model.setRoute(m - 1, first - 1);
+            changed = true;
         }
+        if (changed)
+            refresh();
     }
 }

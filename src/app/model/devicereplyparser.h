@@ -24,6 +24,12 @@ public:
 
     void handle(QString line);
 
+    // Port numbers a line may name: 1 to the chosen model's port count (at
+    // most 256). Any other number in a report is ignored.
+    static int portLimit();
+    static bool isPort(qint64 number);
+    static constexpr int kMaxPorts = 256;
+
 private:
     void refresh();
 

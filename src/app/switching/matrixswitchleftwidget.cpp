@@ -1,6 +1,7 @@
 #include "matrixswitchleftwidget.h"
 
 #include "centerwindow.h"
+#include "credentials.h"
 #include "cusermanage.h"
 #include "kitmessagebox.h"
 #include "minputlistwidget.h"
@@ -161,7 +162,7 @@ void MatrixSwitchLeftWidget::changePassword()
         VortanHelper::showError(tr("修改密码失败！"));
         return;
     }
-    VortanHelper::strUserPassword = stored;
+    VortanHelper::ownPasswordChanged(stored);
     VortanHelper::showInfo(tr("修改密码成功！"));
 }
 

@@ -1,6 +1,7 @@
 #include "csysconfigwidget.h"
 
 #include "cchelper.h"
+#include "credentials.h"
 #include "cusermanage.h"
 #include "fipaddredit.h"
 #include "helpers.h"
@@ -448,6 +449,7 @@ void CSysConfigWidget::on_pushButtonChangePassword_clicked()
         VortanHelper::showError(tr("修改密码失败！"));
         return;
     }
+    VortanHelper::ownPasswordChanged(stored);
     qCInfo(lcSysConfig) << "管理员密码已修改：" << VortanHelper::strUserName;
     VortanHelper::showInfo(tr("修改密码成功！"));
 }

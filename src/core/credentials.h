@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// What holds the logged-in user's secret outside the user store: the login's
+// in-memory transform and the remembered login of data/ClientConfig.dat, and
+// the owner-only mode of the files that hold transforms. A stored transform
+// is reversible by anyone who has the file and the user name: the files
+// themselves are the secret.
+namespace VortanHelper {
+
+// The logged-in user's own password was changed and the store holds its new
+// transform. Keeps the login's transform (the old-password check of the
+// switching panel) and a remembered login of that user in step with it; a
+// password kept for a login that is not remembered is dropped.
+void ownPasswordChanged(const QString &transform);
+
+// Sets a file to owner read/write only; false when it exists and cannot be.
+bool keepOwnerOnly(const QString &path);
+
+// Start-up, in the program folder: the user store and the client settings
+// are owner-only, and the client settings file exists so that every later
+// settings write keeps that mode (writers replace the file with one of the
+// same permissions).
+void secureDataFiles();
+
+} // namespace VortanHelper
