@@ -32,11 +32,6 @@ void WaitGuard::setMainWindowHooks(std::function<void()> show, std::function<voi
     hideHook() = std::move(hide);
 }
 
-int WaitGuard::depth()
-{
-    return s_depth;
-}
-
 WaitGuard::WaitGuard(bool show)
 {
     if (!g_mainWindowReady || !show)

@@ -35,9 +35,6 @@ public:
     // main window existed).
     bool showedMask() const { return m_show; }
 
-    // How many such guards are alive.
-    static int depth();
-
     // The main window registers how the mask is shown over it and hidden (its
     // slotShowWait / slotHideWait). Empty functions unregister.
     static void setMainWindowHooks(std::function<void()> showHook, std::function<void()> hideHook);
