@@ -6,8 +6,23 @@
 // shows and hides the busy mask.
 extern bool g_mainWindowReady;
 
-// Shows the busy mask over the main window for the life of a scope. Guards do
-// not nest: the end of any guard that showed the mask hides it.
+// Shows the busy mask over the main window for the life of a scope.
+//
+// Guards nest: the mask goes up with the first guard and stays up until the
+// outermost one ends, so a step with a guard of its own inside a longer
+// exchange never uncovers the window while the exchange still runs.
+//
+// The rules an operator sees:
+// - A guard made before the main window exists does nothing, even if the
+//   window appears before it ends.
+// - A guard that outlives the main window still ends its part of the count;
+//   the next window's guards start from nothing.
+// - A guard that starts while no mask is up (the window was minimised when
+//   the outer guard began, or the mask was hidden directly) shows it, since
+//   work is running; its own end leaves the mask to the guards around it.
+// - When the outermost guard ends, the mask goes, whoever showed it and
+//   whatever the window's state: a mask never outlives the last guard, and
+//   the end never creates one to close it.
 class WaitGuard
 {
 public:
@@ -16,6 +31,8 @@ public:
     WaitGuard(const WaitGuard &) = delete;
     WaitGuard &operator=(const WaitGuard &) = delete;
 
+    // Whether this guard counts towards the mask (made with show while the
+    // main window existed).
     bool showedMask() const { return m_show; }
 
     // The main window registers how the mask is shown over it and hidden (its

@@ -2,6 +2,7 @@
 #include "LogProto.pb.h"
 #include "cchelper.h"
 #include "centerwindow.h"
+#include "cwaitmaskwidget.h"
 #include "decoderconfigwidget.h"
 #include "decoderpagesfixture.h"
 #include "decodersimhost.h"
@@ -12,6 +13,7 @@
 #include "simthread.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
+#include "waitguard.h"
 
 #include "fbasepushbutton.h"
 #include "helpers.h"
@@ -111,6 +113,8 @@ private slots:
     void restoreRefusesHostileFiles();
     void firmwareNameOutsideLatin1();
     void wallNeedsACheckedMode();
+    void busyMaskCoversTheWholeRead_data();
+    void busyMaskCoversTheWholeRead();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -1153,6 +1157,78 @@ void TestDecoderPagesLink::wallNeedsACheckedMode()
     QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 3);
     QCOMPARE(m_sim->appliedViewMode(1).index(), 1);
     QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 0);
+}
+
+void TestDecoderPagesLink::busyMaskCoversTheWholeRead_data()
+{
+    QTest::addColumn<bool>("connectFirst"); // true: connect, false: show a connected box
+    QTest::newRow("connect") << true;
+    QTest::newRow("show the configuration") << false;
+}
+
+void TestDecoderPagesLink::busyMaskCoversTheWholeRead()
+{
+    QFETCH(bool, connectFirst);
+    std::unique_ptr<HisliconConfigDialog> panel;
+    if (connectFirst) {
+        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+        panel->portSpin()->setValue(m_host->port());
+    } else {
+        panel = connectedPanel();
+        QVERIFY(panel);
+    }
+
+    // The mask over a stand-in main window, as the main window shows it.
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    int shows = 0;
+    QList<int> requestsAtHide; // requests the box had seen at each hide
+    WaitGuard::setMainWindowHooks(
+        [&] {
+            ++shows;
+            CWaitMaskWidget *mask = CWaitMaskWidget::getInstance(&window);
+            mask->resize(window.size());
+            mask->showWait();
+            QCoreApplication::processEvents();
+        },
+        [&] {
+            requestsAtHide << m_sim->receivedHeads().size();
+            CWaitMaskWidget::hideExisting();
+        });
+    g_mainWindowReady = true;
+    struct Restore
+    {
+        ~Restore()
+        {
+            g_mainWindowReady = false;
+            WaitGuard::setMainWindowHooks(nullptr, nullptr);
+            CWaitMaskWidget::hideExisting();
+        }
+    } restore;
+
+    // While the read waits for the box, the mask is up at every look.
+    int looks = 0, missing = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++looks;
+        CWaitMaskWidget *mask = CWaitMaskWidget::existingInstance();
+        if (!mask || !mask->isActive() || !mask->isVisible())
+            ++missing;
+    });
+    probe.start();
+    QVERIFY(connectFirst ? panel->onClickConnect() : panel->onClickConfig());
+    probe.stop();
+
+    QVERIFY(looks > 0);
+    QCOMPARE(missing, 0);
+    // One mask for the whole read: the inner reads (version, sources, wall)
+    // neither hid it nor showed a new one, and it went after the last request.
+    QCOMPARE(shows, 1);
+    QCOMPARE(requestsAtHide, QList<int>{m_sim->receivedHeads().size()});
+    QVERIFY(requestsOf(m_sim, 3, 7) == 1 && requestsOf(m_sim, 3, 3) > 0);
+    QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 namespace {
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
@@ -53,6 +54,9 @@ private slots:
     void guardBeforeMainWindowDoesNothing();
     void guardShowsAndHides();
     void guardNeverLeavesMaskStuck();
+    void guardsNest();
+    void nestedGuardsWithDirectShowAndHide();
+    void guardOutlivesMainWindow();
 
 private:
     TestProgramFolder *m_folder = nullptr;
@@ -347,6 +351,172 @@ void TestKitMainWindow::guardNeverLeavesMaskStuck()
         WaitGuard guard; // the window is still minimised: nothing is shown
     }
     QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+}
+
+namespace {
+// Hooks as the main window installs them: the mask over window, shown only
+// while window is visible; counts the calls.
+struct MaskHooks
+{
+    QWidget *window = nullptr;
+    int shows = 0;
+    int hides = 0;
+
+    explicit MaskHooks(QWidget *w) : window(w)
+    {
+        WaitGuard::setMainWindowHooks(
+            [this] {
+                ++shows;
+                if (window->isHidden() || window->isMinimized())
+                    return;
+                CWaitMaskWidget *mask = CWaitMaskWidget::getInstance(window);
+                mask->resize(window->size());
+                mask->showWait();
+                QCoreApplication::processEvents();
+            },
+            [this] {
+                ++hides;
+                if (window->isHidden() || window->isMinimized())
+                    return;
+                CWaitMaskWidget::hideExisting();
+            });
+        g_mainWindowReady = true;
+    }
+    ~MaskHooks()
+    {
+        g_mainWindowReady = false;
+        WaitGuard::setMainWindowHooks(nullptr, nullptr);
+    }
+};
+
+bool maskUp()
+{
+    CWaitMaskWidget *mask = CWaitMaskWidget::existingInstance();
+    return mask && mask->isActive() && mask->isVisible();
+}
+} // namespace
+
+void TestKitMainWindow::guardsNest()
+{
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    MaskHooks hooks(&window);
+    QPointer<CWaitMaskWidget> mask;
+    {
+        WaitGuard outer;
+        mask = CWaitMaskWidget::existingInstance();
+        QVERIFY(maskUp());
+        {
+            WaitGuard inner;
+            {
+                WaitGuard innermost;
+                QVERIFY(innermost.showedMask());
+            }
+            // The outer operation still runs: the same mask stays up.
+            QVERIFY(maskUp());
+            QCOMPARE(CWaitMaskWidget::existingInstance(), mask.data());
+        }
+        QVERIFY(maskUp());
+        QCOMPARE(CWaitMaskWidget::existingInstance(), mask.data());
+        QCOMPARE(hooks.hides, 0);
+        // Inner guards neither show the mask again nor restart its frames.
+        QCOMPARE(hooks.shows, 1);
+        {
+            WaitGuard quiet(false);
+        }
+        QVERIFY(maskUp());
+    }
+    QCOMPARE(hooks.hides, 1);
+    QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+    QTRY_VERIFY(mask.isNull());
+
+    // Guards that follow one another each show and hide.
+    {
+        WaitGuard first;
+        QVERIFY(maskUp());
+    }
+    QVERIFY(!maskUp());
+    {
+        WaitGuard second;
+        QVERIFY(maskUp());
+    }
+    QVERIFY(!maskUp());
+    QCOMPARE(hooks.shows, 3);
+    QCOMPARE(hooks.hides, 3);
+}
+
+void TestKitMainWindow::nestedGuardsWithDirectShowAndHide()
+{
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    MaskHooks hooks(&window);
+    {
+        WaitGuard outer;
+        // Hidden directly while the operation runs: the next guard that
+        // starts brings the mask back, and its end leaves it to the outer.
+        CWaitMaskWidget::hideExisting();
+        QVERIFY(!maskUp());
+        {
+            WaitGuard inner;
+            QVERIFY(maskUp());
+        }
+        QVERIFY(maskUp());
+    }
+    QVERIFY(!maskUp());
+
+    {
+        WaitGuard outer;
+        CWaitMaskWidget::hideExisting();
+        // Shown directly again: the outermost guard's end closes it all the same.
+        CWaitMaskWidget::getInstance(&window)->showWait();
+        {
+            WaitGuard inner;
+        }
+        QVERIFY(maskUp());
+    }
+    QVERIFY(!maskUp());
+
+    // Started while the window was away: the mask comes with the first guard
+    // that starts once the window is back, and stays until the outermost ends.
+    window.hide();
+    {
+        WaitGuard outer;
+        QVERIFY(!CWaitMaskWidget::existingInstance());
+        window.show();
+        {
+            WaitGuard inner;
+            QVERIFY(maskUp());
+        }
+        QVERIFY(maskUp());
+    }
+    QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+}
+
+void TestKitMainWindow::guardOutlivesMainWindow()
+{
+    auto *first = new QWidget;
+    first->show();
+    {
+        auto hooks = std::make_unique<MaskHooks>(first);
+        WaitGuard started; // an exchange begun under the first window
+        QVERIFY(maskUp());
+        // The window goes while the exchange runs; its mask goes with it.
+        hooks.reset();
+        delete first;
+        QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+    }
+    // A later window's guards show and hide as if the first never was.
+    QWidget second;
+    second.show();
+    MaskHooks hooks(&second);
+    {
+        WaitGuard guard;
+        QVERIFY(maskUp());
+    }
+    QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+    QCOMPARE(hooks.hides, 1);
 }
 
 QTEST_MAIN(TestKitMainWindow)
