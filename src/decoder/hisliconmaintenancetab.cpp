@@ -44,7 +44,8 @@ HisliconMaintenanceTab::HisliconMaintenanceTab(QWidget *parent) : QWidget(parent
     fileRow->addWidget(new QLabel(tr("升级文件"), upgradeGroup));
     m_upgradeFile = DecoderItems::panelLineEdit(upgradeGroup, "UpgradeFileEdit");
     fileRow->addWidget(m_upgradeFile, 1);
-    QPushButton *browse = DecoderItems::panelButton(tr("浏览"), upgradeGroup, "UpgradeBrowseButton");
+    QPushButton *browse =
+        DecoderItems::panelButton(tr("浏览"), upgradeGroup, "UpgradeBrowseButton");
     QPushButton *upgrade = DecoderItems::panelButton(tr("升级"), upgradeGroup, "UpgradeButton");
     fileRow->addWidget(browse);
     fileRow->addWidget(upgrade);

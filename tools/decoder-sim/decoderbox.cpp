@@ -290,8 +290,8 @@ VideoSource DecoderBox::lastPanTiltSource() const
     return m_lastPanTiltSource;
 }
 
-DecoderBox::Reply DecoderBox::answer(const _ZEM_MSG_HEAD_T &head,
-                                                 const QByteArray &body, bool *dropAfter)
+DecoderBox::Reply DecoderBox::answer(const _ZEM_MSG_HEAD_T &head, const QByteArray &body,
+                                     bool *dropAfter)
 {
     QMutexLocker lock(&m_mutex);
     Reply reply;

@@ -1,6 +1,5 @@
 #include "decodersimserver.h"
 
-
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPointer>
