@@ -467,94 +467,6 @@
         <translation>Port:</translation>
     </message>
     <message>
-        <source>更新配置</source>
-        <translation>Refresh Config</translation>
-    </message>
-    <message>
-        <source>保存配置</source>
-        <translation>Save Config</translation>
-    </message>
-    <message>
-        <source>子网掩码:</source>
-        <translation>Subnet Mask:</translation>
-    </message>
-    <message>
-        <source>默认网关:</source>
-        <translation>Default Gateway:</translation>
-    </message>
-    <message>
-        <source>DNS1:</source>
-        <translation>DNS1:</translation>
-    </message>
-    <message>
-        <source>DNS2:</source>
-        <translation>DNS2:</translation>
-    </message>
-    <message>
-        <source>MAC:</source>
-        <translation>MAC:</translation>
-    </message>
-    <message>
-        <source>TCP端口:</source>
-        <translation>TCP Port:</translation>
-    </message>
-    <message>
-        <source>HTTP端口:</source>
-        <translation>HTTP Port:</translation>
-    </message>
-    <message>
-        <source>重启设备</source>
-        <translation>Restart Device</translation>
-    </message>
-    <message>
-        <source>重新启动设备</source>
-        <translation>Restart the device</translation>
-    </message>
-    <message>
-        <source>重启</source>
-        <translation>Restart</translation>
-    </message>
-    <message>
-        <source>恢复出厂设置</source>
-        <translation>Factory Reset</translation>
-    </message>
-    <message>
-        <source>设备恢复默认参数</source>
-        <translation>Restore the device&apos;s default parameters</translation>
-    </message>
-    <message>
-        <source>恢复默认</source>
-        <translation>Restore Defaults</translation>
-    </message>
-    <message>
-        <source>设备升级</source>
-        <translation>Device Upgrade</translation>
-    </message>
-    <message>
-        <source>升级文件</source>
-        <translation>Upgrade File</translation>
-    </message>
-    <message>
-        <source>浏览</source>
-        <translation>Browse</translation>
-    </message>
-    <message>
-        <source>升级</source>
-        <translation>Upgrade</translation>
-    </message>
-    <message>
-        <source>版本信息</source>
-        <translation>Version Info</translation>
-    </message>
-    <message>
-        <source>版本号:</source>
-        <translation>Version:</translation>
-    </message>
-    <message>
-        <source>更新时间:</source>
-        <translation>Update Time:</translation>
-    </message>
-    <message>
         <source>已连接</source>
         <translation>Connected</translation>
     </message>
@@ -571,30 +483,6 @@
         <translation>Login failed!</translation>
     </message>
     <message>
-        <source>IP地址无效!</source>
-        <translation>Invalid IP address!</translation>
-    </message>
-    <message>
-        <source>IP地址与网关不一致!</source>
-        <translation>IP address and gateway do not match!</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-    <message>
-        <source>确定要重新启动设备吗？</source>
-        <translation>Are you sure you want to restart the device?</translation>
-    </message>
-    <message>
-        <source>重启成功！</source>
-        <translation>Restarted successfully!</translation>
-    </message>
-    <message>
-        <source>确定要恢复设备参数到出厂设置吗？</source>
-        <translation>Are you sure you want to restore the device to factory settings?</translation>
-    </message>
-    <message>
         <source>IP 修改</source>
         <translation>Modify IP</translation>
     </message>
@@ -606,6 +494,13 @@
         <source>修改IP成功,请重新连接!</source>
         <translation>IP modified successfully, please reconnect!</translation>
     </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation>Failed to change the IP address!</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconLogTab</name>
     <message>
         <source>全部类型</source>
         <translation>All Types</translation>
@@ -662,6 +557,77 @@
         <source>失败，错误码%1</source>
         <translation>Failed, error code: %1</translation>
     </message>
+</context>
+<context>
+    <name>HisliconMaintenanceTab</name>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart Device</translation>
+    </message>
+    <message>
+        <source>重新启动设备</source>
+        <translation>Restart the device</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Factory Reset</translation>
+    </message>
+    <message>
+        <source>设备恢复默认参数</source>
+        <translation>Restore the device&apos;s default parameters</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Restore Defaults</translation>
+    </message>
+    <message>
+        <source>设备升级</source>
+        <translation>Device Upgrade</translation>
+    </message>
+    <message>
+        <source>升级文件</source>
+        <translation>Upgrade File</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation>Version Info</translation>
+    </message>
+    <message>
+        <source>版本号:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>更新时间:</source>
+        <translation>Update Time:</translation>
+    </message>
+    <message>
+        <source>确定要重新启动设备吗？</source>
+        <translation>Are you sure you want to restart the device?</translation>
+    </message>
+    <message>
+        <source>重启成功！</source>
+        <translation>Restarted successfully!</translation>
+    </message>
+    <message>
+        <source>确定要恢复设备参数到出厂设置吗？</source>
+        <translation>Are you sure you want to restore the device to factory settings?</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation>Factory settings restored!</translation>
+    </message>
     <message>
         <source>升级文件(*.bin)</source>
         <translation>Upgrade File(*.bin)</translation>
@@ -683,13 +649,83 @@
         <translation>Upgrade file is too large!</translation>
     </message>
     <message>
-        <source>升级成功,设备稍后自动重启！</source>
-        <translation>Upgrade succeeded, the device will restart automatically shortly!</translation>
+        <source>升级文件名含有设备无法识别的字符！</source>
+        <translation>The upgrade file name holds characters the device cannot read!</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>Failed, error code: %1</translation>
     </message>
     <message>
         <source>设备升级失败，错误码%1</source>
         <translation>Device upgrade failed, error code: %1</translation>
     </message>
+    <message>
+        <source>升级成功,设备稍后自动重启！</source>
+        <translation>Upgrade succeeded, the device will restart automatically shortly!</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconNetworkTab</name>
+    <message>
+        <source>更新配置</source>
+        <translation>Refresh Config</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Save Config</translation>
+    </message>
+    <message>
+        <source>IP地址:</source>
+        <translation>IP Address:</translation>
+    </message>
+    <message>
+        <source>子网掩码:</source>
+        <translation>Subnet Mask:</translation>
+    </message>
+    <message>
+        <source>默认网关:</source>
+        <translation>Default Gateway:</translation>
+    </message>
+    <message>
+        <source>DNS1:</source>
+        <translation>DNS1:</translation>
+    </message>
+    <message>
+        <source>DNS2:</source>
+        <translation>DNS2:</translation>
+    </message>
+    <message>
+        <source>MAC:</source>
+        <translation>MAC:</translation>
+    </message>
+    <message>
+        <source>TCP端口:</source>
+        <translation>TCP Port:</translation>
+    </message>
+    <message>
+        <source>HTTP端口:</source>
+        <translation>HTTP Port:</translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation>Please read the network settings first!</translation>
+    </message>
+    <message>
+        <source>IP地址无效!</source>
+        <translation>Invalid IP address!</translation>
+    </message>
+    <message>
+        <source>IP地址与网关不一致!</source>
+        <translation>IP address and gateway do not match!</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconVideoSources</name>
     <message>
         <source>显示名称</source>
         <translation>Display Name</translation>
@@ -739,6 +775,22 @@
         <translation>Export</translation>
     </message>
     <message>
+        <source>更新配置</source>
+        <translation>Refresh Config</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Save Config</translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation>Please read the video sources first!</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>Failed, error code: %1</translation>
+    </message>
+    <message>
         <source>请输入分组名：</source>
         <translation>Please enter a group name:</translation>
     </message>
@@ -777,26 +829,6 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>Invalid backup file format!</translation>
-    </message>
-    <message>
-        <source>修改IP失败!</source>
-        <translation>Failed to change the IP address!</translation>
-    </message>
-    <message>
-        <source>请先读取网络配置！</source>
-        <translation>Please read the network settings first!</translation>
-    </message>
-    <message>
-        <source>请先读取视频源配置！</source>
-        <translation>Please read the video sources first!</translation>
-    </message>
-    <message>
-        <source>恢复出厂设置成功！</source>
-        <translation>Factory settings restored!</translation>
-    </message>
-    <message>
-        <source>升级文件名含有设备无法识别的字符！</source>
-        <translation>The upgrade file name holds characters the device cannot read!</translation>
     </message>
 </context>
 <context>

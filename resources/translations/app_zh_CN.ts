@@ -467,94 +467,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>更新配置</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>保存配置</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>子网掩码:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>默认网关:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DNS1:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DNS2:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MAC:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>TCP端口:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>HTTP端口:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重启设备</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重新启动设备</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重启</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>恢复出厂设置</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>设备恢复默认参数</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>恢复默认</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>设备升级</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>升级文件</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>浏览</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>升级</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>版本信息</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>版本号:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>更新时间:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>已连接</source>
         <translation type="unfinished"></translation>
     </message>
@@ -571,30 +483,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>IP地址无效!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP地址与网关不一致!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>确定要重新启动设备吗？</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重启成功！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>确定要恢复设备参数到出厂设置吗？</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>IP 修改</source>
         <translation type="unfinished"></translation>
     </message>
@@ -606,6 +494,13 @@
         <source>修改IP成功,请重新连接!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HisliconLogTab</name>
     <message>
         <source>全部类型</source>
         <translation type="unfinished"></translation>
@@ -662,6 +557,77 @@
         <source>失败，错误码%1</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>HisliconMaintenanceTab</name>
+    <message>
+        <source>重启设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新启动设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备恢复默认参数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本号:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新时间:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重新启动设备吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要恢复设备参数到出厂设置吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>升级文件(*.bin)</source>
         <translation type="unfinished"></translation>
@@ -683,13 +649,83 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>升级成功,设备稍后自动重启！</source>
+        <source>升级文件名含有设备无法识别的字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备升级失败，错误码%1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>升级成功,设备稍后自动重启！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HisliconNetworkTab</name>
+    <message>
+        <source>更新配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP地址:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>子网掩码:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>默认网关:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DNS1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DNS2:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TCP端口:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTTP端口:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP地址无效!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP地址与网关不一致!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HisliconVideoSources</name>
     <message>
         <source>显示名称</source>
         <translation type="unfinished"></translation>
@@ -739,6 +775,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>更新配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>请输入分组名：</source>
         <translation type="unfinished"></translation>
     </message>
@@ -776,26 +828,6 @@
     </message>
     <message>
         <source>备份文件格式错误！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>修改IP失败!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>请先读取网络配置！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>请先读取视频源配置！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>恢复出厂设置成功！</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>升级文件名含有设备无法识别的字符！</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -467,94 +467,6 @@
         <translation>連接埠:</translation>
     </message>
     <message>
-        <source>更新配置</source>
-        <translation>更新設定</translation>
-    </message>
-    <message>
-        <source>保存配置</source>
-        <translation>儲存設定</translation>
-    </message>
-    <message>
-        <source>子网掩码:</source>
-        <translation>子網路遮罩:</translation>
-    </message>
-    <message>
-        <source>默认网关:</source>
-        <translation>預設閘道:</translation>
-    </message>
-    <message>
-        <source>DNS1:</source>
-        <translation>DNS1:</translation>
-    </message>
-    <message>
-        <source>DNS2:</source>
-        <translation>DNS2:</translation>
-    </message>
-    <message>
-        <source>MAC:</source>
-        <translation>MAC:</translation>
-    </message>
-    <message>
-        <source>TCP端口:</source>
-        <translation>TCP連接埠:</translation>
-    </message>
-    <message>
-        <source>HTTP端口:</source>
-        <translation>HTTP連接埠:</translation>
-    </message>
-    <message>
-        <source>重启设备</source>
-        <translation>重新啟動裝置</translation>
-    </message>
-    <message>
-        <source>重新启动设备</source>
-        <translation>重新啟動裝置</translation>
-    </message>
-    <message>
-        <source>重启</source>
-        <translation>重新啟動</translation>
-    </message>
-    <message>
-        <source>恢复出厂设置</source>
-        <translation>恢復原廠設定</translation>
-    </message>
-    <message>
-        <source>设备恢复默认参数</source>
-        <translation>裝置恢復預設參數</translation>
-    </message>
-    <message>
-        <source>恢复默认</source>
-        <translation>恢復預設</translation>
-    </message>
-    <message>
-        <source>设备升级</source>
-        <translation>裝置升級</translation>
-    </message>
-    <message>
-        <source>升级文件</source>
-        <translation>升級檔案</translation>
-    </message>
-    <message>
-        <source>浏览</source>
-        <translation>瀏覽</translation>
-    </message>
-    <message>
-        <source>升级</source>
-        <translation>升級</translation>
-    </message>
-    <message>
-        <source>版本信息</source>
-        <translation>版本資訊</translation>
-    </message>
-    <message>
-        <source>版本号:</source>
-        <translation>版本號:</translation>
-    </message>
-    <message>
-        <source>更新时间:</source>
-        <translation>更新時間:</translation>
-    </message>
-    <message>
         <source>已连接</source>
         <translation>已連線</translation>
     </message>
@@ -571,30 +483,6 @@
         <translation>登入失敗!</translation>
     </message>
     <message>
-        <source>IP地址无效!</source>
-        <translation>IP位址無效!</translation>
-    </message>
-    <message>
-        <source>IP地址与网关不一致!</source>
-        <translation>IP位址與閘道不一致!</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>儲存成功！</translation>
-    </message>
-    <message>
-        <source>确定要重新启动设备吗？</source>
-        <translation>確定要重新啟動裝置嗎？</translation>
-    </message>
-    <message>
-        <source>重启成功！</source>
-        <translation>重新啟動成功！</translation>
-    </message>
-    <message>
-        <source>确定要恢复设备参数到出厂设置吗？</source>
-        <translation>確定要將裝置參數恢復為原廠設定嗎？</translation>
-    </message>
-    <message>
         <source>IP 修改</source>
         <translation>IP 修改</translation>
     </message>
@@ -606,6 +494,13 @@
         <source>修改IP成功,请重新连接!</source>
         <translation>修改IP成功,請重新連線!</translation>
     </message>
+    <message>
+        <source>修改IP失败!</source>
+        <translation>修改IP失敗!</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconLogTab</name>
     <message>
         <source>全部类型</source>
         <translation>全部類型</translation>
@@ -662,6 +557,77 @@
         <source>失败，错误码%1</source>
         <translation>失敗，錯誤碼%1</translation>
     </message>
+</context>
+<context>
+    <name>HisliconMaintenanceTab</name>
+    <message>
+        <source>重启设备</source>
+        <translation>重新啟動裝置</translation>
+    </message>
+    <message>
+        <source>重新启动设备</source>
+        <translation>重新啟動裝置</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>重新啟動</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>恢復原廠設定</translation>
+    </message>
+    <message>
+        <source>设备恢复默认参数</source>
+        <translation>裝置恢復預設參數</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>恢復預設</translation>
+    </message>
+    <message>
+        <source>设备升级</source>
+        <translation>裝置升級</translation>
+    </message>
+    <message>
+        <source>升级文件</source>
+        <translation>升級檔案</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>瀏覽</translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation>升級</translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation>版本資訊</translation>
+    </message>
+    <message>
+        <source>版本号:</source>
+        <translation>版本號:</translation>
+    </message>
+    <message>
+        <source>更新时间:</source>
+        <translation>更新時間:</translation>
+    </message>
+    <message>
+        <source>确定要重新启动设备吗？</source>
+        <translation>確定要重新啟動裝置嗎？</translation>
+    </message>
+    <message>
+        <source>重启成功！</source>
+        <translation>重新啟動成功！</translation>
+    </message>
+    <message>
+        <source>确定要恢复设备参数到出厂设置吗？</source>
+        <translation>確定要將裝置參數恢復為原廠設定嗎？</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置成功！</source>
+        <translation>恢復出廠設定成功！</translation>
+    </message>
     <message>
         <source>升级文件(*.bin)</source>
         <translation>升級檔案(*.bin)</translation>
@@ -683,13 +649,83 @@
         <translation>升級檔案過大！</translation>
     </message>
     <message>
-        <source>升级成功,设备稍后自动重启！</source>
-        <translation>升級成功,裝置稍後自動重新啟動！</translation>
+        <source>升级文件名含有设备无法识别的字符！</source>
+        <translation>升級檔案名稱含有設備無法識別的字元！</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>失敗，錯誤碼%1</translation>
     </message>
     <message>
         <source>设备升级失败，错误码%1</source>
         <translation>裝置升級失敗，錯誤碼%1</translation>
     </message>
+    <message>
+        <source>升级成功,设备稍后自动重启！</source>
+        <translation>升級成功,裝置稍後自動重新啟動！</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconNetworkTab</name>
+    <message>
+        <source>更新配置</source>
+        <translation>更新設定</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>儲存設定</translation>
+    </message>
+    <message>
+        <source>IP地址:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>子网掩码:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>默认网关:</source>
+        <translation>預設閘道:</translation>
+    </message>
+    <message>
+        <source>DNS1:</source>
+        <translation>DNS1:</translation>
+    </message>
+    <message>
+        <source>DNS2:</source>
+        <translation>DNS2:</translation>
+    </message>
+    <message>
+        <source>MAC:</source>
+        <translation>MAC:</translation>
+    </message>
+    <message>
+        <source>TCP端口:</source>
+        <translation>TCP連接埠:</translation>
+    </message>
+    <message>
+        <source>HTTP端口:</source>
+        <translation>HTTP連接埠:</translation>
+    </message>
+    <message>
+        <source>请先读取网络配置！</source>
+        <translation>請先讀取網路設定！</translation>
+    </message>
+    <message>
+        <source>IP地址无效!</source>
+        <translation>IP位址無效!</translation>
+    </message>
+    <message>
+        <source>IP地址与网关不一致!</source>
+        <translation>IP位址與閘道不一致!</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>儲存成功！</translation>
+    </message>
+</context>
+<context>
+    <name>HisliconVideoSources</name>
     <message>
         <source>显示名称</source>
         <translation>顯示名稱</translation>
@@ -739,6 +775,22 @@
         <translation>匯出</translation>
     </message>
     <message>
+        <source>更新配置</source>
+        <translation>更新設定</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>儲存設定</translation>
+    </message>
+    <message>
+        <source>请先读取视频源配置！</source>
+        <translation>請先讀取視訊源設定！</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>失敗，錯誤碼%1</translation>
+    </message>
+    <message>
         <source>请输入分组名：</source>
         <translation>請輸入群組名稱：</translation>
     </message>
@@ -777,26 +829,6 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>備份檔案格式錯誤！</translation>
-    </message>
-    <message>
-        <source>修改IP失败!</source>
-        <translation>修改IP失敗!</translation>
-    </message>
-    <message>
-        <source>请先读取网络配置！</source>
-        <translation>請先讀取網路設定！</translation>
-    </message>
-    <message>
-        <source>请先读取视频源配置！</source>
-        <translation>請先讀取視訊源設定！</translation>
-    </message>
-    <message>
-        <source>恢复出厂设置成功！</source>
-        <translation>恢復出廠設定成功！</translation>
-    </message>
-    <message>
-        <source>升级文件名含有设备无法识别的字符！</source>
-        <translation>升級檔案名稱含有設備無法識別的字元！</translation>
     </message>
 </context>
 <context>

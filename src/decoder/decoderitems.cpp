@@ -5,8 +5,12 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDecoderPages, "orvix.decoder.pages")
@@ -210,6 +214,33 @@ bool isValidBackup(const VideoSourceGroupManage &groups)
         }
     }
     return entries > 0;
+}
+
+QPushButton *panelButton(const QString &text, QWidget *parent, const char *objectName)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(objectName));
+    b->setProperty("Type", QStringLiteral("DecoderButton"));
+    return b;
+}
+
+QLineEdit *panelLineEdit(QWidget *parent, const char *objectName)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    return edit;
+}
+
+void placeCentred(QWidget *page, QLayout *content, int topSpacing)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->addSpacing(topSpacing);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addLayout(content);
+    row->addStretch();
+    outer->addLayout(row);
+    outer->addStretch();
 }
 
 } // namespace DecoderItems

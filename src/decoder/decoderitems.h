@@ -11,8 +11,12 @@
 #include <Qt>
 
 class DeviceToHisilicon;
+class QLayout;
+class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace google::protobuf {
 class MessageLite;
@@ -118,5 +122,12 @@ int nextChannel(const QList<int> &channels);
 // least one group or camera, every name non-empty where required and within
 // MaxNameBytes, every camera of a known type with a channel in range.
 bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
+
+// The decoder panel's buttons and line edits, named for the tests and
+// styled by the skin's "DecoderButton" rule.
+QPushButton *panelButton(const QString &text, QWidget *parent, const char *objectName);
+QLineEdit *panelLineEdit(QWidget *parent, const char *objectName);
+// Lays content out on page centred across, topSpacing below the top edge.
+void placeCentred(QWidget *page, QLayout *content, int topSpacing);
 
 } // namespace DecoderItems

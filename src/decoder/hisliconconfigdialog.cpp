@@ -1,7 +1,6 @@
 #include "hisliconconfigdialog.h"
 
 #include "LoginRequestProto.pb.h"
-#include "NetworkConfigProto.pb.h"
 #include "cchelper.h"
 #include "centerwindow.h"
 #include "decoderconfigwidget.h"
@@ -15,50 +14,26 @@
 #include "waitguard.h"
 #include "zemmsghead.h"
 
-#include <QComboBox>
-#include <QDateTimeEdit>
+#include <QFileDialog>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace com::zem::protobuf;
 
 namespace {
-QPushButton *button(const QString &text, QWidget *parent, const char *objectName)
+HisliconConfigDialog::FileChooser &fileChooser()
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(objectName));
-    b->setProperty("Type", QStringLiteral("DecoderButton"));
-    return b;
-}
-
-QSpinBox *disabledPortSpin(QWidget *parent, const char *objectName)
-{
-    auto *spin = new QSpinBox(parent);
-    spin->setObjectName(QLatin1String(objectName));
-    spin->setRange(1, 65535);
-    spin->setEnabled(false);
-    return spin;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *objectName)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(objectName));
-    return edit;
+    static HisliconConfigDialog::FileChooser chooser;
+    return chooser;
 }
 } // namespace
 
@@ -71,17 +46,38 @@ HisliconConfigDialog::HisliconConfigDialog(const QString &deviceIp, QWidget *par
     setProperty("Attribute", QStringLiteral("DecoderPanel"));
 
     m_decoderWidget = new DecoderConfigWidget(this);
+    m_networkTab = new HisliconNetworkTab;
+    m_sources = new HisliconVideoSources;
+    m_logTab = new HisliconLogTab;
+    m_maintenance = new HisliconMaintenanceTab;
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildConnectPage());
     m_tabs = new QTabWidget(m_stack);
     m_tabs->setObjectName(QStringLiteral("DecoderTabs"));
-    m_tabs->addTab(buildNetworkTab(), tr("网络设置"));
-    m_tabs->addTab(buildSourcesTab(), tr("视频源管理"));
+    m_tabs->addTab(m_networkTab, tr("网络设置"));
+    m_tabs->addTab(m_sources, tr("视频源管理"));
     m_tabs->addTab(m_decoderWidget, tr("解码器控制"));
-    m_tabs->addTab(buildLogTab(), tr("日志信息"));
-    m_tabs->addTab(buildMaintenanceTab(), tr("升级维护"));
+    m_tabs->addTab(m_logTab, tr("日志信息"));
+    m_tabs->addTab(m_maintenance, tr("升级维护"));
     m_stack->addWidget(m_tabs);
+
+    // The network now saved is the card's address too.
+    connect(m_networkTab, &HisliconNetworkTab::addressSaved, this, [this](const QString &ip) {
+        storeCardAddress(ip);
+        m_ipEdit->setText(ip);
+    });
+    // The wall's own source list follows the management tree's reads.
+    connect(m_sources, &HisliconVideoSources::wallSourcesChanged, m_decoderWidget,
+            &DecoderConfigWidget::fillSourceTree);
+    connect(m_sources, &HisliconVideoSources::groupsRead, this,
+            [this](const VideoSourceGroupManage &groups) {
+                emit refreshIpVideoSourceSignal(groups, m_deviceIp);
+            });
+    connect(m_maintenance, &HisliconMaintenanceTab::factoryReset, this,
+            &HisliconConfigDialog::clearBoxState);
+    connect(m_maintenance, &HisliconMaintenanceTab::boxRestarting, this,
+            [this] { emit signalHisliconDisconnect(m_deviceIp); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,16 +93,16 @@ QWidget *HisliconConfigDialog::buildConnectPage()
     page->setObjectName(QStringLiteral("DecoderConnectPage"));
     m_stateLabel = new QLabel(tr("未连接"), page);
     m_stateLabel->setObjectName(QStringLiteral("DecoderStateLabel"));
-    m_ipEdit = lineEdit(page, "DecoderIpEdit");
+    m_ipEdit = DecoderItems::panelLineEdit(page, "DecoderIpEdit");
     m_ipEdit->setText(m_deviceIp);
     m_portSpin = new QSpinBox(page);
     m_portSpin->setObjectName(QStringLiteral("DecoderPortSpin"));
     m_portSpin->setRange(1, 65535);
     m_portSpin->setValue(DefaultBoxPort);
     m_portSpin->setEnabled(false);
-    m_connectButton = button(tr("连接"), page, "DecoderConnectButton");
-    QPushButton *updateIp = button(tr("更新"), page, "DecoderUpdateIpButton");
-    QPushButton *changeIp = button(tr("修改"), page, "DecoderChangeIpButton");
+    m_connectButton = DecoderItems::panelButton(tr("连接"), page, "DecoderConnectButton");
+    QPushButton *updateIp = DecoderItems::panelButton(tr("更新"), page, "DecoderUpdateIpButton");
+    QPushButton *changeIp = DecoderItems::panelButton(tr("修改"), page, "DecoderChangeIpButton");
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -123,14 +119,7 @@ QWidget *HisliconConfigDialog::buildConnectPage()
     buttons->addWidget(changeIp);
     grid->addLayout(buttons, 3, 0, 1, 2);
 
-    auto *outer = new QVBoxLayout(page);
-    outer->addSpacing(40);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addLayout(grid);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
+    DecoderItems::placeCentred(page, grid, 40);
 
     connect(m_connectButton, &QPushButton::clicked, this, &HisliconConfigDialog::onClickConnect);
     // Another port is another box: what the tabs show belongs to the old one.
@@ -141,111 +130,27 @@ QWidget *HisliconConfigDialog::buildConnectPage()
     return page;
 }
 
-QWidget *HisliconConfigDialog::buildNetworkTab()
+void HisliconConfigDialog::setFileChooser(FileChooser chooser)
 {
-    auto *tab = new QWidget;
-    m_netIp = lineEdit(tab, "NetIpEdit");
-    m_netMask = lineEdit(tab, "NetMaskEdit");
-    m_netGateway = lineEdit(tab, "NetGatewayEdit");
-    m_netDns1 = lineEdit(tab, "NetDns1Edit");
-    m_netDns2 = lineEdit(tab, "NetDns2Edit");
-    m_netMac = lineEdit(tab, "NetMacEdit");
-    m_netMac->setEnabled(false);
-    m_netTcpPort = disabledPortSpin(tab, "NetTcpPortSpin");
-    m_netHttpPort = disabledPortSpin(tab, "NetHttpPortSpin");
-    QPushButton *update = button(tr("更新配置"), tab, "NetUpdateButton");
-    QPushButton *save = button(tr("保存配置"), tab, "NetSaveButton");
-
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    const QList<QPair<QString, QWidget *>> rows = {
-        {tr("IP地址:"), m_netIp},        {tr("子网掩码:"), m_netMask},
-        {tr("默认网关:"), m_netGateway}, {tr("DNS1:"), m_netDns1},
-        {tr("DNS2:"), m_netDns2},        {tr("MAC:"), m_netMac},
-        {tr("TCP端口:"), m_netTcpPort},  {tr("HTTP端口:"), m_netHttpPort}};
-    for (int r = 0; r < rows.size(); ++r) {
-        grid->addWidget(new QLabel(rows.at(r).first, tab), r, 0, Qt::AlignRight);
-        grid->addWidget(rows.at(r).second, r, 1);
-        rows.at(r).second->setMinimumWidth(220);
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(update);
-    buttons->addWidget(save);
-    grid->addLayout(buttons, rows.size(), 0, 1, 2);
-
-    auto *outer = new QVBoxLayout(tab);
-    outer->addSpacing(20);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addLayout(grid);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
-
-    connect(update, &QPushButton::clicked, this, &HisliconConfigDialog::onNetWorkUpdate);
-    connect(save, &QPushButton::clicked, this, &HisliconConfigDialog::onNetWorkSave);
-    return tab;
+    fileChooser() = std::move(chooser);
 }
 
-QWidget *HisliconConfigDialog::buildMaintenanceTab()
+QString HisliconConfigDialog::chooseFile(QWidget *parent, bool save, const QString &title,
+                                         const QString &filter)
 {
-    auto *tab = new QWidget;
+    if (fileChooser())
+        return fileChooser()(parent, save, title, filter);
+    return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
+                : QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
 
-    auto *restartGroup = new QGroupBox(tr("重启设备"), tab);
-    auto *restartRow = new QHBoxLayout(restartGroup);
-    restartRow->addWidget(new QLabel(tr("重新启动设备"), restartGroup));
-    restartRow->addStretch();
-    QPushButton *restart = button(tr("重启"), restartGroup, "RestartButton");
-    restartRow->addWidget(restart);
-
-    auto *factoryGroup = new QGroupBox(tr("恢复出厂设置"), tab);
-    auto *factoryRow = new QHBoxLayout(factoryGroup);
-    factoryRow->addWidget(new QLabel(tr("设备恢复默认参数"), factoryGroup));
-    factoryRow->addStretch();
-    QPushButton *factory = button(tr("恢复默认"), factoryGroup, "FactoryButton");
-    factoryRow->addWidget(factory);
-
-    auto *upgradeGroup = new QGroupBox(tr("设备升级"), tab);
-    auto *upgradeLayout = new QVBoxLayout(upgradeGroup);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(tr("升级文件"), upgradeGroup));
-    m_upgradeFile = lineEdit(upgradeGroup, "UpgradeFileEdit");
-    fileRow->addWidget(m_upgradeFile, 1);
-    QPushButton *browse = button(tr("浏览"), upgradeGroup, "UpgradeBrowseButton");
-    QPushButton *upgrade = button(tr("升级"), upgradeGroup, "UpgradeButton");
-    fileRow->addWidget(browse);
-    fileRow->addWidget(upgrade);
-    upgradeLayout->addLayout(fileRow);
-    m_progress = new QProgressBar(upgradeGroup);
-    m_progress->setObjectName(QStringLiteral("UpgradeProgress"));
-    m_progress->hide();
-    upgradeLayout->addWidget(m_progress);
-
-    auto *versionGroup = new QGroupBox(tr("版本信息"), tab);
-    auto *versionGrid = new QGridLayout(versionGroup);
-    m_versionLabel = new QLabel(versionGroup);
-    m_versionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    m_updateTimeLabel = new QLabel(versionGroup);
-    m_updateTimeLabel->setObjectName(QStringLiteral("UpdateTimeLabel"));
-    versionGrid->addWidget(new QLabel(tr("版本号:"), versionGroup), 0, 0);
-    versionGrid->addWidget(m_versionLabel, 0, 1);
-    versionGrid->addWidget(new QLabel(tr("更新时间:"), versionGroup), 1, 0);
-    versionGrid->addWidget(m_updateTimeLabel, 1, 1);
-    versionGrid->setColumnStretch(1, 1);
-
-    auto *outer = new QVBoxLayout(tab);
-    outer->addWidget(restartGroup);
-    outer->addWidget(factoryGroup);
-    outer->addWidget(upgradeGroup);
-    outer->addWidget(versionGroup);
-    outer->addStretch();
-
-    connect(restart, &QPushButton::clicked, this, &HisliconConfigDialog::onResDevice);
-    connect(factory, &QPushButton::clicked, this, &HisliconConfigDialog::onFactoryDevice);
-    connect(browse, &QPushButton::clicked, this, &HisliconConfigDialog::onSelectUpdateFile);
-    connect(upgrade, &QPushButton::clicked, this, &HisliconConfigDialog::onUpdate);
-    return tab;
+void HisliconConfigDialog::setLink(DeviceToHisilicon *link)
+{
+    m_link = link;
+    m_networkTab->setDevice(link);
+    m_sources->setDevice(link);
+    m_logTab->setDevice(link);
+    m_maintenance->setDevice(link);
 }
 
 void HisliconConfigDialog::setCurrentPage(int page)
@@ -273,13 +178,13 @@ void HisliconConfigDialog::setDeviceIp(const QString &ip)
     for (DeviceToHisilicon *link : connectedDeviceList()) {
         if (link->deviceAddress() == ip) {
             m_stateLabel->setText(tr("已连接"));
-            m_link = link;
+            setLink(link);
         }
     }
     if (!m_link || m_link->deviceAddress() != ip) {
         m_stateLabel->setText(tr("未连接"));
         m_connectButton->setEnabled(true);
-        m_link = nullptr;
+        setLink(nullptr);
     }
 }
 
@@ -308,7 +213,7 @@ bool HisliconConfigDialog::onClickConnect()
 {
     WaitGuard wait;
     if (!m_link) {
-        m_link = new DeviceToHisilicon(this);
+        setLink(new DeviceToHisilicon(this));
         connect(m_link, &DeviceToHisilicon::disconnectSignal, this,
                 &HisliconConfigDialog::onHisliconTcpDisconnect);
     }
@@ -350,157 +255,118 @@ bool HisliconConfigDialog::onClickConfig()
 
 bool HisliconConfigDialog::readBoxState()
 {
-    if (!readNetworkConfig())
+    if (!m_networkTab->readNetworkConfig())
         return false;
-    if (!readVersion())
+    if (!m_maintenance->readVersion())
         return false;
-    onVideoManageUpdate();
+    m_sources->onVideoManageUpdate();
     m_decoderWidget->on_pushButtonRefrush_clicked();
     return true;
 }
 
-void HisliconConfigDialog::clearNetworkFields()
-{
-    m_network.Clear();
-    m_networkRead = false;
-    for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
-        edit->clear();
-    for (QSpinBox *spin : {m_netTcpPort, m_netHttpPort})
-        spin->setValue(spin->minimum());
-}
-
 void HisliconConfigDialog::clearBoxState()
 {
-    clearNetworkFields();
-    m_versionLabel->clear();
-    m_updateTimeLabel->clear();
-    m_sourceTree->clear();
-    m_channels.clear();
-    m_sourcesRead = false;
+    m_networkTab->clear();
+    m_maintenance->clearVersion();
+    m_sources->clear();
     m_decoderWidget->clearBoxData();
-    resetLogDisplay();
+    m_logTab->clear();
 }
 
 bool HisliconConfigDialog::readNetworkConfig()
 {
-    clearNetworkFields();
-    QByteArray reply;
-    const int code =
-        DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
-    if (code != ZemMsg::ResultOk)
-        return false;
-    NetworkConfig config;
-    if (!DecoderItems::fromBytes(&config, reply))
-        config.Clear();
-    m_netIp->setText(DecoderItems::fromUtf8(config.hostaddr()));
-    m_netMask->setText(DecoderItems::fromUtf8(config.submask()));
-    m_netGateway->setText(DecoderItems::fromUtf8(config.gateway()));
-    m_netDns1->setText(DecoderItems::fromUtf8(config.dns1()));
-    m_netDns2->setText(DecoderItems::fromUtf8(config.dns2()));
-    m_netMac->setText(DecoderItems::fromUtf8(config.mac()));
-    m_netTcpPort->setValue(config.tcpport());
-    m_netHttpPort->setValue(config.httpport());
-    m_network = config;
-    m_networkRead = true;
-    return true;
-}
-
-void HisliconConfigDialog::onNetWorkUpdate()
-{
-    WaitGuard wait;
-    readNetworkConfig();
-}
-
-void HisliconConfigDialog::onNetWorkSave()
-{
-    WaitGuard wait;
-    if (!m_link)
-        return;
-    if (!m_networkRead) {
-        // Without settings read from this box there is nothing of its own
-        // (MAC, ports) to send back.
-        showMessageBoxError(tr("请先读取网络配置！"));
-        return;
-    }
-    const QString ip = m_netIp->text().trimmed();
-    const QString gateway = m_netGateway->text().trimmed();
-    for (const QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2}) {
-        if (!VortanHelper::isIpAddress(edit->text().trimmed())) {
-            showMessageBoxError(tr("IP地址无效!"));
-            return;
-        }
-    }
-    const QStringList ipParts = ip.split(QLatin1Char('.'));
-    const QStringList gatewayParts = gateway.split(QLatin1Char('.'));
-    for (int i = 0; i < 3; ++i) {
-        if (ipParts.at(i) != gatewayParts.at(i)) {
-            showMessageBoxError(tr("IP地址与网关不一致!"));
-            return;
-        }
-    }
-    // What the box reported, with only the operator's fields replaced.
-    NetworkConfig config = m_network;
-    config.set_hostaddr(DecoderItems::toLatin1(ip));
-    config.set_submask(DecoderItems::toLatin1(m_netMask->text().trimmed()));
-    config.set_gateway(DecoderItems::toLatin1(gateway));
-    config.set_dns1(DecoderItems::toLatin1(m_netDns1->text().trimmed()));
-    config.set_dns2(DecoderItems::toLatin1(m_netDns2->text().trimmed()));
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
-                                               DecoderItems::toBytes(config));
-    if (code != ZemMsg::ResultOk)
-        return;
-    storeCardAddress(ip);
-    m_ipEdit->setText(ip);
-    qCInfo(lcDecoderPages) << "decoder box now at" << ip;
-    // The box answers at its new address from now on.
-    m_link->closeConnect();
-    showMessageBoxInfo(tr("保存成功！"));
+    return m_networkTab->readNetworkConfig();
 }
 
 bool HisliconConfigDialog::readVersion()
 {
-    WaitGuard wait;
-    m_versionLabel->clear();
-    m_updateTimeLabel->clear();
-    if (!m_link)
-        return false;
-    QByteArray reply;
-    const int code =
-        DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubVersion, QByteArray(), &reply);
-    if (code != ZemMsg::ResultOk)
-        return false;
-    VersionInfo version;
-    if (!DecoderItems::fromBytes(&version, reply))
-        version.Clear();
-    m_versionLabel->setText(DecoderItems::fromUtf8(version.version()));
-    m_updateTimeLabel->setText(DecoderItems::fromUtf8(version.updatetime()));
-    return true;
+    return m_maintenance->readVersion();
+}
+
+// The tabs' slots, reached through the panel as well.
+void HisliconConfigDialog::onNetWorkUpdate()
+{
+    m_networkTab->onNetWorkUpdate();
+}
+
+void HisliconConfigDialog::onNetWorkSave()
+{
+    m_networkTab->onNetWorkSave();
+}
+
+void HisliconConfigDialog::onAddGroup()
+{
+    m_sources->onAddGroup();
+}
+
+void HisliconConfigDialog::onAddVideoSource()
+{
+    m_sources->onAddVideoSource();
+}
+
+void HisliconConfigDialog::onDelVideoSource()
+{
+    m_sources->onDelVideoSource();
+}
+
+void HisliconConfigDialog::onPushVideoSourceConfig()
+{
+    m_sources->onPushVideoSourceConfig();
+}
+
+void HisliconConfigDialog::onPopVideoSourceConfig()
+{
+    m_sources->onPopVideoSourceConfig();
+}
+
+void HisliconConfigDialog::onVideoManageUpdate()
+{
+    m_sources->onVideoManageUpdate();
+}
+
+void HisliconConfigDialog::onVideoManageSave()
+{
+    m_sources->onVideoManageSave();
+}
+
+void HisliconConfigDialog::openEdit(QTreeWidgetItem *item, int column)
+{
+    m_sources->openEdit(item, column);
+}
+
+void HisliconConfigDialog::onSelectUpdateFile()
+{
+    m_maintenance->onSelectUpdateFile();
+}
+
+void HisliconConfigDialog::onUpdate()
+{
+    m_maintenance->onUpdate();
 }
 
 void HisliconConfigDialog::onResDevice()
 {
-    if (showMessageBoxQuestion(tr("确定要重新启动设备吗？")) != 1)
-        return;
-    WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubRestart);
-    if (code != ZemMsg::ResultOk)
-        return;
-    showMessageBoxInfo(tr("重启成功！"));
-    emit signalHisliconDisconnect(m_deviceIp);
+    m_maintenance->onResDevice();
 }
 
 void HisliconConfigDialog::onFactoryDevice()
 {
-    if (showMessageBoxQuestion(tr("确定要恢复设备参数到出厂设置吗？")) != 1)
-        return;
-    WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
-    if (code != ZemMsg::ResultOk)
-        return;
-    // The box now holds its defaults: none of what the tabs show is true.
-    clearBoxState();
-    showMessageBoxInfo(tr("恢复出厂设置成功！"));
-    emit signalHisliconDisconnect(m_deviceIp);
+    m_maintenance->onFactoryDevice();
+}
+
+void HisliconConfigDialog::onFindLog()
+{
+    m_logTab->onFindLog();
+}
+
+void HisliconConfigDialog::onSwicthUpPage()
+{
+    m_logTab->onSwicthUpPage();
+}
+
+void HisliconConfigDialog::onSwicthDownPage()
+{
+    m_logTab->onSwicthDownPage();
 }
 
 void HisliconConfigDialog::onHisliconTcpDisconnect(QString ip)

@@ -11,8 +11,13 @@
 #include <QWidget>
 #include <functional>
 
-class DecoderConfigWidget;
 #include "devicetohisilicon.h"
+#include "hisliconlogtab.h"
+#include "hisliconmaintenancetab.h"
+#include "hisliconnetworktab.h"
+#include "hisliconvideosources.h"
+
+class DecoderConfigWidget;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -32,10 +37,13 @@ class QTreeWidgetItem;
 // video-source groups, the video wall, its log and maintenance (version,
 // restart, factory reset, firmware upgrade).
 //
-// The work of the tabs lives in hisliconconfigdialog.cpp (connection,
-// network, maintenance, card address), hisliconvideosources.cpp (video-source
-// groups, backup and restore) and hisliconlogupgrade.cpp (log search and
-// firmware upgrade).
+// The panel itself holds the connection, the link and the card's address;
+// each tab is a class of its own with the requests it needs:
+// HisliconNetworkTab (network), HisliconVideoSources (video-source groups,
+// backup and restore), DecoderConfigWidget (video wall), HisliconLogTab (log
+// search) and HisliconMaintenanceTab (version, restart, factory reset,
+// firmware upgrade). The tabs' slots and widgets are reached through the
+// panel as well.
 class HisliconConfigDialog : public QWidget
 {
     Q_OBJECT
@@ -57,6 +65,10 @@ public:
     int cardIndex() const { return m_cardIndex; }
 
     DecoderConfigWidget *decoderConfigWidget() const { return m_decoderWidget; }
+    HisliconNetworkTab *networkTab() const { return m_networkTab; }
+    HisliconVideoSources *videoSources() const { return m_sources; }
+    HisliconLogTab *logTab() const { return m_logTab; }
+    HisliconMaintenanceTab *maintenanceTab() const { return m_maintenance; }
     DeviceToHisilicon *device() const { return m_link; }
 
     // How the panel asks for a file (backup, restore, firmware): the file
@@ -80,27 +92,27 @@ public:
     QSpinBox *portSpin() const { return m_portSpin; }
     QPushButton *connectButton() const { return m_connectButton; }
     QTabWidget *tabs() const { return m_tabs; }
-    QLineEdit *netIpEdit() const { return m_netIp; }
-    QLineEdit *netMaskEdit() const { return m_netMask; }
-    QLineEdit *netGatewayEdit() const { return m_netGateway; }
-    QLineEdit *netDns1Edit() const { return m_netDns1; }
-    QLineEdit *netDns2Edit() const { return m_netDns2; }
-    QLineEdit *netMacEdit() const { return m_netMac; }
-    QSpinBox *netTcpPortSpin() const { return m_netTcpPort; }
-    QSpinBox *netHttpPortSpin() const { return m_netHttpPort; }
-    QLabel *versionLabel() const { return m_versionLabel; }
-    QLabel *updateTimeLabel() const { return m_updateTimeLabel; }
-    QTreeWidget *videoSourceTree() const { return m_sourceTree; }
-    const QList<int> &channelList() const { return m_channels; }
-    QComboBox *logTypeCombo() const { return m_logType; }
-    QDateTimeEdit *logStartEdit() const { return m_logStart; }
-    QDateTimeEdit *logEndEdit() const { return m_logEnd; }
-    QTableWidget *logTable() const { return m_logTable; }
-    QLabel *logCountLabel() const { return m_logCount; }
-    QLabel *logPageLabel() const { return m_logPage; }
-    const DecoderLogPager &logPager() const { return m_logPager; }
-    QLineEdit *upgradeFileEdit() const { return m_upgradeFile; }
-    QProgressBar *upgradeProgress() const { return m_progress; }
+    QLineEdit *netIpEdit() const { return m_networkTab->netIpEdit(); }
+    QLineEdit *netMaskEdit() const { return m_networkTab->netMaskEdit(); }
+    QLineEdit *netGatewayEdit() const { return m_networkTab->netGatewayEdit(); }
+    QLineEdit *netDns1Edit() const { return m_networkTab->netDns1Edit(); }
+    QLineEdit *netDns2Edit() const { return m_networkTab->netDns2Edit(); }
+    QLineEdit *netMacEdit() const { return m_networkTab->netMacEdit(); }
+    QSpinBox *netTcpPortSpin() const { return m_networkTab->netTcpPortSpin(); }
+    QSpinBox *netHttpPortSpin() const { return m_networkTab->netHttpPortSpin(); }
+    QLabel *versionLabel() const { return m_maintenance->versionLabel(); }
+    QLabel *updateTimeLabel() const { return m_maintenance->updateTimeLabel(); }
+    QTreeWidget *videoSourceTree() const { return m_sources->videoSourceTree(); }
+    const QList<int> &channelList() const { return m_sources->channelList(); }
+    QComboBox *logTypeCombo() const { return m_logTab->logTypeCombo(); }
+    QDateTimeEdit *logStartEdit() const { return m_logTab->logStartEdit(); }
+    QDateTimeEdit *logEndEdit() const { return m_logTab->logEndEdit(); }
+    QTableWidget *logTable() const { return m_logTab->logTable(); }
+    QLabel *logCountLabel() const { return m_logTab->logCountLabel(); }
+    QLabel *logPageLabel() const { return m_logTab->logPageLabel(); }
+    const DecoderLogPager &logPager() const { return m_logTab->logPager(); }
+    QLineEdit *upgradeFileEdit() const { return m_maintenance->upgradeFileEdit(); }
+    QProgressBar *upgradeProgress() const { return m_maintenance->upgradeProgress(); }
 
 public slots:
     bool onClickConnect();
@@ -135,10 +147,8 @@ signals:
 
 private:
     QWidget *buildConnectPage();
-    QWidget *buildNetworkTab();
-    QWidget *buildSourcesTab();
-    QWidget *buildLogTab();
-    QWidget *buildMaintenanceTab();
+    // The link every tab talks through (null when none is held).
+    void setLink(DeviceToHisilicon *link);
     // Network, version and video sources after a login, each only when the
     // one before answered; true when network and version were read.
     bool readBoxState();
@@ -146,9 +156,6 @@ private:
     // version, source trees, wall layouts, log), so that nothing of one box
     // can be shown as, or sent to, another.
     void clearBoxState();
-    void clearNetworkFields();
-    void redrawLogPage();
-    void resetLogDisplay();
     // Stores ip under "ip" of the "in-card" half of both ports of the pair
     // that holds the port index (ports 0 and 1, or 2 and 3, of a card share
     // one box).
@@ -158,16 +165,6 @@ private:
     QString m_deviceIp;
     QPointer<DeviceToHisilicon> m_link;
     int m_cardIndex = 0;
-    DecoderConfigWidget *m_decoderWidget = nullptr;
-    DecoderLogPager m_logPager;
-    QList<int> m_channels;
-    // The network settings last read from the box (valid with the flag);
-    // a save sends them with only the edited fields replaced.
-    com::zem::protobuf::NetworkConfig m_network;
-    bool m_networkRead = false;
-    // The source tree holds what this box reported (saving is refused
-    // otherwise: it would replace the box's list with another one's).
-    bool m_sourcesRead = false;
 
     QStackedWidget *m_stack = nullptr;
     QLabel *m_stateLabel = nullptr;
@@ -176,26 +173,9 @@ private:
     QPushButton *m_connectButton = nullptr;
     QTabWidget *m_tabs = nullptr;
 
-    QLineEdit *m_netIp = nullptr;
-    QLineEdit *m_netMask = nullptr;
-    QLineEdit *m_netGateway = nullptr;
-    QLineEdit *m_netDns1 = nullptr;
-    QLineEdit *m_netDns2 = nullptr;
-    QLineEdit *m_netMac = nullptr;
-    QSpinBox *m_netTcpPort = nullptr;
-    QSpinBox *m_netHttpPort = nullptr;
-
-    QTreeWidget *m_sourceTree = nullptr;
-
-    QComboBox *m_logType = nullptr;
-    QDateTimeEdit *m_logStart = nullptr;
-    QDateTimeEdit *m_logEnd = nullptr;
-    QTableWidget *m_logTable = nullptr;
-    QLabel *m_logCount = nullptr;
-    QLabel *m_logPage = nullptr;
-
-    QLineEdit *m_upgradeFile = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLabel *m_versionLabel = nullptr;
-    QLabel *m_updateTimeLabel = nullptr;
+    HisliconNetworkTab *m_networkTab = nullptr;
+    HisliconVideoSources *m_sources = nullptr;
+    DecoderConfigWidget *m_decoderWidget = nullptr;
+    HisliconLogTab *m_logTab = nullptr;
+    HisliconMaintenanceTab *m_maintenance = nullptr;
 };

@@ -1,8 +1,6 @@
-// The video-source tab of HisliconConfigDialog: the box's camera groups as a
-// two-level tree, edited here, written back to the box, backed up to and
-// restored from a file.
+#include "hisliconvideosources.h"
 
-#include "decoderconfigwidget.h"
+#include "decoderitems.h"
 #include "devicetohisilicon.h"
 #include "finputdialog.h"
 #include "ftitlebar.h"
@@ -13,7 +11,6 @@
 #include "zemmsghead.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -25,20 +22,6 @@
 using namespace com::zem::protobuf;
 
 namespace {
-QPushButton *tabButton(const QString &text, QWidget *parent, const char *objectName)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(objectName));
-    b->setProperty("Type", QStringLiteral("DecoderButton"));
-    return b;
-}
-
-HisliconConfigDialog::FileChooser &fileChooser()
-{
-    static HisliconConfigDialog::FileChooser chooser;
-    return chooser;
-}
-
 bool isSourceItem(const QTreeWidgetItem *item)
 {
     return item && item->data(DecoderItems::ColName, DecoderItems::KindRole).toInt() ==
@@ -46,24 +29,9 @@ bool isSourceItem(const QTreeWidgetItem *item)
 }
 } // namespace
 
-void HisliconConfigDialog::setFileChooser(FileChooser chooser)
+HisliconVideoSources::HisliconVideoSources(QWidget *parent) : QWidget(parent)
 {
-    fileChooser() = std::move(chooser);
-}
-
-QString HisliconConfigDialog::chooseFile(QWidget *parent, bool save, const QString &title,
-                                         const QString &filter)
-{
-    if (fileChooser())
-        return fileChooser()(parent, save, title, filter);
-    return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
-                : QFileDialog::getOpenFileName(parent, title, QString(), filter);
-}
-
-QWidget *HisliconConfigDialog::buildSourcesTab()
-{
-    auto *tab = new QWidget;
-    m_sourceTree = new QTreeWidget(tab);
+    m_sourceTree = new QTreeWidget(this);
     m_sourceTree->setObjectName(QStringLiteral("VideoSourceTree"));
     DecoderItems::markSourceTree(m_sourceTree);
     m_sourceTree->setColumnCount(DecoderItems::ColumnCount);
@@ -73,13 +41,13 @@ QWidget *HisliconConfigDialog::buildSourcesTab()
     m_sourceTree->header()->setDefaultAlignment(Qt::AlignCenter);
     m_sourceTree->header()->setSectionResizeMode(QHeaderView::Stretch);
 
-    QPushButton *addGroup = tabButton(tr("添加分组"), tab, "AddGroupButton");
-    QPushButton *addSource = tabButton(tr("添加视频源"), tab, "AddSourceButton");
-    QPushButton *remove = tabButton(tr("删除"), tab, "DeleteSourceButton");
-    QPushButton *restore = tabButton(tr("导入"), tab, "ImportSourcesButton");
-    QPushButton *backup = tabButton(tr("导出"), tab, "ExportSourcesButton");
-    QPushButton *update = tabButton(tr("更新配置"), tab, "SourcesUpdateButton");
-    QPushButton *save = tabButton(tr("保存配置"), tab, "SourcesSaveButton");
+    QPushButton *addGroup = DecoderItems::panelButton(tr("添加分组"), this, "AddGroupButton");
+    QPushButton *addSource = DecoderItems::panelButton(tr("添加视频源"), this, "AddSourceButton");
+    QPushButton *remove = DecoderItems::panelButton(tr("删除"), this, "DeleteSourceButton");
+    QPushButton *restore = DecoderItems::panelButton(tr("导入"), this, "ImportSourcesButton");
+    QPushButton *backup = DecoderItems::panelButton(tr("导出"), this, "ExportSourcesButton");
+    QPushButton *update = DecoderItems::panelButton(tr("更新配置"), this, "SourcesUpdateButton");
+    QPushButton *save = DecoderItems::panelButton(tr("保存配置"), this, "SourcesSaveButton");
 
     auto *top = new QHBoxLayout;
     for (QPushButton *b : {addGroup, addSource, remove, restore, backup})
@@ -90,33 +58,30 @@ QWidget *HisliconConfigDialog::buildSourcesTab()
     bottom->addWidget(update);
     bottom->addWidget(save);
     bottom->addStretch();
-    auto *layout = new QVBoxLayout(tab);
+    auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_sourceTree, 1);
     layout->addLayout(bottom);
 
-    connect(addGroup, &QPushButton::clicked, this, &HisliconConfigDialog::onAddGroup);
-    connect(addSource, &QPushButton::clicked, this, &HisliconConfigDialog::onAddVideoSource);
-    connect(remove, &QPushButton::clicked, this, &HisliconConfigDialog::onDelVideoSource);
-    connect(restore, &QPushButton::clicked, this, &HisliconConfigDialog::onPushVideoSourceConfig);
-    connect(backup, &QPushButton::clicked, this, &HisliconConfigDialog::onPopVideoSourceConfig);
-    connect(update, &QPushButton::clicked, this, &HisliconConfigDialog::onVideoManageUpdate);
-    connect(save, &QPushButton::clicked, this, &HisliconConfigDialog::onVideoManageSave);
-    connect(m_sourceTree, &QTreeWidget::itemDoubleClicked, this, &HisliconConfigDialog::openEdit);
-    return tab;
+    connect(addGroup, &QPushButton::clicked, this, &HisliconVideoSources::onAddGroup);
+    connect(addSource, &QPushButton::clicked, this, &HisliconVideoSources::onAddVideoSource);
+    connect(remove, &QPushButton::clicked, this, &HisliconVideoSources::onDelVideoSource);
+    connect(restore, &QPushButton::clicked, this, &HisliconVideoSources::onPushVideoSourceConfig);
+    connect(backup, &QPushButton::clicked, this, &HisliconVideoSources::onPopVideoSourceConfig);
+    connect(update, &QPushButton::clicked, this, &HisliconVideoSources::onVideoManageUpdate);
+    connect(save, &QPushButton::clicked, this, &HisliconVideoSources::onVideoManageSave);
+    connect(m_sourceTree, &QTreeWidget::itemDoubleClicked, this, &HisliconVideoSources::openEdit);
 }
 
-void HisliconConfigDialog::onVideoManageUpdate()
+void HisliconVideoSources::onVideoManageUpdate()
 {
     WaitGuard wait;
     if (!m_link)
         return;
     // What the trees showed belongs to the last read; a failed read must not
     // leave it to be saved as this box's list.
-    m_sourceTree->clear();
-    m_channels.clear();
-    m_sourcesRead = false;
-    m_decoderWidget->fillSourceTree(VideoSourceGroupManage());
+    clear();
+    emit wallSourcesChanged(VideoSourceGroupManage());
     QByteArray reply;
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet,
                                                ZemMsg::SubVideoSourceGroups, QByteArray(), &reply);
@@ -128,11 +93,11 @@ void HisliconConfigDialog::onVideoManageUpdate()
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);
     m_sourceTree->expandAll();
     m_sourcesRead = true;
-    m_decoderWidget->fillSourceTree(groups);
-    emit refreshIpVideoSourceSignal(groups, m_deviceIp);
+    emit wallSourcesChanged(groups);
+    emit groupsRead(groups);
 }
 
-void HisliconConfigDialog::onVideoManageSave()
+void HisliconVideoSources::onVideoManageSave()
 {
     WaitGuard wait;
     if (m_link && !m_sourcesRead) {
@@ -151,7 +116,7 @@ void HisliconConfigDialog::onVideoManageSave()
     onVideoManageUpdate();
 }
 
-void HisliconConfigDialog::onAddGroup()
+void HisliconVideoSources::onAddGroup()
 {
     FInputDialog input(this);
     input.getTitleBar()->setTitleText(tr("添加分组"));
@@ -174,7 +139,7 @@ void HisliconConfigDialog::onAddGroup()
     m_sourceTree->setCurrentItem(item);
 }
 
-void HisliconConfigDialog::onAddVideoSource()
+void HisliconVideoSources::onAddVideoSource()
 {
     VideoSourceConfigDialog dialog(this);
     dialog.setDevice(m_link);
@@ -199,7 +164,7 @@ void HisliconConfigDialog::onAddVideoSource()
     m_sourceTree->setCurrentItem(item);
 }
 
-void HisliconConfigDialog::openEdit(QTreeWidgetItem *item, int)
+void HisliconVideoSources::openEdit(QTreeWidgetItem *item, int)
 {
     if (!item)
         return;
@@ -232,7 +197,7 @@ void HisliconConfigDialog::openEdit(QTreeWidgetItem *item, int)
     item->setText(DecoderItems::ColName, name);
 }
 
-void HisliconConfigDialog::onDelVideoSource()
+void HisliconVideoSources::onDelVideoSource()
 {
     QTreeWidgetItem *item = m_sourceTree->currentItem();
     if (!item) {
@@ -243,10 +208,10 @@ void HisliconConfigDialog::onDelVideoSource()
     delete item;
 }
 
-void HisliconConfigDialog::onPopVideoSourceConfig()
+void HisliconVideoSources::onPopVideoSourceConfig()
 {
     const QString path =
-        chooseFile(this, true, tr("导出"), tr("备份文件(*.dat)"));
+        HisliconConfigDialog::chooseFile(this, true, tr("导出"), tr("备份文件(*.dat)"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -259,10 +224,10 @@ void HisliconConfigDialog::onPopVideoSourceConfig()
         showMessageBoxError(tr("打开文件错误！"));
 }
 
-void HisliconConfigDialog::onPushVideoSourceConfig()
+void HisliconVideoSources::onPushVideoSourceConfig()
 {
     const QString path =
-        chooseFile(this, false, tr("导入"), tr("备份文件(*.dat)"));
+        HisliconConfigDialog::chooseFile(this, false, tr("导入"), tr("备份文件(*.dat)"));
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -281,4 +246,16 @@ void HisliconConfigDialog::onPushVideoSourceConfig()
     }
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);
     m_sourceTree->expandAll();
+}
+
+void HisliconVideoSources::setDevice(DeviceToHisilicon *link)
+{
+    m_link = link;
+}
+
+void HisliconVideoSources::clear()
+{
+    m_sourceTree->clear();
+    m_channels.clear();
+    m_sourcesRead = false;
 }

@@ -83,8 +83,8 @@ void TestDecoderLink::initTestCase()
 void TestDecoderLink::init()
 {
     m_sim->clearFailures();
-    m_sim->resetToDefaults();
-    m_sim->clearHistory();
+    m_sim->box()->resetToDefaults();
+    m_sim->box()->clearHistory();
     m_sim->setDropOnRestart(false);
 }
 
@@ -111,7 +111,7 @@ void TestDecoderLink::sendData_data()
     QTest::addColumn<QByteArray>("body");  // reply body expected; "untouched" when none
     QTest::addColumn<int>("followUpCode"); // result of a 3/1 request right after
 
-    DecoderSimServer defaults;
+    DecoderBox defaults;
     const QByteArray version = wire(defaults.version());
     const QByteArray groups = wire(defaults.videoSourceGroups());
     const QByteArray untouched("untouched");
@@ -170,7 +170,7 @@ void TestDecoderLink::sendData()
     QTEST(link->sendData(head(3, 1), QByteArray(), nullptr, &network), "followUpCode");
     QFETCH(int, followUpCode);
     if (followUpCode == 1)
-        QCOMPARE(network.toHex(), wire(m_sim->networkConfig()).toHex());
+        QCOMPARE(network.toHex(), wire(m_sim->box()->networkConfig()).toHex());
 }
 
 void TestDecoderLink::checksBeforeSending()
@@ -196,8 +196,8 @@ void TestDecoderLink::checksBeforeSending()
     QCOMPARE(link->sendData(hugeHead, huge), 27);
     // The largest body that fits does go out (and the box rejects its content).
     const QByteArray largest(65535, 'x');
-    QCOMPARE(link->sendData(head(4, 3, largest), largest), int(DecoderSimServer::BoxBadBody));
-    QCOMPARE(m_sim->requestCount(4, 3), 1);
+    QCOMPARE(link->sendData(head(4, 3, largest), largest), int(DecoderBox::BoxBadBody));
+    QCOMPARE(m_sim->box()->requestCount(4, 3), 1);
 }
 
 void TestDecoderLink::lateReplyIsNotTaken()
@@ -208,9 +208,9 @@ void TestDecoderLink::lateReplyIsNotTaken()
     QCOMPARE(link->sendData(head(3, 1), QByteArray()), 18);
 
     // The box's settings change; the late answer still carries the old ones.
-    NetworkConfig changed = m_sim->networkConfig();
+    NetworkConfig changed = m_sim->box()->networkConfig();
     changed.set_hostaddr("10.9.8.7");
-    m_sim->setNetworkConfig(changed);
+    m_sim->box()->setNetworkConfig(changed);
     QTest::qWait(600); // the late reply is now in flight or in the buffer
 
     QByteArray body;
@@ -237,11 +237,11 @@ void TestDecoderLink::secondRequestWhileWaitingIsRefused()
     });
     QByteArray body;
     QCOMPARE(link->sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
-    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->version().version());
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
     QCOMPARE(nestedCode, int(DeviceToHisilicon::ResultBusy));
     QCOMPARE(missedAfter, missedBefore);
-    QCOMPARE(m_sim->requestCount(3, 1), 0);
-    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 0);
+    QCOMPARE(m_sim->box()->requestCount(3, 1), 0);
+    QCOMPARE(m_sim->box()->requestCount(ZemMsg::OpHeartbeat), 0);
     QVERIFY(!link->isBusy());
 }
 
@@ -301,7 +301,7 @@ void TestDecoderLink::staleFloodIsLoggedOnce()
     const int code = link->sendData(head(3, 7), QByteArray(), nullptr, &body);
     qInstallMessageHandler(g_previousHandler);
     QCOMPARE(code, 1);
-    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->version().version());
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
     QCOMPARE(g_linkWarnings.size(), 1);
     QVERIFY2(g_linkWarnings.at(0).contains(QLatin1String("ignored 3000 replies")),
              qPrintable(g_linkWarnings.at(0)));
@@ -340,7 +340,7 @@ void TestDecoderLink::heartbeatDropsOnThreeMissesInARow()
     link->sendHeadBeat();
     QCOMPARE(dropped.count(), 0);
     link->sendHeadBeat();
-    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 12);
+    QCOMPARE(m_sim->box()->requestCount(ZemMsg::OpHeartbeat), 12);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     QVERIFY(!connectedDeviceList().contains(link.get()));
@@ -403,8 +403,8 @@ void TestDecoderLink::heartbeatRunsEveryThreeSeconds()
     QVERIFY(link);
     QVERIFY(link->isHeartbeatActive());
     QTest::qWait(2500);
-    QCOMPARE(m_sim->requestCount(ZemMsg::OpHeartbeat), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->requestCount(ZemMsg::OpHeartbeat), 1, 1500);
+    QCOMPARE(m_sim->box()->requestCount(ZemMsg::OpHeartbeat), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->box()->requestCount(ZemMsg::OpHeartbeat), 1, 1500);
     // Qt's coarse timers may fire up to 5 % early.
     QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(link->missedHeartbeats(), 0);
@@ -438,13 +438,13 @@ void TestDecoderLink::operationsKeepBoxState()
     login.set_username("vondu");
     login.set_password("wrong");
     QCOMPARE(link->sendData(head(1, 0, wire(login)), wire(login)),
-             int(DecoderSimServer::BoxLoginRefused));
-    m_sim->setCredentials(QStringLiteral("op"), QStringLiteral("secret"));
+             int(DecoderBox::BoxLoginRefused));
+    m_sim->box()->setCredentials(QStringLiteral("op"), QStringLiteral("secret"));
     login.set_username("op");
     login.set_password("secret");
     QCOMPARE(link->sendData(head(1, 0, wire(login)), wire(login)), 1);
 
-    NetworkConfig net = m_sim->networkConfig();
+    NetworkConfig net = m_sim->box()->networkConfig();
     net.set_hostaddr("192.168.5.5");
     net.set_tcpport(5000);
     QCOMPARE(link->sendData(head(4, 1, wire(net)), wire(net)), 1);
@@ -455,7 +455,7 @@ void TestDecoderLink::operationsKeepBoxState()
     Decoder layout;
     layout.set_portindex(1);
     layout.set_viewmode(2);
-    *layout.add_videosources() = m_sim->videoSourceGroups().videosourcegroups(0).videosources(1);
+    *layout.add_videosources() = m_sim->box()->videoSourceGroups().videosourcegroups(0).videosources(1);
     QCOMPARE(link->sendData(head(4, 4, wire(layout)), wire(layout)), 1);
     const QByteArray which = ZemMsg::layoutRequestBody(1, 2);
     _ZEM_MSG_HEAD_T reply;
@@ -463,7 +463,7 @@ void TestDecoderLink::operationsKeepBoxState()
     QCOMPARE(body.toHex(), wire(layout).toHex());
     QCOMPARE(parsed<Decoder>(body).videosources(0).name(), std::string("后门"));
     const QByteArray bad = ZemMsg::layoutRequestBody(2, 0);
-    QCOMPARE(link->sendData(head(3, 4, bad), bad), int(DecoderSimServer::BoxBadBody));
+    QCOMPARE(link->sendData(head(3, 4, bad), bad), int(DecoderBox::BoxBadBody));
 
     // View mode applied on channel 1, echoed with its index.
     const QByteArray channel1 = ZemMsg::viewModeRequestBody(1);
@@ -472,8 +472,8 @@ void TestDecoderLink::operationsKeepBoxState()
     QCOMPARE(apply.index(), 1);
     apply.set_viewmode(3);
     QCOMPARE(link->sendData(head(4, 8, wire(apply)), wire(apply)), 1);
-    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 3);
-    QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 0);
+    QCOMPARE(m_sim->box()->appliedViewMode(1).viewmode(), 3);
+    QCOMPARE(m_sim->box()->appliedViewMode(0).viewmode(), 0);
 
     // Log search: Info entries within the first day.
     LogSearchRequest search;
@@ -487,18 +487,18 @@ void TestDecoderLink::operationsKeepBoxState()
         QCOMPARE(entry.type(), Log::Info);
 
     // Pan/tilt carries the camera.
-    const VideoSource cam = m_sim->videoSourceGroups().videosourcegroups(0).videosources(0);
+    const VideoSource cam = m_sim->box()->videoSourceGroups().videosourcegroups(0).videosources(0);
     QCOMPARE(link->sendData(head(2, 103, wire(cam)), wire(cam)), 1);
-    QCOMPARE(m_sim->lastPanTiltCommand(), 103);
-    QCOMPARE(m_sim->lastPanTiltSource().addr(), cam.addr());
+    QCOMPARE(m_sim->box()->lastPanTiltCommand(), 103);
+    QCOMPARE(m_sim->box()->lastPanTiltSource().addr(), cam.addr());
 
     // Factory reset brings the defaults back.
     QCOMPARE(link->sendData(head(2, 2), QByteArray()), 1);
-    QCOMPARE(m_sim->networkConfig().tcpport(), 4002);
-    QCOMPARE(m_sim->layout(1, 2).videosources_size(), 0);
+    QCOMPARE(m_sim->box()->networkConfig().tcpport(), 4002);
+    QCOMPARE(m_sim->box()->layout(1, 2).videosources_size(), 0);
 
     // The flags the box saw are the ones the table gives.
-    for (const _ZEM_MSG_HEAD_T &seen : m_sim->receivedHeads())
+    for (const _ZEM_MSG_HEAD_T &seen : m_sim->box()->receivedHeads())
         QCOMPARE(int(seen.flag), int(ZemMsg::requestFlag(seen.opType, seen.subType)));
 }
 
@@ -522,15 +522,15 @@ void TestDecoderLink::firmwareUpgradeTransfer()
         QCOMPARE(link->sendData(head(2, 3, piece), piece), 1);
     }
     QCOMPARE(link->sendData(head(2, 5), QByteArray()), 1);
-    QCOMPARE(m_sim->firmwareName(), QStringLiteral("fw.bin"));
-    QCOMPARE(m_sim->firmware(), file);
+    QCOMPARE(m_sim->box()->firmwareName(), QStringLiteral("fw.bin"));
+    QCOMPARE(m_sim->box()->firmware(), file);
 
     // An end without the whole file fails with the box's code.
     QCOMPARE(link->sendData(head(2, 4, start), start), 1);
     const QByteArray first = ZemMsg::upgradePieceBody(2, file.left(ZemMsg::UpgradePieceSize));
     QCOMPARE(link->sendData(head(2, 3, first), first), 1);
-    QCOMPARE(link->sendData(head(2, 3, first), first), int(DecoderSimServer::BoxBadBody));
-    QCOMPARE(link->sendData(head(2, 5), QByteArray()), int(DecoderSimServer::BoxUpgradeIncomplete));
+    QCOMPARE(link->sendData(head(2, 3, first), first), int(DecoderBox::BoxBadBody));
+    QCOMPARE(link->sendData(head(2, 5), QByteArray()), int(DecoderBox::BoxUpgradeIncomplete));
 }
 
 void TestDecoderLink::toolAnswersOnChosenPort()

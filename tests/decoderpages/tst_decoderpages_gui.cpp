@@ -196,7 +196,7 @@ void TestDecoderPagesGui::cameraDroppedOnTile()
     // Stored as the layout of mode 0.
     KitBoxes boxes;
     wall->on_pushButtonOk_clicked();
-    QCOMPARE(m_sim->layout(0, 0).videosources(0).SerializeAsString(), dropped.SerializeAsString());
+    QCOMPARE(m_sim->box()->layout(0, 0).videosources(0).SerializeAsString(), dropped.SerializeAsString());
 }
 
 void TestDecoderPagesGui::heartbeatToSilentBoxDefersClicks()

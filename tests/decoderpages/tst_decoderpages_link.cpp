@@ -73,7 +73,7 @@ void chooseFile(const QString &path)
 
 int requestsOf(DecoderSimServer *sim, int op, int sub = -1)
 {
-    return sim->requestCount(op, sub);
+    return sim->box()->requestCount(op, sub);
 }
 } // namespace
 
@@ -164,10 +164,10 @@ void TestDecoderPagesLink::initTestCase()
 void TestDecoderPagesLink::init()
 {
     m_sim->clearFailures();
-    m_sim->resetToDefaults();
-    m_sim->clearHistory();
+    m_sim->box()->resetToDefaults();
+    m_sim->box()->clearHistory();
     m_sim->setDropOnRestart(false);
-    m_sim->setCredentials(QStringLiteral("vondu"), QStringLiteral("vondu"));
+    m_sim->box()->setCredentials(QStringLiteral("vondu"), QStringLiteral("vondu"));
     QSettings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat).clear();
 }
 
@@ -193,7 +193,7 @@ std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::connectedPanel(int c
     panel->portSpin()->setValue(m_host->port());
     if (!panel->onClickConnect())
         return nullptr;
-    m_sim->clearHistory();
+    m_sim->box()->clearHistory();
     return panel;
 }
 
@@ -234,7 +234,7 @@ void TestDecoderPagesLink::connect()
     QFETCH(int, connections);
     QFETCH(bool, stateRead);
 
-    m_sim->setCredentials(QStringLiteral("vondu"), boxPassword);
+    m_sim->box()->setCredentials(QStringLiteral("vondu"), boxPassword);
     if (!settingPassword.isEmpty())
         QSettings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat)
             .setValue(QLatin1String(SettingsKeys::Main::DecoderPassword), settingPassword);
@@ -252,7 +252,7 @@ void TestDecoderPagesLink::connect()
     QCOMPARE(panel.onClickConnect(), result);
 
     QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
-    QTRY_COMPARE(m_sim->connectionCount(), connections);
+    QTRY_COMPARE(m_sim->box()->connectionCount(), connections);
     QCOMPARE(connectedDeviceList().size(), result ? 1 : 0);
     QCOMPARE(panel.currentPage(), result ? 1 : 0);
     QCOMPARE(panel.stateLabel()->text(), result ? QStringLiteral("已连接") : QStringLiteral("未连接"));
@@ -263,7 +263,7 @@ void TestDecoderPagesLink::connect()
 
 void TestDecoderPagesLink::connectFillsEveryTab()
 {
-    const NetworkConfig net = m_sim->networkConfig();
+    const NetworkConfig net = m_sim->box()->networkConfig();
     auto panel = connectedPanel();
     QVERIFY(panel);
     QCOMPARE(panel->netIpEdit()->text(), QString::fromStdString(net.hostaddr()));
@@ -305,7 +305,7 @@ void TestDecoderPagesLink::reuseListedLink()
     QCOMPARE(second.device(), first->device());
     QVERIFY(second.onClickConfig());
     QCOMPARE(second.currentPage(), 1);
-    QCOMPARE(m_sim->loginCount(), 0);
+    QCOMPARE(m_sim->box()->loginCount(), 0);
 
     // A box address nobody is logged in to clears the link.
     second.setDeviceIp(QStringLiteral("127.0.0.2"));
@@ -367,7 +367,7 @@ void TestDecoderPagesLink::networkSave()
         QCOMPARE(panel->currentPage(), 1);
         return;
     }
-    const NetworkConfig net = m_sim->networkConfig();
+    const NetworkConfig net = m_sim->box()->networkConfig();
     QCOMPARE(QString::fromStdString(net.hostaddr()), ip);
     QCOMPARE(QString::fromStdString(net.mac()), QStringLiteral("00:1C:27:5A:10:01"));
     QCOMPARE(net.tcpport(), 4002);
@@ -391,10 +391,10 @@ void TestDecoderPagesLink::restartAndFactoryReset()
     KitBoxes boxes;
     boxes.reply = 0; // "no" to the question
     panel->onResDevice();
-    QCOMPARE(m_sim->restartCount(), 0);
+    QCOMPARE(m_sim->box()->restartCount(), 0);
     boxes.reply = 1;
     panel->onResDevice();
-    QCOMPARE(m_sim->restartCount(), 1);
+    QCOMPARE(m_sim->box()->restartCount(), 1);
     QCOMPARE(boxes.texts(), QStringList({"确定要重新启动设备吗？", "确定要重新启动设备吗？",
                                          "重启成功！"}));
     QCOMPARE(going.count(), 1);
@@ -402,7 +402,7 @@ void TestDecoderPagesLink::restartAndFactoryReset()
 
     boxes.boxes.clear();
     panel->onFactoryDevice();
-    QCOMPARE(m_sim->factoryResetCount(), 1);
+    QCOMPARE(m_sim->box()->factoryResetCount(), 1);
     QCOMPARE(boxes.texts(), QStringList({"确定要恢复设备参数到出厂设置吗？", "恢复出厂设置成功！"}));
     QCOMPARE(going.count(), 2);
     // Nothing read before the reset is shown as the box's any longer.
@@ -439,7 +439,7 @@ void TestDecoderPagesLink::groupsSaveAndReadBack()
     KitBoxes boxes;
     panel->onVideoManageSave();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
+    QCOMPARE(m_sim->box()->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
     // Read back: one group with two cameras whose bytes are the same sources.
     QCOMPARE(refreshed.count(), 1);
     QTreeWidget *tree = panel->videoSourceTree();
@@ -457,7 +457,7 @@ void TestDecoderPagesLink::groupsSaveAndReadBack()
     panel->onVideoManageSave();
     QCOMPARE(boxes.texts(), QStringList{"失败，错误码3"});
     QCOMPARE(tree->topLevelItemCount(), 0);
-    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
+    QCOMPARE(m_sim->box()->videoSourceGroups().SerializeAsString(), groups.SerializeAsString());
 }
 
 void TestDecoderPagesLink::backupRestoreRoundTrip()
@@ -595,7 +595,7 @@ void TestDecoderPagesLink::upgrade()
     QCOMPARE(boxes.texts(), QStringList{box});
     QList<int> pieces;
     int ends = 0;
-    for (const _ZEM_MSG_HEAD_T &head : m_sim->receivedHeads()) {
+    for (const _ZEM_MSG_HEAD_T &head : m_sim->box()->receivedHeads()) {
         if (head.opType == 2 && head.subType == 3) {
             pieces << head.bodyLen;
             QCOMPARE(int(head.flag), 2);
@@ -608,8 +608,8 @@ void TestDecoderPagesLink::upgrade()
     QCOMPARE(ends, rule.contains(QLatin1String("2/4")) || rule.contains(QLatin1String("2/3")) ? 0 : 1);
     if (progress < 0) {
         QVERIFY(panel->upgradeProgress()->isHidden());
-        QCOMPARE(m_sim->firmware(), firmware);
-        QCOMPARE(m_sim->firmwareName(), QStringLiteral("fw-%1.bin").arg(size));
+        QCOMPARE(m_sim->box()->firmware(), firmware);
+        QCOMPARE(m_sim->box()->firmwareName(), QStringLiteral("fw-%1.bin").arg(size));
         QCOMPARE(going.count(), 1);
     } else {
         QVERIFY(!panel->upgradeProgress()->isHidden());
@@ -639,7 +639,7 @@ void TestDecoderPagesLink::viewModeStoreAndApply()
     KitBoxes boxes;
     wall->on_pushButtonOk_clicked();
     QCOMPARE(boxes.texts(), QStringList{"保存成功！"});
-    const Decoder stored = m_sim->layout(1, 2);
+    const Decoder stored = m_sim->box()->layout(1, 2);
     QCOMPARE(stored.portindex(), 1);
     QCOMPARE(stored.viewmode(), 2);
     QCOMPARE(stored.videosources_size(), 4);
@@ -652,10 +652,10 @@ void TestDecoderPagesLink::viewModeStoreAndApply()
     boxes.boxes.clear();
     wall->onUseView();
     QCOMPARE(boxes.texts(), QStringList{"更新成功！"});
-    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 2);
+    QCOMPARE(m_sim->box()->appliedViewMode(1).viewmode(), 2);
 
     // Every request named channel 1.
-    for (const _ZEM_MSG_HEAD_T &head : m_sim->receivedHeads())
+    for (const _ZEM_MSG_HEAD_T &head : m_sim->box()->receivedHeads())
         QVERIFY(head.opType != 4 || head.subType != 4 || head.bodyLen > 0);
 
     // A refused store shows the code and keeps the stored copy.
@@ -688,7 +688,7 @@ void TestDecoderPagesLink::refreshFollowsAppliedMode()
         wall->on_pushButtonOk_clicked();
         wall->onUseView();
         QCOMPARE(boxes.texts(), QStringList({"保存成功！", "保存成功！", "更新成功！"}));
-        QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 2);
+        QCOMPARE(m_sim->box()->appliedViewMode(0).viewmode(), 2);
     }
 
     auto panel = connectedPanel(4);
@@ -740,14 +740,14 @@ void TestDecoderPagesLink::panTiltPressRelease()
     QCOMPARE(pad->hitTest(up), fCloudButton::up);
 
     QTest::mousePress(pad, Qt::LeftButton, Qt::NoModifier, up);
-    QCOMPARE(m_sim->lastPanTiltCommand(), 101);
-    QCOMPARE(m_sim->lastPanTiltSource().name(), std::string("前门"));
+    QCOMPARE(m_sim->box()->lastPanTiltCommand(), 101);
+    QCOMPARE(m_sim->box()->lastPanTiltSource().name(), std::string("前门"));
     QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, up);
-    QCOMPARE(m_sim->lastPanTiltCommand(), 100);
+    QCOMPARE(m_sim->box()->lastPanTiltCommand(), 100);
     wall->onCloudPress(fCloudButton::downright);
-    QCOMPARE(m_sim->lastPanTiltCommand(), 108);
+    QCOMPARE(m_sim->box()->lastPanTiltCommand(), 108);
     wall->onCloudRelease(fCloudButton::left);
-    QCOMPARE(m_sim->lastPanTiltCommand(), 100);
+    QCOMPARE(m_sim->box()->lastPanTiltCommand(), 100);
     QCOMPARE(requestsOf(m_sim, 2), 4);
 
     // A group selected: nothing is sent and nothing said.
@@ -934,7 +934,7 @@ void TestDecoderPagesLink::networkSaveAfterFailedRead()
 {
     auto panel = connectedPanel(4);
     QVERIFY(panel);
-    const NetworkConfig original = m_sim->networkConfig();
+    const NetworkConfig original = m_sim->box()->networkConfig();
 
     // A read that fails empties the fields instead of keeping the old ones.
     DecoderSimServer::Failure failure;
@@ -955,7 +955,7 @@ void TestDecoderPagesLink::networkSaveAfterFailedRead()
     panel->onNetWorkSave();
     QCOMPARE(boxes.texts(), QStringList{"请先读取网络配置！"});
     QCOMPARE(requestsOf(m_sim, 4, 1), 0);
-    QCOMPARE(m_sim->networkConfig().SerializeAsString(), original.SerializeAsString());
+    QCOMPARE(m_sim->box()->networkConfig().SerializeAsString(), original.SerializeAsString());
 
     // After a good read the box's own MAC and ports go back, whatever the
     // (display-only) fields say.
@@ -967,7 +967,7 @@ void TestDecoderPagesLink::networkSaveAfterFailedRead()
     boxes.boxes.clear();
     panel->onNetWorkSave();
     QCOMPARE(boxes.texts(), QStringList{"保存成功！"});
-    const NetworkConfig saved = m_sim->networkConfig();
+    const NetworkConfig saved = m_sim->box()->networkConfig();
     QCOMPARE(saved.hostaddr(), std::string("192.168.1.50"));
     QCOMPARE(saved.mac(), original.mac());
     QCOMPARE(saved.tcpport(), original.tcpport());
@@ -986,7 +986,7 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
     VideoSourceGroup *group = camerasB.add_videosourcegroups();
     group->set_groupname("B");
     *group->add_videosources() = camera("B1", 1, "10.0.9.1");
-    simB->setVideoSourceGroups(camerasB);
+    simB->box()->setVideoSourceGroups(camerasB);
     DecoderSimServer::Failure failure;
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:7@3/1*all"), &failure));
     simB->addFailure(failure);
@@ -1009,18 +1009,18 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
 
     KitBoxes boxes;
     QVERIFY(panel->onClickConnect());
-    QCOMPARE(simB->loginCount(), 1);
+    QCOMPARE(simB->box()->loginCount(), 1);
     QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0); // not read: network failed
 
     // Saving would have given box B box A's cameras; it is refused.
     panel->onVideoManageSave();
     QCOMPARE(boxes.texts(), QStringList{"请先读取视频源配置！"});
-    QCOMPARE(simB->requestCount(4, 3), 0);
-    QCOMPARE(simB->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
+    QCOMPARE(simB->box()->requestCount(4, 3), 0);
+    QCOMPARE(simB->box()->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
     boxes.boxes.clear();
     panel->onNetWorkSave();
     QCOMPARE(boxes.texts(), QStringList{"请先读取网络配置！"});
-    QCOMPARE(simB->requestCount(4, 1), 0);
+    QCOMPARE(simB->box()->requestCount(4, 1), 0);
 
     // Read from box B: its own cameras, and a save writes them back.
     panel->onVideoManageUpdate();
@@ -1028,8 +1028,8 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
     boxes.boxes.clear();
     panel->onVideoManageSave();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(simB->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
-    QCOMPARE(m_sim->requestCount(4, 3), 0);
+    QCOMPARE(simB->box()->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
+    QCOMPARE(m_sim->box()->requestCount(4, 3), 0);
 
     // A failed read of the sources leaves nothing to save either.
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:9@3/3"), &failure));
@@ -1038,7 +1038,7 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
     QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
     panel->onVideoManageSave();
     QCOMPARE(boxes.texts(), QStringList{"请先读取视频源配置！"});
-    QCOMPARE(simB->requestCount(4, 3), 1);
+    QCOMPARE(simB->box()->requestCount(4, 3), 1);
     panel->device()->closeConnect();
 }
 
@@ -1100,9 +1100,9 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles()
     QCOMPARE(panel->channelList(), channels);
 
     // The box keeps its cameras at the next save.
-    const std::string onBox = m_sim->videoSourceGroups().SerializeAsString();
+    const std::string onBox = m_sim->box()->videoSourceGroups().SerializeAsString();
     panel->onVideoManageSave();
-    QCOMPARE(m_sim->videoSourceGroups().SerializeAsString(), onBox);
+    QCOMPARE(m_sim->box()->videoSourceGroups().SerializeAsString(), onBox);
 }
 
 void TestDecoderPagesLink::firmwareNameOutsideLatin1()
@@ -1127,7 +1127,7 @@ void TestDecoderPagesLink::firmwareNameOutsideLatin1()
     boxes.boxes.clear();
     panel->onUpdate();
     QCOMPARE(boxes.texts(), QStringList{"升级成功,设备稍后自动重启！"});
-    QCOMPARE(m_sim->firmwareName(), QStringLiteral("mise-à-jour.bin"));
+    QCOMPARE(m_sim->box()->firmwareName(), QStringLiteral("mise-à-jour.bin"));
 }
 
 void TestDecoderPagesLink::wallNeedsACheckedMode()
@@ -1154,9 +1154,9 @@ void TestDecoderPagesLink::wallNeedsACheckedMode()
     boxes.boxes.clear();
     wall->onUseView();
     QCOMPARE(boxes.texts(), QStringList{"更新成功！"});
-    QCOMPARE(m_sim->appliedViewMode(1).viewmode(), 3);
-    QCOMPARE(m_sim->appliedViewMode(1).index(), 1);
-    QCOMPARE(m_sim->appliedViewMode(0).viewmode(), 0);
+    QCOMPARE(m_sim->box()->appliedViewMode(1).viewmode(), 3);
+    QCOMPARE(m_sim->box()->appliedViewMode(1).index(), 1);
+    QCOMPARE(m_sim->box()->appliedViewMode(0).viewmode(), 0);
 }
 
 void TestDecoderPagesLink::busyMaskCoversTheWholeRead_data()

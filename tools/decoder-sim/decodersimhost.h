@@ -18,6 +18,8 @@ public:
     quint16 port() const { return m_port; }
     // Only the thread-safe functions of the server may be called through it.
     DecoderSimServer *server() const { return m_server; }
+    // The box's state and history, safe to reach from any thread.
+    DecoderBox *box() const { return m_server->box(); }
 
 private:
     QThread m_thread;

@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
         server.addFailure(failure);
     }
     if (parser.isSet(userOption) || parser.isSet(passwordOption))
-        server.setCredentials(parser.value(userOption), parser.value(passwordOption));
+        server.box()->setCredentials(parser.value(userOption), parser.value(passwordOption));
     server.setDropOnRestart(!parser.isSet(keepOption));
 
     if (!server.listen(address, quint16(port))) {
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
         } else if (line == QLatin1String("clear")) {
             server.clearFailures();
         } else if (line == QLatin1String("reset")) {
-            server.resetToDefaults();
+            server.box()->resetToDefaults();
         } else if (line == QLatin1String("quit")) {
             app.quit();
         } else if (!line.isEmpty()) {

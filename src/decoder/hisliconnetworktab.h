@@ -1,0 +1,61 @@
+#pragma once
+
+#include "NetworkConfigProto.pb.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class DeviceToHisilicon;
+class QLineEdit;
+class QSpinBox;
+
+// The "网络设置" tab of the decoder panel: the box's network settings, read
+// from the box (3/1) and written back with only the operator's fields
+// replaced (4/1).
+class HisliconNetworkTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HisliconNetworkTab(QWidget *parent = nullptr);
+
+    void setDevice(DeviceToHisilicon *link);
+    // Fills the fields from the box; true when the box answered.
+    bool readNetworkConfig();
+    // Empties the fields and forgets what was read.
+    void clear();
+
+    QLineEdit *netIpEdit() const { return m_netIp; }
+    QLineEdit *netMaskEdit() const { return m_netMask; }
+    QLineEdit *netGatewayEdit() const { return m_netGateway; }
+    QLineEdit *netDns1Edit() const { return m_netDns1; }
+    QLineEdit *netDns2Edit() const { return m_netDns2; }
+    QLineEdit *netMacEdit() const { return m_netMac; }
+    QSpinBox *netTcpPortSpin() const { return m_netTcpPort; }
+    QSpinBox *netHttpPortSpin() const { return m_netHttpPort; }
+
+public slots:
+    void onNetWorkUpdate();
+    void onNetWorkSave();
+
+signals:
+    // The box took ip as its address; it is told before the link to the old
+    // address closes.
+    void addressSaved(const QString &ip);
+
+private:
+    QPointer<DeviceToHisilicon> m_link;
+    // The network settings last read from the box (valid with the flag);
+    // a save sends them with only the edited fields replaced.
+    com::zem::protobuf::NetworkConfig m_network;
+    bool m_networkRead = false;
+
+    QLineEdit *m_netIp = nullptr;
+    QLineEdit *m_netMask = nullptr;
+    QLineEdit *m_netGateway = nullptr;
+    QLineEdit *m_netDns1 = nullptr;
+    QLineEdit *m_netDns2 = nullptr;
+    QLineEdit *m_netMac = nullptr;
+    QSpinBox *m_netTcpPort = nullptr;
+    QSpinBox *m_netHttpPort = nullptr;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "VideoSourceProto.pb.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class DeviceToHisilicon;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The "视频源管理" tab of the decoder panel: the box's camera groups as a
+// two-level tree, read from the box (3/3), edited here, written back (4/3),
+// backed up to and restored from a file.
+class HisliconVideoSources : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HisliconVideoSources(QWidget *parent = nullptr);
+
+    void setDevice(DeviceToHisilicon *link);
+    // Empties the tree and forgets that it holds the box's list.
+    void clear();
+
+    QTreeWidget *videoSourceTree() const { return m_sourceTree; }
+    const QList<int> &channelList() const { return m_channels; }
+
+public slots:
+    void onAddGroup();
+    void onAddVideoSource();
+    void onDelVideoSource();
+    void onPushVideoSourceConfig();
+    void onPopVideoSourceConfig();
+    void onVideoManageUpdate();
+    void onVideoManageSave();
+    void openEdit(QTreeWidgetItem *item, int column);
+
+signals:
+    // What the video wall's own source list shows now: emptied when a read
+    // starts, the box's groups once it answered.
+    void wallSourcesChanged(const com::zem::protobuf::VideoSourceGroupManage &groups);
+    // The groups just read from the box.
+    void groupsRead(const com::zem::protobuf::VideoSourceGroupManage &groups);
+
+private:
+    QPointer<DeviceToHisilicon> m_link;
+    QTreeWidget *m_sourceTree = nullptr;
+    QList<int> m_channels;
+    // The tree holds what this box reported (saving is refused otherwise: it
+    // would replace the box's list with another one's).
+    bool m_sourcesRead = false;
+};
