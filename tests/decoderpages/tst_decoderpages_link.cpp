@@ -1193,7 +1193,7 @@ void TestDecoderPagesLink::busyMaskCoversTheWholeRead()
             QCoreApplication::processEvents();
         },
         [&] {
-            requestsAtHide << m_sim->receivedHeads().size();
+            requestsAtHide << m_sim->box()->receivedHeads().size();
             CWaitMaskWidget::hideExisting();
         });
     g_mainWindowReady = true;
@@ -1226,7 +1226,7 @@ void TestDecoderPagesLink::busyMaskCoversTheWholeRead()
     // One mask for the whole read: the inner reads (version, sources, wall)
     // neither hid it nor showed a new one, and it went after the last request.
     QCOMPARE(shows, 1);
-    QCOMPARE(requestsAtHide, QList<int>{m_sim->receivedHeads().size()});
+    QCOMPARE(requestsAtHide, QList<int>{m_sim->box()->receivedHeads().size()});
     QVERIFY(requestsOf(m_sim, 3, 7) == 1 && requestsOf(m_sim, 3, 3) > 0);
     QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
 }
