@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardside.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,10 +14,6 @@ class QComboBox;
 class QObject;
 class QSlider;
 class QWidget;
-
-// Which half of a port's card object a settings page edits: the input card
-// ("in-card") or the output card ("out-card").
-enum class CardSide { Input, Output };
 
 // What the input and output card setting pages share: the listing of the
 // ports of their side, and the engine of their settings panels.
