@@ -417,6 +417,17 @@
     </message>
 </context>
 <context>
+    <name>EdidPortDialog</name>
+    <message>
+        <source>EDID数据长度错误！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>错误的EDID文件！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HisliconConfigDialog</name>
     <message>
         <source>网络设置</source>

@@ -38,6 +38,8 @@ private slots:
     void outputListGroups();
     void entryWithoutCommand_data();
     void entryWithoutCommand();
+    void choiceBelongsToItsPort_data();
+    void choiceBelongsToItsPort();
     void outputSteps_data();
     void outputSteps();
     void stepWithoutPort();
@@ -449,6 +451,58 @@ void TstCardsLink::entryWithoutCommand()
     QCOMPARE(sent, QList<QByteArray>());
     QVERIFY(!half.contains(key));
     QCOMPARE(shown, before);
+}
+
+void TstCardsLink::choiceBelongsToItsPort_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QByteArray>("combo");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("input audio") << false << QByteArray("comboBox") << "audio"
+                                 << QByteArray("5IAU02.");
+    QTest::newRow("output resolution")
+        << true << QByteArray("comboBox") << "resolution" << QByteArray("5ORS02.");
+}
+
+void TstCardsLink::choiceBelongsToItsPort()
+{
+    QFETCH(bool, output);
+    QFETCH(QByteArray, combo);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, command);
+
+    // The operator picks port index 5 while the matrix is still answering
+    // the choice made on port index 4.
+    InputDataSettingWidget in;
+    OutDataSettingWidget out;
+    QWidget *panel = output ? static_cast<QWidget *>(&out) : &in;
+    const auto select = [&](int port) {
+        if (output)
+            out.onSelectCardIndexChanged(port);
+        else
+            in.onSelectCardIndexChanged(port);
+    };
+    const auto half = [&](int port) { return output ? outCard(port) : inCard(port); };
+    select(4);
+    QComboBox *box = child<QComboBox>(panel, combo.constData());
+    const int shownOnFive = box->currentIndex();
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Delay;
+    plan.delayMs = 600;
+    plan.count = 1;
+    m_sim->setFailure(plan);
+    QTimer::singleShot(150, panel, [&] { select(5); });
+    box->setCurrentIndex(1);
+
+    QCOMPARE(wire(), QList<QByteArray>{command});
+    QCOMPARE(half(4).value(key).toInt(-1), 1); // stored for the port it was sent for
+    QVERIFY(!half(5).contains(key));
+    const QJsonObject shown = output ? out.cardInfo() : in.cardInfo();
+    QCOMPARE(output ? out.cardIndex() : in.cardIndex(), 5);
+    QVERIFY(!shown.contains(key)); // the panel's copy of port index 5 is untouched
+    QCOMPARE(box->currentIndex(), shownOnFive);
 }
 
 void TstCardsLink::outputSteps_data()

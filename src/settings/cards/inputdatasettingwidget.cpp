@@ -3,7 +3,6 @@
 
 #include "cardlistgroup.h"
 #include "cchelper.h"
-#include "centerwindow.h"
 #include "devicetohisilicon.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
@@ -26,25 +25,6 @@ InputDataSettingWidget::DecoderTarget &decoderTarget()
 {
     static InputDataSettingWidget::DecoderTarget target;
     return target;
-}
-
-const QString kInCard = QStringLiteral("in-card");
-
-// Cards whose picture values the matrix does not set.
-bool picturesFixed(int type)
-{
-    switch (type) {
-    case PublicClass::eCARD_TYPE_SDI_I:
-    case PublicClass::eCARD_TYPE_HDMI_SDI_2SDI_I:
-    case PublicClass::eCARD_TYPE_SDI_O:
-    case PublicClass::eCARD_TYPE_4K_Fiber_O:
-    case PublicClass::eCARD_TYPE_4K_HDMI_O:
-    case PublicClass::eCARD_TYPE_HDMI_SDI_2SDI_O:
-    case PublicClass::eCARD_TYPE_4K_HDBT_O:
-        return true;
-    default:
-        return false;
-    }
 }
 } // namespace
 
@@ -86,22 +66,15 @@ void InputDataSettingWidget::ensureDecoderPanel()
         ui->page_2->layout()->addWidget(m_decoderPanel);
 }
 
-int InputDataSettingWidget::cardType() const
-{
-    return m_cardInfo.value(QStringLiteral("card_type")).toInt();
-}
-
 void InputDataSettingWidget::onSelectCardIndexChanged(int index)
 {
-    const QJsonObject card = CenterWindow::getInstance()->cardInfo(index);
-    m_cardInfo = card.value(kInCard).toObject();
-    m_cardIndex = index;
+    m_engine.select(index);
     refreshCardSettings();
 }
 
 void InputDataSettingWidget::refreshCardSettings()
 {
-    const int type = cardType();
+    const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
     if (type == PublicClass::eCARD_TYPE_IP_I) {
@@ -115,7 +88,7 @@ void InputDataSettingWidget::refreshCardSettings()
 
     QSettings file(CardListGroup::templateFilePath(type), QSettings::IniFormat);
     // Filling the controls must not send anything.
-    disconnectSignals();
+    m_engine.breakConnections();
 
     CardListGroup::fill(file, QStringLiteral("AUDIO"), ui->comboBox);
     const bool hasAudio = ui->comboBox->count() > 0;
@@ -147,35 +120,30 @@ void InputDataSettingWidget::refreshCardSettings()
     ui->label_2->setVisible(hasFormat);
     ui->comboBox_5->setVisible(hasFormat);
 
-    QString name = m_cardInfo.value(QStringLiteral("name")).toString();
-    if (name.isEmpty())
-        name = cardTypeName(type, 0) + QStringLiteral("-%1").arg(m_cardIndex + 1);
-    ui->lineEdit->setText(name);
-    ui->horizontalSlider->setValue(m_cardInfo.value(QStringLiteral("chroma")).toInt(50));
-    ui->horizontalSlider_2->setValue(m_cardInfo.value(QStringLiteral("brightness")).toInt(50));
-    ui->horizontalSlider_3->setValue(m_cardInfo.value(QStringLiteral("contrast")).toInt(50));
-    ui->horizontalSlider_4->setValue(m_cardInfo.value(QStringLiteral("sharpness")).toInt(20));
-    ui->comboBox->setCurrentIndex(m_cardInfo.value(QStringLiteral("audio")).toInt(0));
-    ui->comboBox_2->setCurrentIndex(m_cardInfo.value(QStringLiteral("subtitle-switch")).toInt(0));
-    ui->comboBox_3->setCurrentIndex(m_cardInfo.value(QStringLiteral("subtitle-position")).toInt(1));
-    ui->comboBox_4->setCurrentIndex(m_cardInfo.value(QStringLiteral("subtitle-color")).toInt(0));
-    ui->comboBox_5->setCurrentIndex(m_cardInfo.value(QStringLiteral("format")).toInt(0));
-    ui->lineEdit_3->setText(m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
+    const QJsonObject &card = m_engine.cardInfo();
+    ui->lineEdit->setText(m_engine.displayName(type));
+    ui->horizontalSlider->setValue(card.value(QStringLiteral("chroma")).toInt(50));
+    ui->horizontalSlider_2->setValue(card.value(QStringLiteral("brightness")).toInt(50));
+    ui->horizontalSlider_3->setValue(card.value(QStringLiteral("contrast")).toInt(50));
+    ui->horizontalSlider_4->setValue(card.value(QStringLiteral("sharpness")).toInt(20));
+    ui->comboBox->setCurrentIndex(card.value(QStringLiteral("audio")).toInt(0));
+    ui->comboBox_2->setCurrentIndex(card.value(QStringLiteral("subtitle-switch")).toInt(0));
+    ui->comboBox_3->setCurrentIndex(card.value(QStringLiteral("subtitle-position")).toInt(1));
+    ui->comboBox_4->setCurrentIndex(card.value(QStringLiteral("subtitle-color")).toInt(0));
+    ui->comboBox_5->setCurrentIndex(card.value(QStringLiteral("format")).toInt(0));
+    ui->lineEdit_3->setText(card.value(QStringLiteral("subtitle-content")).toString());
 
     // What the controls show now is what the matrix holds: a refused change
     // returns to it.
-    m_accepted.clear();
     for (QComboBox *combo :
          {ui->comboBox, ui->comboBox_2, ui->comboBox_3, ui->comboBox_4, ui->comboBox_5})
-        m_accepted.insert(combo, combo->currentIndex());
+        m_engine.rememberShown(combo);
+    const bool slidersEnabled = !CardPanelEngine::pictureFixed(type);
     for (QSlider *slider : {ui->horizontalSlider, ui->horizontalSlider_2, ui->horizontalSlider_3,
-                            ui->horizontalSlider_4})
-        m_accepted.insert(slider, slider->value());
-
-    const bool slidersEnabled = !picturesFixed(type);
-    for (QSlider *slider : {ui->horizontalSlider, ui->horizontalSlider_2, ui->horizontalSlider_3,
-                            ui->horizontalSlider_4})
+                            ui->horizontalSlider_4}) {
+        m_engine.rememberShown(slider);
         slider->setEnabled(slidersEnabled);
+    }
 
     if (type == PublicClass::eCARD_TYPE_HDBT_C_I) {
         for (QWidget *w :
@@ -193,10 +161,10 @@ void InputDataSettingWidget::showDecoderPanel()
     setFixedWidth(770);
     ensureDecoderPanel();
     const QString address =
-        m_cardInfo.value(QStringLiteral("ip")).toString(QStringLiteral("192.168.0.176"));
+        m_engine.cardInfo().value(QStringLiteral("ip")).toString(QStringLiteral("192.168.0.176"));
     const DecoderTarget target = decoderTarget();
     if (target && m_decoderPanel)
-        target(m_decoderPanel, DecoderStep::Select, address, m_cardIndex);
+        target(m_decoderPanel, DecoderStep::Select, address, m_engine.cardIndex());
     ui->stackedWidget->setCurrentWidget(ui->page_2);
 
     const bool linked = findConnectedDevice(address) != nullptr;
@@ -212,148 +180,94 @@ void InputDataSettingWidget::showDecoderPanel()
         return;
     }
     if (target && m_decoderPanel)
-        target(m_decoderPanel, step, address, m_cardIndex);
+        target(m_decoderPanel, step, address, m_engine.cardIndex());
 }
 
 void InputDataSettingWidget::connectSignals()
 {
-    disconnectSignals();
+    m_engine.breakConnections();
     using W = InputDataSettingWidget;
-    m_connections
-        << connect(ui->lineEdit, &QLineEdit::editingFinished, this, &W::saveCardName)
-        << connect(ui->horizontalSlider, &QSlider::valueChanged, this, &W::saveChroma)
-        << connect(ui->horizontalSlider_3, &QSlider::valueChanged, this, &W::saveContrast)
-        << connect(ui->horizontalSlider_2, &QSlider::valueChanged, this, &W::saveBrightness)
-        << connect(ui->horizontalSlider_4, &QSlider::valueChanged, this, &W::saveSharpness)
-        << connect(ui->comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                   &W::saveAudio)
-        << connect(ui->comboBox_2, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                   &W::saveSubtitleSwitch)
-        << connect(ui->lineEdit_3, &QLineEdit::editingFinished, this, &W::saveSubTitleContent)
-        << connect(ui->comboBox_3, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                   &W::saveSubtitlePosition)
-        << connect(ui->comboBox_4, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                   &W::saveSubtitleColor)
-        << connect(ui->comboBox_5, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                   &W::saveFormat);
-}
-
-void InputDataSettingWidget::disconnectSignals()
-{
-    for (const QMetaObject::Connection &c : qAsConst(m_connections))
-        disconnect(c);
-    m_connections.clear();
-}
-
-void InputDataSettingWidget::storeValue(int port, const QString &key, const QJsonValue &value)
-{
-    // A send processes events, so the operator may have chosen another port
-    // meanwhile: the value belongs to the port it was sent for.
-    if (port == m_cardIndex)
-        m_cardInfo.insert(key, value);
-    CenterWindow *center = CenterWindow::getInstance();
-    QJsonObject card = center->cardInfo(port);
-    QJsonObject half = card.value(kInCard).toObject();
-    half.insert(key, value);
-    card.insert(kInCard, half);
-    center->setCardInfo(port, card);
+    const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    for (const QMetaObject::Connection &c : {
+             connect(ui->lineEdit, &QLineEdit::editingFinished, this, &W::saveCardName),
+             connect(ui->horizontalSlider, &QSlider::valueChanged, this, &W::saveChroma),
+             connect(ui->horizontalSlider_3, &QSlider::valueChanged, this, &W::saveContrast),
+             connect(ui->horizontalSlider_2, &QSlider::valueChanged, this, &W::saveBrightness),
+             connect(ui->horizontalSlider_4, &QSlider::valueChanged, this, &W::saveSharpness),
+             connect(ui->comboBox, changed, this, &W::saveAudio),
+             connect(ui->comboBox_2, changed, this, &W::saveSubtitleSwitch),
+             connect(ui->lineEdit_3, &QLineEdit::editingFinished, this, &W::saveSubTitleContent),
+             connect(ui->comboBox_3, changed, this, &W::saveSubtitlePosition),
+             connect(ui->comboBox_4, changed, this, &W::saveSubtitleColor),
+             connect(ui->comboBox_5, changed, this, &W::saveFormat),
+         })
+        m_engine.keepConnection(c);
 }
 
 void InputDataSettingWidget::saveCardName()
 {
     const QString text = ui->lineEdit->text();
-    if (m_cardInfo.value(QStringLiteral("name")) == QJsonValue(text))
+    if (m_engine.cardInfo().value(QStringLiteral("name")) == QJsonValue(text))
         return;
-    storeValue(m_cardIndex, QStringLiteral("name"), text);
+    m_engine.storeValue(m_engine.cardIndex(), QStringLiteral("name"), text);
     MInputCardSetting::getInstance()->initConfig(true);
-}
-
-void InputDataSettingWidget::saveListEntry(QComboBox *combo, const QString &group,
-                                           const QString &cardKey, int index)
-{
-    const int type = cardType();
-    if (!VortanHelper::isValidCardType(type))
-        return;
-    const int port = m_cardIndex;
-    const QString cmd = CardListGroup::command(type, group, index, combo->currentText(), port);
-    QString reply;
-    // An entry without a command (a gap in the group's numbering) is refused
-    // like a command the matrix turned down.
-    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
-        qCInfo(lcCardPages) << "input" << port + 1 << group << "not accepted:"
-                            << (cmd.isEmpty() ? QStringLiteral("no command") : reply.trimmed());
-        if (port == m_cardIndex)
-            showAccepted(combo, m_accepted.value(combo, -1));
-        return;
-    }
-    storeValue(port, cardKey, index);
-    // The send processed events: a change refused meanwhile may have put the
-    // combo back, while the matrix now holds this entry.
-    if (port == m_cardIndex) {
-        m_accepted.insert(combo, index);
-        showAccepted(combo, index);
-    }
-}
-
-void InputDataSettingWidget::showAccepted(QComboBox *combo, int index)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(index);
 }
 
 void InputDataSettingWidget::saveAudio(int index)
 {
-    saveListEntry(ui->comboBox, QStringLiteral("AUDIO"), QStringLiteral("audio"), index);
+    m_engine.saveListEntry(ui->comboBox, QStringLiteral("AUDIO"), QStringLiteral("audio"), index);
 }
 
 void InputDataSettingWidget::saveFormat(int index)
 {
-    saveListEntry(ui->comboBox_5, QStringLiteral("FORMAT"), QStringLiteral("format"), index);
+    m_engine.saveListEntry(ui->comboBox_5, QStringLiteral("FORMAT"), QStringLiteral("format"),
+                           index);
 }
 
 void InputDataSettingWidget::saveSubtitleSwitch(int index)
 {
-    saveListEntry(ui->comboBox_2, QStringLiteral("SUBTITLE"), QStringLiteral("subtitle-switch"),
-                  index);
+    m_engine.saveListEntry(ui->comboBox_2, QStringLiteral("SUBTITLE"),
+                           QStringLiteral("subtitle-switch"), index);
 }
 
 void InputDataSettingWidget::saveSubtitlePosition(int index)
 {
-    saveListEntry(ui->comboBox_3, QStringLiteral("SUBTITLE_POS"),
-                  QStringLiteral("subtitle-position"), index);
+    m_engine.saveListEntry(ui->comboBox_3, QStringLiteral("SUBTITLE_POS"),
+                           QStringLiteral("subtitle-position"), index);
 }
 
 void InputDataSettingWidget::saveSubtitleColor(int index)
 {
-    saveListEntry(ui->comboBox_4, QStringLiteral("SUBTITLE_COLOR"),
-                  QStringLiteral("subtitle-color"), index);
+    m_engine.saveListEntry(ui->comboBox_4, QStringLiteral("SUBTITLE_COLOR"),
+                           QStringLiteral("subtitle-color"), index);
 }
 
 void InputDataSettingWidget::savePicture(QSlider *slider, const QString &configKey,
                                          const QString &cardKey)
 {
-    const int type = cardType();
+    const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
     // The value is the slider's at this moment, not the one the signal carried.
     const int value = slider->value();
     // A value never sent before is always sent, whatever the slider showed.
-    if (m_cardInfo.contains(cardKey) && m_cardInfo.value(cardKey).toInt() == value)
+    const QJsonObject &card = m_engine.cardInfo();
+    if (card.contains(cardKey) && card.value(cardKey).toInt() == value)
         return;
-    const int port = m_cardIndex;
+    const int port = m_engine.cardIndex();
     QString cmd = VortanHelper::getCMD(type, QStringLiteral("CONFIG"), configKey);
     if (!cmd.isEmpty())
         cmd = cmd.arg(port + 1).arg(CardListGroup::twoDigits(value));
     if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
-        if (port == m_cardIndex) {
+        if (m_engine.isSelected(port)) {
             const QSignalBlocker blocker(slider);
-            slider->setValue(m_accepted.value(slider, slider->value()));
+            slider->setValue(m_engine.accepted(slider, slider->value()));
         }
         return;
     }
-    storeValue(port, cardKey, value);
-    if (port == m_cardIndex)
-        m_accepted.insert(slider, value);
+    m_engine.storeValue(port, cardKey, value);
+    if (m_engine.isSelected(port))
+        m_engine.setAccepted(slider, value);
 }
 
 void InputDataSettingWidget::saveChroma(int value)
@@ -382,11 +296,11 @@ void InputDataSettingWidget::saveSharpness(int value)
 
 void InputDataSettingWidget::saveSubTitleContent()
 {
-    const int type = cardType();
+    const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
     const QString text = ui->lineEdit_3->text();
-    if (m_cardInfo.value(QStringLiteral("subtitle-content")).toString() == text)
+    if (m_engine.cardInfo().value(QStringLiteral("subtitle-content")).toString() == text)
         return;
     const QString tmpl =
         VortanHelper::getCMD(type, QStringLiteral("CONFIG"), QStringLiteral("SubTitleContent"));
@@ -402,14 +316,14 @@ void InputDataSettingWidget::saveSubTitleContent()
             showMessageBoxError(tr("字幕内容不能包含“%1”").arg(closing));
             return;
         }
-        cmd = tmpl.arg(m_cardIndex + 1).arg(text);
+        cmd = tmpl.arg(m_engine.cardIndex() + 1).arg(text);
     }
-    const int port = m_cardIndex;
+    const int port = m_engine.cardIndex();
     if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
-        if (port == m_cardIndex)
+        if (m_engine.isSelected(port))
             ui->lineEdit_3->setText(
-                m_cardInfo.value(QStringLiteral("subtitle-content")).toString());
+                m_engine.cardInfo().value(QStringLiteral("subtitle-content")).toString());
         return;
     }
-    storeValue(port, QStringLiteral("subtitle-content"), text);
+    m_engine.storeValue(port, QStringLiteral("subtitle-content"), text);
 }

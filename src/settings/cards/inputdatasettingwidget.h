@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "cardpanelengine.h"
+
 #include <QJsonObject>
-#include <QList>
-#include <QMetaObject>
 #include <QWidget>
 #include <functional>
 
-class QComboBox;
 class QSlider;
 
 namespace Ui {
@@ -74,8 +72,8 @@ public:
     // type leaves it as it is.
     void refreshCardSettings();
 
-    QJsonObject cardInfo() const { return m_cardInfo; }
-    int cardIndex() const { return m_cardIndex; }
+    QJsonObject cardInfo() const { return m_engine.cardInfo(); }
+    int cardIndex() const { return m_engine.cardIndex(); }
     // The decoder-box panel, null while no factory made one.
     QWidget *decoderPanel() const { return m_decoderPanel; }
     // The page of the form that holds the decoder-box panel.
@@ -99,23 +97,9 @@ private:
     void showDecoderPanel();
     void ensureDecoderPanel();
     void connectSignals();
-    void disconnectSignals();
-    int cardType() const;
-    void saveListEntry(QComboBox *combo, const QString &group, const QString &cardKey, int index);
     void savePicture(QSlider *slider, const QString &configKey, const QString &cardKey);
-    // Shows entry index without sending it.
-    void showAccepted(QComboBox *combo, int index);
-    // Stores one key of a port's "in-card" half into the card map (read,
-    // modify, store of the port's whole card object) and into the panel's
-    // copy when that port is still the selected one.
-    void storeValue(int port, const QString &key, const QJsonValue &value);
 
     Ui::InputDataSettingWidget *ui;
-    QJsonObject m_cardInfo;
-    int m_cardIndex = -1;
+    CardPanelEngine m_engine{CardSide::Input};
     QWidget *m_decoderPanel = nullptr;
-    QList<QMetaObject::Connection> m_connections;
-    // The value each combo and slider last showed with the matrix's consent
-    // (filled by a refresh, moved by each accepted change).
-    QHash<QObject *, int> m_accepted;
 };

@@ -1,13 +1,9 @@
 #include "minputcardsetting.h"
 
-#include "centerwindow.h"
+#include "cardpanelengine.h"
 #include "inputdatasettingwidget.h"
 #include "minputlistwidget.h"
-#include "publicclass.h"
-#include "vortanhelper.h"
 
-#include <QHBoxLayout>
-#include <QJsonObject>
 #include <QMutex>
 
 MInputCardSetting *MInputCardSetting::s_instance = nullptr;
@@ -38,12 +34,7 @@ MInputCardSetting::MInputCardSetting(QWidget *parent) : QWidget(parent)
     m_panel = new InputDataSettingWidget(this);
     m_panel->setFixedWidth(300);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setSpacing(50);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    layout->addWidget(m_panel);
-    layout->addStretch();
+    CardPanelEngine::layOutPage(this, m_list, m_panel);
 
     connect(m_list, &MInputListWidget::signalSelectCardIndexChanged, m_panel,
             &InputDataSettingWidget::onSelectCardIndexChanged);
@@ -57,22 +48,5 @@ MInputCardSetting::~MInputCardSetting()
 
 void MInputCardSetting::initConfig(bool flag)
 {
-    CenterWindow *center = CenterWindow::getInstance();
-    for (int i = 0; i < VortanHelper::Device_Type; ++i) {
-        QJsonObject card;
-        if (center->hasCard(i)) {
-            card = center->cardInfo(i);
-        } else {
-            card.insert(QStringLiteral("id"), i);
-            center->setCardInfo(i, card);
-        }
-        const int type = card.value(QStringLiteral("in-card"))
-                             .toObject()
-                             .value(QStringLiteral("card_type"))
-                             .toInt();
-        // A 4K HDBaseT input card is listed by the second port of each pair only.
-        if (type == PublicClass::eCARD_TYPE_4K_HDBT_I && i % 2 == 0)
-            continue;
-        m_list->setCardData(i, card, 0, flag, -1);
-    }
+    CardPanelEngine::listPorts(CardSide::Input, m_list, flag);
 }

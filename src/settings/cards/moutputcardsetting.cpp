@@ -1,13 +1,9 @@
 #include "moutputcardsetting.h"
 
-#include "centerwindow.h"
+#include "cardpanelengine.h"
 #include "minputlistwidget.h"
 #include "outdatasettingwidget.h"
-#include "publicclass.h"
-#include "vortanhelper.h"
 
-#include <QHBoxLayout>
-#include <QJsonObject>
 #include <QMutex>
 
 MOutputCardSetting *MOutputCardSetting::s_instance = nullptr;
@@ -38,12 +34,7 @@ MOutputCardSetting::MOutputCardSetting(QWidget *parent) : QWidget(parent)
     m_panel = new OutDataSettingWidget;
     m_panel->setFixedWidth(450);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setSpacing(50);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    layout->addWidget(m_panel);
-    layout->addStretch();
+    CardPanelEngine::layOutPage(this, m_list, m_panel);
 
     connect(m_list, &MInputListWidget::signalSelectCardIndexChanged, m_panel,
             &OutDataSettingWidget::onSelectCardIndexChanged);
@@ -57,25 +48,5 @@ MOutputCardSetting::~MOutputCardSetting()
 
 void MOutputCardSetting::initConfig(bool refresh)
 {
-    CenterWindow *center = CenterWindow::getInstance();
-    for (int i = 0; i < VortanHelper::Device_Type; ++i) {
-        QJsonObject card;
-        if (center->hasCard(i)) {
-            card = center->cardInfo(i);
-        } else {
-            card.insert(QStringLiteral("id"), i);
-            center->setCardInfo(i, card);
-        }
-        const int type = card.value(QStringLiteral("out-card"))
-                             .toObject()
-                             .value(QStringLiteral("card_type"))
-                             .toInt();
-        // A preview card is listed by its first port; a 4K HDBaseT output card
-        // by the second port of each pair.
-        if (type == PublicClass::eCARD_TYPE_Preview_O && i % 4 != 0)
-            continue;
-        if (type == PublicClass::eCARD_TYPE_4K_HDBT_O && i % 2 == 0)
-            continue;
-        m_list->setCardData(i, card, 1, refresh, -1);
-    }
+    CardPanelEngine::listPorts(CardSide::Output, m_list, refresh);
 }

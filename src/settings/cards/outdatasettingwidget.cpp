@@ -3,7 +3,6 @@
 
 #include "cardlistgroup.h"
 #include "cchelper.h"
-#include "centerwindow.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
 #include "moutputcardsetting.h"
@@ -14,29 +13,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
-const QString kOutCard = QStringLiteral("out-card");
-
-// Cards whose picture the matrix does not step.
-bool stepsFixed(int type)
-{
-    switch (type) {
-    case PublicClass::eCARD_TYPE_SDI_I:
-    case PublicClass::eCARD_TYPE_SDI_O:
-    case PublicClass::eCARD_TYPE_HDMI_SDI_2SDI_I:
-    case PublicClass::eCARD_TYPE_HDMI_SDI_2SDI_O:
-    case PublicClass::eCARD_TYPE_4K_HDMI_O:
-    case PublicClass::eCARD_TYPE_4K_Fiber_O:
-    case PublicClass::eCARD_TYPE_4K_HDBT_O:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The stored entry index of key, or the first entry whose text contains
 // fallbackText (-1 when none does).
 int storedOrDefaultIndex(const QJsonObject &card, const QString &key, QComboBox *combo,
@@ -123,49 +102,36 @@ void OutDataSettingWidget::initPreviewLayout()
     column->addStretch();
 }
 
-int OutDataSettingWidget::cardType() const
-{
-    return m_cardInfo.value(QStringLiteral("card_type")).toInt();
-}
-
-QString OutDataSettingWidget::displayName(int type) const
-{
-    QString name = m_cardInfo.value(QStringLiteral("name")).toString();
-    if (name.isEmpty())
-        name = cardTypeName(type, 0) + QStringLiteral("-%1").arg(m_cardIndex + 1);
-    return name;
-}
-
 void OutDataSettingWidget::connectSignals()
 {
     disconnectSignals();
     using W = OutDataSettingWidget;
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    m_connections << connect(ui->lineEdit, &QLineEdit::editingFinished, this, &W::saveCardName)
-                  << connect(ui->comboBox, changed, this, &W::saveResolution)
-                  << connect(ui->comboBox_2, changed, this, &W::saveAudio)
-                  << connect(ui->comboBox_3, changed, this, &W::saveFormat)
-                  << connect(m_mainResolutionBox, changed, this, &W::saveMainResolution)
-                  << connect(m_subResolutionBox, changed, this, &W::saveSubResolution);
+    for (const QMetaObject::Connection &c : {
+             connect(ui->lineEdit, &QLineEdit::editingFinished, this, &W::saveCardName),
+             connect(ui->comboBox, changed, this, &W::saveResolution),
+             connect(ui->comboBox_2, changed, this, &W::saveAudio),
+             connect(ui->comboBox_3, changed, this, &W::saveFormat),
+             connect(m_mainResolutionBox, changed, this, &W::saveMainResolution),
+             connect(m_subResolutionBox, changed, this, &W::saveSubResolution),
+         })
+        m_engine.keepConnection(c);
 }
 
 void OutDataSettingWidget::disconnectSignals()
 {
-    for (const QMetaObject::Connection &c : qAsConst(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    m_engine.breakConnections();
 }
 
 void OutDataSettingWidget::onSelectCardIndexChanged(int index)
 {
-    m_cardInfo = CenterWindow::getInstance()->cardInfo(index).value(kOutCard).toObject();
-    m_cardIndex = index;
+    m_engine.select(index);
     refreshUI();
 }
 
 void OutDataSettingWidget::refreshUI()
 {
-    const int type = cardType();
+    const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
     if (type == PublicClass::eCARD_TYPE_Preview_O) {
@@ -174,7 +140,7 @@ void OutDataSettingWidget::refreshUI()
     }
 
     ui->stackedWidget->setCurrentWidget(ui->page);
-    const bool steps = !stepsFixed(type);
+    const bool steps = !CardPanelEngine::pictureFixed(type);
     for (QPushButton *b : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
                            ui->pushButton_5, ui->pushButton_6})
         b->setEnabled(steps);
@@ -204,11 +170,12 @@ void OutDataSettingWidget::refreshUI()
             w->setVisible(false);
     }
 
-    ui->lineEdit->setText(displayName(type));
+    const QJsonObject &card = m_engine.cardInfo();
+    ui->lineEdit->setText(m_engine.displayName(type));
     ui->comboBox->setCurrentIndex(storedOrDefaultIndex(
-        m_cardInfo, QStringLiteral("resolution"), ui->comboBox, QStringLiteral("1920x1080P 60")));
-    ui->comboBox_2->setCurrentIndex(m_cardInfo.value(QStringLiteral("audio")).toInt(0));
-    ui->comboBox_3->setCurrentIndex(m_cardInfo.value(QStringLiteral("format")).toInt(0));
+        card, QStringLiteral("resolution"), ui->comboBox, QStringLiteral("1920x1080P 60")));
+    ui->comboBox_2->setCurrentIndex(card.value(QStringLiteral("audio")).toInt(0));
+    ui->comboBox_3->setCurrentIndex(card.value(QStringLiteral("format")).toInt(0));
     rememberAccepted();
     connectSignals();
 }
@@ -216,10 +183,11 @@ void OutDataSettingWidget::refreshUI()
 void OutDataSettingWidget::refreshPreview(int type)
 {
     ui->stackedWidget->setCurrentWidget(ui->page_2);
-    m_nameEdit->setText(displayName(type));
+    const QJsonObject &card = m_engine.cardInfo();
+    m_nameEdit->setText(m_engine.displayName(type));
     m_ipEdit->setText(
-        m_cardInfo.value(QStringLiteral("preview-Ip")).toString(QStringLiteral("192.168.0.178")));
-    if (m_cardInfo.value(QStringLiteral("previewType")).toInt(0) == 0)
+        card.value(QStringLiteral("preview-Ip")).toString(QStringLiteral("192.168.0.178")));
+    if (card.value(QStringLiteral("previewType")).toInt(0) == 0)
         m_mainStreamRadio->setChecked(true);
     else
         m_subStreamRadio->setChecked(true);
@@ -231,27 +199,13 @@ void OutDataSettingWidget::refreshPreview(int type)
     CardListGroup::fill(file, QStringLiteral("MainRESOLUTION"), m_mainResolutionBox);
     CardListGroup::fill(file, QStringLiteral("SubRESOLUTION"), m_subResolutionBox);
     m_mainResolutionBox->setCurrentIndex(
-        storedOrDefaultIndex(m_cardInfo, QStringLiteral("mainResolution"), m_mainResolutionBox,
+        storedOrDefaultIndex(card, QStringLiteral("mainResolution"), m_mainResolutionBox,
                              QStringLiteral("1920x1080P 30")));
-    m_subResolutionBox->setCurrentIndex(
-        storedOrDefaultIndex(m_cardInfo, QStringLiteral("subResolution"), m_subResolutionBox,
-                             QStringLiteral("1280x720 P 30")));
+    m_subResolutionBox->setCurrentIndex(storedOrDefaultIndex(card, QStringLiteral("subResolution"),
+                                                             m_subResolutionBox,
+                                                             QStringLiteral("1280x720 P 30")));
     rememberAccepted();
     connectSignals();
-}
-
-void OutDataSettingWidget::storeValue(int port, const QString &key, const QJsonValue &value)
-{
-    // A send processes events, so the operator may have chosen another port
-    // meanwhile: the value belongs to the port it was sent for.
-    if (port == m_cardIndex)
-        m_cardInfo.insert(key, value);
-    CenterWindow *center = CenterWindow::getInstance();
-    QJsonObject card = center->cardInfo(port);
-    QJsonObject half = card.value(kOutCard).toObject();
-    half.insert(key, value);
-    card.insert(kOutCard, half);
-    center->setCardInfo(port, card);
 }
 
 void OutDataSettingWidget::rememberAccepted()
@@ -260,88 +214,58 @@ void OutDataSettingWidget::rememberAccepted()
     // refused change returns to it.
     for (QComboBox *combo :
          {ui->comboBox, ui->comboBox_2, ui->comboBox_3, m_mainResolutionBox, m_subResolutionBox})
-        m_accepted.insert(combo, combo->currentIndex());
-}
-
-void OutDataSettingWidget::showAccepted(QComboBox *combo, int index)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(index);
-}
-
-void OutDataSettingWidget::saveListEntry(QComboBox *combo, const QString &group,
-                                         const QString &cardKey, int index)
-{
-    const int type = cardType();
-    if (!VortanHelper::isValidCardType(type))
-        return;
-    const int port = m_cardIndex;
-    const QString cmd = CardListGroup::command(type, group, index, combo->currentText(), port);
-    QString reply;
-    // An entry without a command (a gap in the group's numbering) is refused
-    // like a command the matrix turned down.
-    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
-        qCInfo(lcCardPages) << "output" << port + 1 << group << "not accepted:"
-                            << (cmd.isEmpty() ? QStringLiteral("no command") : reply.trimmed());
-        if (port == m_cardIndex)
-            showAccepted(combo, m_accepted.value(combo, -1));
-        return;
-    }
-    storeValue(port, cardKey, index);
-    // The send processed events: a change refused meanwhile may have put the
-    // combo back, while the matrix now holds this entry.
-    if (port == m_cardIndex) {
-        m_accepted.insert(combo, index);
-        showAccepted(combo, index);
-    }
+        m_engine.rememberShown(combo);
 }
 
 void OutDataSettingWidget::saveResolution(int index)
 {
-    saveListEntry(ui->comboBox, QStringLiteral("RESOLUTION"), QStringLiteral("resolution"), index);
+    m_engine.saveListEntry(ui->comboBox, QStringLiteral("RESOLUTION"), QStringLiteral("resolution"),
+                           index);
 }
 
 void OutDataSettingWidget::saveAudio(int index)
 {
-    saveListEntry(ui->comboBox_2, QStringLiteral("AUDIO"), QStringLiteral("audio"), index);
+    m_engine.saveListEntry(ui->comboBox_2, QStringLiteral("AUDIO"), QStringLiteral("audio"), index);
 }
 
 void OutDataSettingWidget::saveFormat(int index)
 {
-    saveListEntry(ui->comboBox_3, QStringLiteral("FORMAT"), QStringLiteral("format"), index);
+    m_engine.saveListEntry(ui->comboBox_3, QStringLiteral("FORMAT"), QStringLiteral("format"),
+                           index);
 }
 
 void OutDataSettingWidget::saveMainResolution(int index)
 {
-    saveListEntry(m_mainResolutionBox, QStringLiteral("MainRESOLUTION"),
-                  QStringLiteral("mainResolution"), index);
+    m_engine.saveListEntry(m_mainResolutionBox, QStringLiteral("MainRESOLUTION"),
+                           QStringLiteral("mainResolution"), index);
 }
 
 void OutDataSettingWidget::saveSubResolution(int index)
 {
-    saveListEntry(m_subResolutionBox, QStringLiteral("SubRESOLUTION"),
-                  QStringLiteral("subResolution"), index);
+    m_engine.saveListEntry(m_subResolutionBox, QStringLiteral("SubRESOLUTION"),
+                           QStringLiteral("subResolution"), index);
 }
 
 void OutDataSettingWidget::stepPicture(QPushButton *button, const QString &configKey)
 {
     button->setEnabled(false);
-    const int type = cardType();
+    const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type)) {
         button->setEnabled(true);
         return;
     }
     QString cmd = VortanHelper::getCMD(type, QStringLiteral("CONFIG"), configKey);
     if (!cmd.isEmpty())
-        cmd = cmd.arg(m_cardIndex + 1);
+        cmd = cmd.arg(m_engine.cardIndex() + 1);
     QString reply;
     if (cmd.isEmpty())
-        qCInfo(lcCardPages) << "output" << m_cardIndex + 1 << "has no command" << configKey;
+        qCInfo(lcCardPages) << "output" << m_engine.cardIndex() + 1 << "has no command"
+                            << configKey;
     else
         CCHelper::getInstance()->sendData(cmd, reply, true);
     // The wait processes events: another port may be shown by now, whose card
     // does not take steps.
-    button->setEnabled(!stepsFixed(cardType()));
+    button->setEnabled(!CardPanelEngine::pictureFixed(m_engine.cardType()));
 }
 
 void OutDataSettingWidget::onPushButtonAddBrightness_clicked()
@@ -376,9 +300,9 @@ void OutDataSettingWidget::onPushButtonReduceSaturation_clicked()
 
 bool OutDataSettingWidget::storeName(const QString &text)
 {
-    if (m_cardInfo.value(QStringLiteral("name")).toString() == text)
+    if (m_engine.cardInfo().value(QStringLiteral("name")).toString() == text)
         return false;
-    storeValue(m_cardIndex, QStringLiteral("name"), text);
+    m_engine.storeValue(m_engine.cardIndex(), QStringLiteral("name"), text);
     return true;
 }
 
@@ -397,9 +321,9 @@ void OutDataSettingWidget::onChangedStream(bool checked)
 {
     Q_UNUSED(checked)
     const int value = m_mainStreamRadio->isChecked() ? 0 : 1;
-    if (m_cardInfo.value(QStringLiteral("previewType")).toInt() == value)
+    if (m_engine.cardInfo().value(QStringLiteral("previewType")).toInt() == value)
         return;
-    storeValue(m_cardIndex, QStringLiteral("previewType"), value);
+    m_engine.storeValue(m_engine.cardIndex(), QStringLiteral("previewType"), value);
 }
 
 void OutDataSettingWidget::onChangedIpClick()
@@ -410,23 +334,23 @@ void OutDataSettingWidget::onChangedIpClick()
         return;
     }
     // Until a port is chosen there is no preview card to address.
-    if (m_cardIndex < 0)
+    if (m_engine.cardIndex() < 0)
         return;
     const QStringList parts = text.split(QLatin1Char('.'));
     WaitGuard guard(true);
     // Each address part goes out as one raw byte: the command is written as
     // Latin-1, where every character below 256 is exactly that byte.
-    QString cmd = QStringLiteral("USER/O/%1:").arg(m_cardIndex + 1);
+    QString cmd = QStringLiteral("USER/O/%1:").arg(m_engine.cardIndex() + 1);
     for (const QString &part : parts)
         cmd += QChar(part.toInt());
     cmd += QStringLiteral("%;");
-    const int port = m_cardIndex;
+    const int port = m_engine.cardIndex();
     QString reply;
     QByteArray replyBytes;
     if (!CCHelper::getInstance()->sendData(cmd, reply, replyBytes, true, true)) {
         VortanHelper::showError(tr("修改失败!"));
         return;
     }
-    storeValue(port, QStringLiteral("preview-Ip"), text);
+    m_engine.storeValue(port, QStringLiteral("preview-Ip"), text);
     VortanHelper::showInfo(tr("预览卡IP修改成功，重启软件生效!"));
 }

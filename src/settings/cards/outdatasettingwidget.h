@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "cardpanelengine.h"
+
 #include <QJsonObject>
-#include <QList>
-#include <QMetaObject>
 #include <QWidget>
 
 class QComboBox;
@@ -35,8 +34,8 @@ public:
     void connectSignals();
     void disconnectSignals();
 
-    QJsonObject cardInfo() const { return m_cardInfo; }
-    int cardIndex() const { return m_cardIndex; }
+    QJsonObject cardInfo() const { return m_engine.cardInfo(); }
+    int cardIndex() const { return m_engine.cardIndex(); }
 
 public slots:
     void onSelectCardIndexChanged(int index);
@@ -60,22 +59,12 @@ private:
     void createPreviewWidgets();
     void initPreviewLayout();
     void refreshPreview(int type);
-    int cardType() const;
-    QString displayName(int type) const;
-    void saveListEntry(QComboBox *combo, const QString &group, const QString &cardKey, int index);
     void rememberAccepted();
-    // Shows entry index without sending it.
-    void showAccepted(QComboBox *combo, int index);
     void stepPicture(QPushButton *button, const QString &configKey);
     bool storeName(const QString &text);
-    // Stores one key of a port's "out-card" half into the card map (read,
-    // modify, store of the port's whole card object) and into the panel's
-    // copy when that port is still the selected one.
-    void storeValue(int port, const QString &key, const QJsonValue &value);
 
     Ui::OutDataSettingWidget *ui;
-    QJsonObject m_cardInfo;
-    int m_cardIndex = -1;
+    CardPanelEngine m_engine{CardSide::Output};
     QLineEdit *m_nameEdit = nullptr;
     QLineEdit *m_ipEdit = nullptr;
     QPushButton *m_changeIpBtn = nullptr;
@@ -83,8 +72,4 @@ private:
     QComboBox *m_subResolutionBox = nullptr;
     QRadioButton *m_mainStreamRadio = nullptr;
     QRadioButton *m_subStreamRadio = nullptr;
-    QList<QMetaObject::Connection> m_connections;
-    // The entry each combo last showed with the matrix's consent (filled by
-    // a refresh, moved by each accepted change).
-    QHash<QObject *, int> m_accepted;
 };

@@ -2,28 +2,23 @@
 
 #include "cchelper.h"
 #include "ediddata.h"
-#include "ftitlebar.h"
 #include "kitmessagebox.h"
-#include "publicclass.h"
 #include "waitguard.h"
 
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 // The matrix asks for the raw block with this prompt.
 const char *const UploadPrompt = "Please send the EDID file";
 } // namespace
 
-MInputEDIDConfigDialog::MInputEDIDConfigDialog(QWidget *parent) : CMeetingBaseDialog(parent)
+MInputEDIDConfigDialog::MInputEDIDConfigDialog(QWidget *parent)
+    : EdidPortDialog(CardSide::Input, parent)
 {
-    setProperty("Type", QStringLiteral("MeetingBaseDialog"));
-    getTitleBar()->setTitleColor(178, 16, 22);
     initUI();
     connect(m_cancelBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(m_okBtn, &QPushButton::clicked, this, &MInputEDIDConfigDialog::sendEdidData);
@@ -41,11 +36,6 @@ void MInputEDIDConfigDialog::initUI()
     m_cancelBtn->setObjectName(QStringLiteral("EdidCancelButton"));
 
     auto *label = new QLabel(tr("请选择EDID文件："), this);
-    auto *labelRow = new QHBoxLayout;
-    labelRow->setSpacing(10);
-    labelRow->setContentsMargins(10, 0, 10, 0);
-    labelRow->addWidget(label);
-    labelRow->addStretch();
 
     m_pathEdit = new QLineEdit(this);
     m_pathEdit->setObjectName(QStringLiteral("EdidPathEdit"));
@@ -60,26 +50,12 @@ void MInputEDIDConfigDialog::initUI()
     pathRow->addWidget(m_pathEdit);
     pathRow->addWidget(m_browseBtn);
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(10);
-    buttonRow->setContentsMargins(0, 0, 10, 10);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_okBtn);
-    buttonRow->addWidget(m_cancelBtn);
-
-    QVBoxLayout *layout = mainLayout();
-    layout->addSpacing(10);
-    layout->addLayout(labelRow);
-    layout->addSpacing(3);
-    layout->addLayout(pathRow);
-    layout->addStretch();
-    layout->addLayout(buttonRow);
+    layOut(label, QMargins(10, 0, 10, 0), pathRow, m_okBtn, m_cancelBtn, QMargins(0, 0, 10, 10));
 }
 
 void MInputEDIDConfigDialog::setPort(int port, const QString &name)
 {
-    m_port = port;
-    setTitle(name + QStringLiteral("-") + tr("EDID写入"));
+    setPortTitle(port, name, tr("EDID写入"));
 }
 
 void MInputEDIDConfigDialog::chooseFile()
@@ -117,24 +93,13 @@ void MInputEDIDConfigDialog::sendEdidData()
         m_pathEdit->setFocus();
         return;
     case EdidData::ReadResult::BadLength:
-        showMessageBoxError(tr("EDID数据长度错误！"));
-        m_pathEdit->setFocus();
+        reportCheck(EdidData::Check::BadLength, m_pathEdit);
         return;
     case EdidData::ReadResult::Ok:
         break;
     }
-
-    switch (EdidData::check(data)) {
-    case EdidData::Check::BadLength:
-        showMessageBoxError(tr("EDID数据长度错误！"));
-        m_pathEdit->setFocus();
+    if (!reportCheck(EdidData::check(data), m_pathEdit))
         return;
-    case EdidData::Check::BadChecksum:
-        showMessageBoxError(tr("错误的EDID文件！"));
-        return;
-    case EdidData::Check::Valid:
-        break;
-    }
     qCDebug(lcEdid) << "byteArrayData = " << data.toHex(' ');
     qCDebug(lcEdid) << "byteArrayData.length() = " << data.length();
 
@@ -145,8 +110,7 @@ void MInputEDIDConfigDialog::sendEdidData()
     if (ok) {
         qCDebug(lcEdid) << "EDID写入成功！";
         showMessageBoxInfo(tr("EDID写入成功！"));
-        m_done = true;
-        close();
+        finish();
     } else {
         showMessageBoxError(tr("EDID写入失败！"));
     }
@@ -155,9 +119,7 @@ void MInputEDIDConfigDialog::sendEdidData()
 bool MInputEDIDConfigDialog::upload(const QByteArray &edid)
 {
     bool ok = true;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("EdidWrite"))
-                            .arg(m_port);
+    const QString cmd = portCommand();
     qCDebug(lcEdid) << "发送的指令为: " << cmd;
     CCHelper *link = CCHelper::getInstance();
     QString reply;
@@ -175,13 +137,4 @@ bool MInputEDIDConfigDialog::upload(const QByteArray &edid)
         ok = false;
     }
     return ok;
-}
-
-void MInputEDIDConfigDialog::closeEvent(QCloseEvent *event)
-{
-    if (m_done)
-        accept();
-    else
-        reject();
-    event->accept();
 }

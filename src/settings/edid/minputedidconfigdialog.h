@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmeetingbasedialog.h"
+#include "edidportdialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -8,7 +8,7 @@ class QPushButton;
 // Writes an EDID file to one input port of the matrix: the matrix is told
 // which input, prompts for the file, and the raw block follows. Ends as
 // accepted once the EDID was written.
-class MInputEDIDConfigDialog : public CMeetingBaseDialog
+class MInputEDIDConfigDialog : public EdidPortDialog
 {
     Q_OBJECT
 public:
@@ -16,8 +16,6 @@ public:
 
     // port: the matrix's 1-based input port; name: the port's shown name.
     void setPort(int port, const QString &name);
-    int port() const { return m_port; }
-    bool isDone() const { return m_done; }
 
     QLineEdit *pathEdit() const { return m_pathEdit; }
     QPushButton *okButton() const { return m_okBtn; }
@@ -28,9 +26,6 @@ public slots:
     void sendEdidData();
     void chooseFile();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void initUI();
     // True when the matrix took the command, prompted for the file and the
@@ -39,8 +34,6 @@ private:
 
     QPushButton *m_okBtn = nullptr;
     QPushButton *m_cancelBtn = nullptr;
-    bool m_done = false;
     QLineEdit *m_pathEdit = nullptr;
     QPushButton *m_browseBtn = nullptr;
-    int m_port = -1;
 };

@@ -2,12 +2,9 @@
 
 #include "cchelper.h"
 #include "ediddata.h"
-#include "ftitlebar.h"
 #include "kitmessagebox.h"
-#include "publicclass.h"
 #include "waitguard.h"
 
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -34,10 +31,9 @@ private:
 };
 } // namespace
 
-MOutputEDIDConfigDialog::MOutputEDIDConfigDialog(QWidget *parent) : CMeetingBaseDialog(parent)
+MOutputEDIDConfigDialog::MOutputEDIDConfigDialog(QWidget *parent)
+    : EdidPortDialog(CardSide::Output, parent)
 {
-    setProperty("Type", QStringLiteral("MeetingBaseDialog"));
-    getTitleBar()->setTitleColor(178, 16, 22);
     createWidgets();
     initUI();
     connect(m_readBtn, &QPushButton::clicked, this, &MOutputEDIDConfigDialog::readEdidData);
@@ -107,12 +103,6 @@ void MOutputEDIDConfigDialog::initUI()
     const int headerHeight = QFontMetrics(m_columnHeader->font()).lineSpacing();
     m_columnHeader->setFixedHeight(headerHeight);
 
-    auto *labelRow = new QHBoxLayout;
-    labelRow->setSpacing(10);
-    labelRow->setContentsMargins(10, 0, 10, 5);
-    labelRow->addWidget(m_label);
-    labelRow->addStretch();
-
     auto *rowColumn = new QVBoxLayout;
     rowColumn->setSpacing(0);
     rowColumn->setContentsMargins(10, headerHeight + 3 + margin, 0, 0);
@@ -128,20 +118,7 @@ void MOutputEDIDConfigDialog::initUI()
     hexRow->addLayout(rowColumn);
     hexRow->addLayout(textColumn);
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(10);
-    buttonRow->setContentsMargins(0, 10, 10, 10);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_readBtn);
-    buttonRow->addWidget(m_saveBtn);
-
-    QVBoxLayout *layout = mainLayout();
-    layout->addSpacing(10);
-    layout->addLayout(labelRow);
-    layout->addSpacing(3);
-    layout->addLayout(hexRow);
-    layout->addStretch();
-    layout->addLayout(buttonRow);
+    layOut(m_label, QMargins(10, 0, 10, 5), hexRow, m_readBtn, m_saveBtn, QMargins(0, 10, 10, 10));
 
     // The dialog takes the size its content needs, at least the classic
     // 560 x 220.
@@ -152,8 +129,7 @@ void MOutputEDIDConfigDialog::initUI()
 
 void MOutputEDIDConfigDialog::setPort(int port, const QString &name)
 {
-    m_port = port;
-    setTitle(name + QStringLiteral("-") + tr("EDID读取"));
+    setPortTitle(port, name, tr("EDID读取"));
 }
 
 void MOutputEDIDConfigDialog::readEdidData()
@@ -163,9 +139,7 @@ void MOutputEDIDConfigDialog::readEdidData()
     m_edid.clear();
     m_textEdit->clear();
     m_saveBtn->setEnabled(false);
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("EdidRead"))
-                            .arg(m_port);
+    const QString cmd = portCommand();
     CCHelper *link = CCHelper::getInstance();
     QString reply;
     QByteArray replyBytes;
@@ -181,16 +155,8 @@ void MOutputEDIDConfigDialog::readEdidData()
     }
     qCDebug(lcEdid) << "byteArrayData.length() = " << replyBytes.length();
 
-    switch (EdidData::check(replyBytes)) {
-    case EdidData::Check::BadLength:
-        showMessageBoxError(tr("EDID数据长度错误！"));
+    if (!reportCheck(EdidData::check(replyBytes)))
         return;
-    case EdidData::Check::BadChecksum:
-        showMessageBoxError(tr("错误的EDID文件！"));
-        return;
-    case EdidData::Check::Valid:
-        break;
-    }
     qCDebug(lcEdid) << "read EDID byteArrayData = " << replyBytes.toHex(' ');
     m_edid = replyBytes;
     m_textEdit->setPlainText(EdidData::hexText(m_edid));
@@ -205,7 +171,7 @@ void MOutputEDIDConfigDialog::saveEdidData()
     }
     m_exportFolder = EdidData::folder(EdidData::Folder::Export);
     const QString proposed =
-        EdidData::exportName(m_exportFolder, m_port, QDateTime::currentDateTime());
+        EdidData::exportName(m_exportFolder, port(), QDateTime::currentDateTime());
     const QString path = QFileDialog::getSaveFileName(this, tr("导出EDID文件"), proposed,
                                                       tr("Protocol File(*.bin)"));
     if (path.isEmpty()) {
@@ -219,13 +185,4 @@ void MOutputEDIDConfigDialog::saveEdidData()
     EdidData::rememberFolder(EdidData::Folder::Export, path);
     showMessageBoxInfo(tr("EDID数据导出成功！"));
     m_textEdit->setFocus();
-}
-
-void MOutputEDIDConfigDialog::closeEvent(QCloseEvent *event)
-{
-    if (m_done)
-        accept();
-    else
-        reject();
-    event->accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmeetingbasedialog.h"
+#include "edidportdialog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +11,7 @@ class QTextEdit;
 
 // Reads the EDID that one output port of the matrix received from its
 // display, shows it as hexadecimal text and saves it to a ".bin" file.
-class MOutputEDIDConfigDialog : public CMeetingBaseDialog
+class MOutputEDIDConfigDialog : public EdidPortDialog
 {
     Q_OBJECT
 public:
@@ -19,7 +19,6 @@ public:
 
     // port: the matrix's 1-based output port; name: the port's shown name.
     void setPort(int port, const QString &name);
-    int port() const { return m_port; }
 
     QByteArray heldEdid() const { return m_edid; }
     QTextEdit *textEdit() const { return m_textEdit; }
@@ -30,21 +29,16 @@ public slots:
     void saveEdidData();
     void readEdidData();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void createWidgets();
     void initUI();
 
     QPushButton *m_readBtn = nullptr;
     QPushButton *m_saveBtn = nullptr;
-    bool m_done = false;
     QLabel *m_columnHeader = nullptr;
     QLabel *m_rowHeader = nullptr;
     QTextEdit *m_textEdit = nullptr;
     QLabel *m_label = nullptr;
-    int m_port = -1;
     QByteArray m_edid;
     QString m_exportFolder;
 };
