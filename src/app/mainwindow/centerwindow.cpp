@@ -44,32 +44,19 @@ CenterWindow *CenterWindow::existingInstance()
 
 CenterWindow::CenterWindow(QWidget *parent)
     : FCenterWindow(parent)
-    , m_parser(m_model, DeviceReplyParser::Hooks{
-                            [this] { refreshScreens(); },
-                            [this] { requestIOStatus(); },
-                            [] {
-                                MCenterMainWindow *page = MCenterMainWindow::existingInstance();
-                                return page && page->senceList()->isRecallPending();
-                            },
-                            [](int input, int output) {
-                                if (MCenterMainWindow *page = MCenterMainWindow::existingInstance())
-                                    page->previewList()->setPreviewSource(input, output);
-                            },
-                        })
+    , m_session(new MatrixSession(this))
 {
+    m_session->setRecallPendingHook([] {
+        MCenterMainWindow *page = MCenterMainWindow::existingInstance();
+        return page && page->senceList()->isRecallPending();
+    });
     loadCardConfig();
     initNavigation();
-    // The Switch page's screens and preview tiles follow the route map.
+    // The Switch page's screens and preview tiles follow the session.
     if (MCenterMainWindow *page = MCenterMainWindow::existingInstance())
-        page->setRouteModel(&m_model);
+        page->setSession(m_session);
     connect(getNavgationBar(), &FNavgationBar::navgationChanged, this,
             &CenterWindow::slotNavgationClicked);
-    connect(CCHelper::getInstance(), &CCHelper::clientReceived, this,
-            &CenterWindow::clientReceived);
-    // The link came back (an automatic reconnection, or a new connection):
-    // whatever changed meanwhile went unreported, so the routing is read anew.
-    connect(CCHelper::getInstance(), &CCHelper::clientConnected, this,
-            &CenterWindow::requestIOStatus);
     m_startupTimerId = startTimer(100, Qt::CoarseTimer);
 }
 
@@ -87,23 +74,8 @@ int CenterWindow::previewCardCount() const
 
 void CenterWindow::updateRoutes(int mode, int input, int output)
 {
-    m_model.updateRoutes(mode, input, output);
-    refreshScreens();
-}
-
-void CenterWindow::loadCardConfig()
-{
-    m_model.load(VortanHelper::strInCardTypeList, VortanHelper::strOutCardTypeList);
-}
-
-void CenterWindow::saveCardConfig()
-{
-    m_model.save();
-}
-
-void CenterWindow::refreshScreens()
-{
-    MCenterMainWindow::getInstance()->refreshScreens(-1);
+    // The views follow the model's routesChanged().
+    m_session->model().updateRoutes(mode, input, output);
 }
 
 void CenterWindow::initNavigation()
@@ -171,123 +143,6 @@ void CenterWindow::runStartupSequence()
         m_startupDone = true;
 }
 
-void CenterWindow::queryIOStatus()
-{
-    // One status read at a time. A request that comes while one runs (a
-    // recall or "Open." reported inside its wait) may have changed the
-    // routing after the query went out: one more read follows, however many
-    // requests came.
-    if (m_queryingStatus) {
-        m_statusRequeued = true;
-        return;
-    }
-    QPointer<CenterWindow> self(this);
-    m_queryingStatus = true;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
-    do {
-        m_statusRequeued = false;
-        ++m_statusQueries;
-        CCHelper::getInstance()->sendData(cmd, false);
-        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
-        if (!self)
-            return;
-    } while (m_statusRequeued);
-    m_queryingStatus = false;
-}
-
-void CenterWindow::requestIOStatus()
-{
-    // Runs from the event loop, not from inside the signal: every request
-    // that arrives before then (a burst of report lines read in one go)
-    // becomes the same single read.
-    if (m_queryingStatus) {
-        m_statusRequeued = true;
-        return;
-    }
-    if (m_statusScheduled)
-        return;
-    m_statusScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_statusScheduled = false;
-        queryIOStatus();
-    });
-}
-
-namespace {
-// Address from the reply bytes 1 to 4; empty when fewer than 5 bytes came.
-QString addressFromReply(const QByteArray &bytes)
-{
-    if (bytes.size() < 5)
-        return QString();
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(quint8(bytes.at(1)))
-        .arg(quint8(bytes.at(2)))
-        .arg(quint8(bytes.at(3)))
-        .arg(quint8(bytes.at(4)));
-}
-} // namespace
-
-void CenterWindow::storeCardValue(int id, const QString &half, const QString &key,
-                                  const QJsonValue &value)
-{
-    QJsonObject card = m_model.cardInfo(id);
-    QJsonObject part = card.value(half).toObject();
-    part.insert(key, value);
-    card.insert(half, part);
-    m_model.setCardInfo(id, card);
-}
-
-void CenterWindow::queryIpCardAddress()
-{
-    QPointer<CenterWindow> self(this);
-    CCHelper *link = CCHelper::getInstance();
-    const QString addrTemplate = VortanHelper::getCMD(
-        PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
-
-    const QString inLetters = VortanHelper::strInCardTypeList;
-    for (int s = 0; s < inLetters.size(); ++s) {
-        if (inLetters.at(s) != QLatin1Char('f'))
-            continue;
-        QString reply;
-        link->sendData(QStringLiteral("USER/I/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
-        const QString cmd = QString(addrTemplate).arg(1).arg(s + 1);
-        for (int k = 0; k <= 2; k += 2) {
-            QString text;
-            QByteArray bytes;
-            const bool sent = link->sendData(cmd, text, bytes, true, false);
-            if (!self)
-                return;
-            if (!sent)
-                continue;
-            const QString address = addressFromReply(bytes);
-            if (address.isEmpty())
-                continue; // a short reply keeps the stored address
-            for (int id : {s * 4 + k, s * 4 + k + 1})
-                storeCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
-        }
-    }
-
-    const QString outLetters = VortanHelper::strOutCardTypeList;
-    for (int s = 0; s < outLetters.size(); ++s) {
-        if (outLetters.at(s) != QLatin1Char('e'))
-            continue;
-        QString reply;
-        link->sendData(QStringLiteral("USER/O/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
-        const QString cmd = QString(addrTemplate).arg(2).arg(s + 1);
-        QString text;
-        QByteArray bytes;
-        const bool sent = link->sendData(cmd, text, bytes, true, false);
-        if (!self)
-            return;
-        if (!sent)
-            continue;
-        const QString address = addressFromReply(bytes);
-        if (!address.isEmpty())
-            storeCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
-    }
-}
-
 void CenterWindow::slotNavgationClicked(QString ObjectName)
 {
     qDebug() << "DBG CenterWindow NavgationClicked ObjectName = " << ObjectName;
@@ -321,5 +176,5 @@ void CenterWindow::slotNavgationClicked(QString ObjectName)
 
 void CenterWindow::clientReceived(QString recvStr)
 {
-    m_parser.handle(recvStr);
+    m_session->handleLine(recvStr);
 }

@@ -5,6 +5,7 @@
 #include "centerwindow.h"
 #include "fpolygonbutton.h"
 #include "mainwindow.h"
+#include "matrixsession.h"
 #include "minputlistwidget.h"
 #include "mpreviewlistwidget.h"
 #include "msencelistwidget.h"
@@ -43,6 +44,8 @@ MCenterMainWindow::MCenterMainWindow(QWidget *parent) : QWidget(parent)
     initUi();
     initLayout();
     initConnections();
+    if (MatrixSession *session = MatrixSession::instance())
+        setSession(session);
 }
 
 MCenterMainWindow::~MCenterMainWindow()
@@ -246,6 +249,22 @@ void MCenterMainWindow::setRouteModel(CardRouteModel *model)
     if (model)
         connect(model, &CardRouteModel::routesChanged, this, [this] { refreshScreens(-1); });
     m_previewList->setRouteModel(model);
+}
+
+void MCenterMainWindow::setSession(MatrixSession *session)
+{
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    setRouteModel(session ? &session->model() : nullptr);
+    if (!session)
+        return;
+    connect(session, &MatrixSession::cardChanged, this, [this] {
+        refreshScreens(-1);
+        m_previewList->syncWithRoutes();
+    });
+    connect(session, &MatrixSession::previewSourceReported, m_previewList,
+            &MPreviewListWidget::setPreviewSource);
 }
 
 void MCenterMainWindow::switchTo(int input, int output)

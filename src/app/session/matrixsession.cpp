@@ -1,0 +1,187 @@
+#include "matrixsession.h"
+
+#include "cchelper.h"
+#include "helpers.h"
+#include "publicclass.h"
+#include "vortanhelper.h"
+
+#include <QPointer>
+#include <QTimer>
+
+MatrixSession *MatrixSession::s_instance = nullptr;
+
+MatrixSession::MatrixSession(QObject *parent)
+    : QObject(parent)
+    , m_parser(m_model, DeviceReplyParser::Hooks{
+                            // Views follow routesChanged(): nothing to refresh by hand.
+                            nullptr,
+                            [this] { requestIOStatus(); },
+                            [this] { return m_recallPending && m_recallPending(); },
+                            [this](int input, int output) {
+                                emit previewSourceReported(input, output);
+                            },
+                        })
+{
+    s_instance = this;
+    connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
+    CCHelper *link = CCHelper::getInstance();
+    connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
+    // The link came back (an automatic reconnection, or a new connection):
+    // whatever changed meanwhile went unreported, so the routing is read anew.
+    connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
+}
+
+MatrixSession::~MatrixSession()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+MatrixSession *MatrixSession::instance()
+{
+    return s_instance;
+}
+
+void MatrixSession::setCardInfo(int id, const QJsonObject &card)
+{
+    if (id < 0)
+        return;
+    m_model.setCardInfo(id, card);
+    emit cardChanged(id);
+}
+
+void MatrixSession::loadCards()
+{
+    m_model.load(VortanHelper::strInCardTypeList, VortanHelper::strOutCardTypeList);
+}
+
+void MatrixSession::saveCards()
+{
+    m_model.save();
+}
+
+void MatrixSession::handleLine(const QString &line)
+{
+    m_parser.handle(line);
+}
+
+void MatrixSession::queryIOStatus()
+{
+    // One status read at a time. A request that comes while one runs (a
+    // recall or "Open." reported inside its wait) may have changed the
+    // routing after the query went out: one more read follows, however many
+    // requests came.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
+        return;
+    }
+    QPointer<MatrixSession> self(this);
+    m_queryingStatus = true;
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
+    do {
+        m_statusRequeued = false;
+        ++m_statusQueries;
+        CCHelper::getInstance()->sendData(cmd, false);
+        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
+        if (!self)
+            return;
+    } while (m_statusRequeued);
+    m_queryingStatus = false;
+}
+
+void MatrixSession::requestIOStatus()
+{
+    // Runs from the event loop, not from inside the signal: every request
+    // that arrives before then (a burst of report lines read in one go)
+    // becomes the same single read.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
+        return;
+    }
+    if (m_statusScheduled)
+        return;
+    m_statusScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_statusScheduled = false;
+        queryIOStatus();
+    });
+}
+
+namespace {
+// Address from the reply bytes 1 to 4; empty when fewer than 5 bytes came.
+QString addressFromReply(const QByteArray &bytes)
+{
+    if (bytes.size() < 5)
+        return QString();
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(quint8(bytes.at(1)))
+        .arg(quint8(bytes.at(2)))
+        .arg(quint8(bytes.at(3)))
+        .arg(quint8(bytes.at(4)));
+}
+} // namespace
+
+void MatrixSession::storeCardValue(int id, const QString &half, const QString &key,
+                                   const QJsonValue &value)
+{
+    QJsonObject card = m_model.cardInfo(id);
+    QJsonObject part = card.value(half).toObject();
+    part.insert(key, value);
+    card.insert(half, part);
+    setCardInfo(id, card);
+}
+
+void MatrixSession::queryIpCardAddress()
+{
+    QPointer<MatrixSession> self(this);
+    CCHelper *link = CCHelper::getInstance();
+    const QString addrTemplate = VortanHelper::getCMD(
+        PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
+
+    const QString inLetters = VortanHelper::strInCardTypeList;
+    for (int s = 0; s < inLetters.size(); ++s) {
+        if (inLetters.at(s) != QLatin1Char('f'))
+            continue;
+        QString reply;
+        link->sendData(QStringLiteral("USER/I/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
+        if (!self)
+            return;
+        const QString cmd = QString(addrTemplate).arg(1).arg(s + 1);
+        for (int k = 0; k <= 2; k += 2) {
+            QString text;
+            QByteArray bytes;
+            const bool sent = link->sendData(cmd, text, bytes, true, false);
+            if (!self)
+                return;
+            if (!sent)
+                continue;
+            const QString address = addressFromReply(bytes);
+            if (address.isEmpty())
+                continue; // a short reply keeps the stored address
+            for (int id : {s * 4 + k, s * 4 + k + 1})
+                storeCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
+        }
+    }
+
+    const QString outLetters = VortanHelper::strOutCardTypeList;
+    for (int s = 0; s < outLetters.size(); ++s) {
+        if (outLetters.at(s) != QLatin1Char('e'))
+            continue;
+        QString reply;
+        link->sendData(QStringLiteral("USER/O/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
+        if (!self)
+            return;
+        const QString cmd = QString(addrTemplate).arg(2).arg(s + 1);
+        QString text;
+        QByteArray bytes;
+        const bool sent = link->sendData(cmd, text, bytes, true, false);
+        if (!self)
+            return;
+        if (!sent)
+            continue;
+        const QString address = addressFromReply(bytes);
+        if (!address.isEmpty())
+            storeCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "cardroutemodel.h"
+#include "devicereplyparser.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// The console's session with the matrix, free of widgets: it owns the card
+// and route model, reads every line the matrix sends (DeviceReplyParser),
+// runs the start-up queries (the routing status and the IP card addresses)
+//. Views do not refresh themselves
+// after a change: they follow routesChanged() and cardChanged(), whoever
+// made the change (this console, the device's reports, another page).
+//
+// The central window makes one session and forwards its card and route
+// accessors to it; instance() reaches the session of the running console.
+class MatrixSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MatrixSession(QObject *parent = nullptr);
+    ~MatrixSession() override;
+
+    // The session of the running console, or null before the central window
+    // made it and after it went.
+    static MatrixSession *instance();
+
+    CardRouteModel &model() { return m_model; }
+    const CardRouteModel &model() const { return m_model; }
+
+    // Card map (see CardRouteModel); setCardInfo announces the port through
+    // cardChanged().
+    QJsonObject cardInfo(int id) const { return m_model.cardInfo(id); }
+    void setCardInfo(int id, const QJsonObject &card);
+    void loadCards();
+    void saveCards();
+
+    // --- Start-up queries --------------------------------------------------
+    // Sends the routing-status query without waiting for its reply, then
+    // waits Device_Type x 40 ms with events processed (the replies fill the
+    // route map meanwhile). A query asked for while one waits is not sent
+    // then: one more read follows the running one instead.
+    void queryIOStatus();
+    // Asks for a status read from the event loop: requests that come before
+    // it starts, or while a read runs, are served by one read more at most.
+    // The link coming back (clientConnected) asks for one.
+    void requestIOStatus();
+    int statusQueryCount() const { return m_statusQueries; }
+    // Reads the addresses of the IP input cards ("f") and of the preview
+    // output cards ("e") into the card map.
+    void queryIpCardAddress();
+
+    // Reads one line from the matrix (what the link's clientReceived brings).
+    void handleLine(const QString &line);
+
+    // Tells the parser whether the scene panel is recalling a scene.
+    void setRecallPendingHook(std::function<bool()> hook) { m_recallPending = std::move(hook); }
+
+signals:
+    // The route map changed (one route, a bulk update, a clear).
+    void routesChanged();
+    // The stored card of port id changed.
+    void cardChanged(int id);
+    // During a scene recall the matrix reported input -> output (1-based) on
+    // a preview output.
+    void previewSourceReported(int input, int output);
+
+private:
+    void storeCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
+
+    static MatrixSession *s_instance;
+
+    CardRouteModel m_model;
+    DeviceReplyParser m_parser;
+    std::function<bool()> m_recallPending;
+    bool m_queryingStatus = false;
+    bool m_statusRequeued = false;
+    bool m_statusScheduled = false;
+    int m_statusQueries = 0;
+};
