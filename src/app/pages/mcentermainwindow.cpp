@@ -1,7 +1,6 @@
 #include "mcentermainwindow.h"
 
 #include "cardroutemodel.h"
-#include "cchelper.h"
 #include "centerwindow.h"
 #include "fpolygonbutton.h"
 #include "mainwindow.h"
@@ -270,18 +269,10 @@ void MCenterMainWindow::setSession(MatrixSession *session)
 void MCenterMainWindow::switchTo(int input, int output)
 {
     // Without a chosen input, or on a screen that shows no output, nothing is
-    // sent; a route is recorded only for a command that was written.
-    if (input < 0 || output < 0)
+    // sent. The screens follow the route the session records.
+    if (input < 0 || output < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchIO"))
-                            .arg(input + 1)
-                            .arg(output + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
-        return;
-    if (CenterWindow *center = CenterWindow::existingInstance())
-        center->setRoute(output, input);
-    refreshScreens(-1);
+    m_session->switchIO(input, {output});
 }
 
 void MCenterMainWindow::onSwicthStatusChanged(int input)
@@ -302,37 +293,23 @@ void MCenterMainWindow::onScreenClicked()
 
 void MCenterMainWindow::onCloseSwicthStatus(int output)
 {
-    if (output < 0)
+    if (output < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("CloseOut"))
-                            .arg(output + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
-        return;
-    if (CenterWindow *center = CenterWindow::existingInstance())
-        center->setRoute(output, -1);
-    refreshScreens(-1);
+    m_session->closeOutputs({output});
 }
 
 void MCenterMainWindow::onSwitchAll()
 {
     const int input = m_inputList->currentIndex();
-    if (input < 0)
+    if (input < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
-                            .arg(input + 1);
-    // The screens and the preview tiles follow the matrix's "To All" report,
-    // which updates the route map.
-    CCHelper::getInstance()->sendData(cmd, false, false);
+    m_session->switchAll(input);
 }
 
 void MCenterMainWindow::onCloseAll()
 {
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    CCHelper::getInstance()->sendData(cmd, false, false);
-    refreshScreens(-1);
+    if (m_session)
+        m_session->closeAll();
 }
 
 void MCenterMainWindow::onPageDown()

@@ -82,7 +82,7 @@ private:
     void initUi();
     void initLayout();
     void initConnections();
-    // Sends "SwitchIO" and records the route once the command was written.
+    // Switches input to one output through the session.
     void switchTo(int input, int output);
     void toggle(QWidget *panel);
 

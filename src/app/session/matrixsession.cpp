@@ -6,6 +6,7 @@
 #include "vortanhelper.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 MatrixSession *MatrixSession::s_instance = nullptr;
@@ -184,4 +185,86 @@ void MatrixSession::queryIpCardAddress()
         if (!address.isEmpty())
             storeCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
     }
+}
+
+namespace {
+int g_chunkPauseMs = 2000;
+}
+
+int MatrixSession::chunkPauseMs()
+{
+    return g_chunkPauseMs;
+}
+
+void MatrixSession::setChunkPauseMs(int ms)
+{
+    g_chunkPauseMs = ms;
+}
+
+int MatrixSession::switchIO(int input, const QList<int> &outputs, Pacing pacing)
+{
+    if (input < 0)
+        return 0;
+    return sendChunked(QStringLiteral("SwitchIO"), input, outputs, pacing);
+}
+
+int MatrixSession::closeOutputs(const QList<int> &outputs, Pacing pacing)
+{
+    return sendChunked(QStringLiteral("CloseOut"), -1, outputs, pacing);
+}
+
+int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &outputs,
+                               Pacing pacing)
+{
+    QPointer<MatrixSession> self(this);
+    const QString pattern =
+        VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), key);
+    const bool closing = key == QLatin1String("CloseOut");
+    int written = 0;
+    for (int first = 0; first < outputs.size(); first += MaxOutputsPerCommand) {
+        const QList<int> chunk = outputs.mid(first, MaxOutputsPerCommand);
+        QStringList numbers;
+        for (int o : chunk)
+            numbers.append(QString::number(o + 1));
+        const QString list = numbers.join(QLatin1Char(','));
+        const QString cmd = closing ? QString(pattern).arg(list)
+                                    : QString(pattern).arg(input + 1).arg(list);
+        // A command that never left records nothing, and the rest is not sent.
+        if (!CCHelper::getInstance()->sendData(cmd, false, false) || !self)
+            return written;
+        for (int o : chunk)
+            m_model.setRoute(o, closing ? -1 : input);
+        written += chunk.size();
+        if (pacing == Pacing::AfterEachChunk) {
+            VortanHelper::sleepMs(g_chunkPauseMs);
+            if (!self)
+                return written;
+        }
+    }
+    return written;
+}
+
+bool MatrixSession::closeAll()
+{
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
+    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+        return false;
+    for (int o = 0; o < VortanHelper::Device_Type; ++o)
+        m_model.setRoute(o, -1);
+    return true;
+}
+
+bool MatrixSession::switchAll(int input)
+{
+    if (input < 0)
+        return false;
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
+                            .arg(input + 1);
+    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+        return false;
+    for (int o = 0; o < VortanHelper::Device_Type; ++o)
+        m_model.setRoute(o, input);
+    return true;
 }

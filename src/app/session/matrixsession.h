@@ -13,7 +13,7 @@
 // The console's session with the matrix, free of widgets: it owns the card
 // and route model, reads every line the matrix sends (DeviceReplyParser),
 // runs the start-up queries (the routing status and the IP card addresses)
-//. Views do not refresh themselves
+// and is the one way routes are switched. Views do not refresh themselves
 // after a change: they follow routesChanged() and cardChanged(), whoever
 // made the change (this console, the device's reports, another page).
 //
@@ -39,6 +39,33 @@ public:
     void setCardInfo(int id, const QJsonObject &card);
     void loadCards();
     void saveCards();
+
+    // --- Switching -------------------------------------------------------
+    // One rule for every view: a route is recorded once its command was
+    // written to the link (the device's reports then correct it), and a
+    // command that could not be written records nothing.
+    enum class Pacing {
+        None,          // commands follow each other at once
+        AfterEachChunk // chunkPauseMs() of event processing after every command, the last included
+    };
+    static constexpr int MaxOutputsPerCommand = 32;
+    // Pause that follows each command of a paced action (2000 ms).
+    static int chunkPauseMs();
+    static void setChunkPauseMs(int ms);
+
+    // Routes input (0-based) to the outputs (0-based) with "SwitchIO",
+    // at most MaxOutputsPerCommand outputs a command, in list order. Stops at
+    // the first command that was not written. Returns how many outputs, from
+    // the front of the list, had their command written (all of them: done).
+    int switchIO(int input, const QList<int> &outputs, Pacing pacing = Pacing::None);
+    // Closes the outputs with "CloseOut", chunked and paced as switchIO.
+    int closeOutputs(const QList<int> &outputs, Pacing pacing = Pacing::None);
+    // Sends "CloseAll"; once written, every output of the model (0 to
+    // Device_Type - 1) is closed.
+    bool closeAll();
+    // Sends "SwitchAll" for input (0-based); once written, every output of
+    // the model shows input.
+    bool switchAll(int input);
 
     // --- Start-up queries --------------------------------------------------
     // Sends the routing-status query without waiting for its reply, then
@@ -72,6 +99,7 @@ signals:
 
 private:
     void storeCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
+    int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
 
     static MatrixSession *s_instance;
 
