@@ -26,6 +26,11 @@ public:
     // Card map and route map (see CardRouteModel), kept by the session.
     QJsonObject cardInfo(int id) const { return m_session->cardInfo(id); }
     void setCardInfo(int id, const QJsonObject &card) { m_session->setCardInfo(id, card); }
+    // Sets one key of one card half (see CardRouteModel::setCardValue).
+    bool setCardValue(int id, const QString &half, const QString &key, const QJsonValue &value)
+    {
+        return m_session->setCardValue(id, half, key, value);
+    }
     bool hasCard(int id) const { return m_session->model().hasCard(id); }
     int cardCount() const { return m_session->model().cardCount(); }
     int routeOf(int output) const { return m_session->model().routeOf(output); }

@@ -1,5 +1,6 @@
 #include "matrixsession.h"
 
+#include "cardcommands.h"
 #include "cchelper.h"
 #include "helpers.h"
 #include "publicclass.h"
@@ -49,6 +50,16 @@ void MatrixSession::setCardInfo(int id, const QJsonObject &card)
         return;
     m_model.setCardInfo(id, card);
     emit cardChanged(id);
+}
+
+bool MatrixSession::setCardValue(int id, const QString &half, const QString &key,
+                                 const QJsonValue &value)
+{
+    if (id < 0)
+        return false;
+    const bool saved = m_model.setCardValue(id, half, key, value);
+    emit cardChanged(id);
+    return saved;
 }
 
 void MatrixSession::loadCards()
@@ -109,81 +120,59 @@ void MatrixSession::requestIOStatus()
     });
 }
 
-namespace {
-// Address from the reply bytes 1 to 4; empty when fewer than 5 bytes came.
-QString addressFromReply(const QByteArray &bytes)
-{
-    if (bytes.size() < 5)
-        return QString();
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(quint8(bytes.at(1)))
-        .arg(quint8(bytes.at(2)))
-        .arg(quint8(bytes.at(3)))
-        .arg(quint8(bytes.at(4)));
-}
-} // namespace
-
-void MatrixSession::storeCardValue(int id, const QString &half, const QString &key,
-                                   const QJsonValue &value)
-{
-    QJsonObject card = m_model.cardInfo(id);
-    QJsonObject part = card.value(half).toObject();
-    part.insert(key, value);
-    card.insert(half, part);
-    setCardInfo(id, card);
-}
-
 void MatrixSession::queryIpCardAddress()
 {
+    using CardCommands::Side;
     QPointer<MatrixSession> self(this);
-    CCHelper *link = CCHelper::getInstance();
     const QString addrTemplate = VortanHelper::getCMD(
         PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
+    auto select = [](Side side, int slot) {
+        QString reply;
+        CCHelper::getInstance()->sendData(CardCommands::selectSlot(side, slot), reply, true);
+    };
+    // One read of slot's address (kind 1 input, 2 output): empty when the
+    // query was not written or the reply came short (the stored one stays).
+    auto readAddress = [&addrTemplate](int kind, int slot) {
+        QString text;
+        QByteArray bytes;
+        if (!CCHelper::getInstance()->sendData(QString(addrTemplate).arg(kind).arg(slot + 1), text,
+                                               bytes, true, false))
+            return QString();
+        return CardCommands::addressFromReply(bytes);
+    };
 
+    // IP input cards: two reads, for ports 0 and 1, then for ports 2 and 3.
     const QString inLetters = VortanHelper::strInCardTypeList;
     for (int s = 0; s < inLetters.size(); ++s) {
         if (inLetters.at(s) != QLatin1Char('f'))
             continue;
-        QString reply;
-        link->sendData(QStringLiteral("USER/I/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
+        select(Side::Input, s);
         if (!self)
             return;
-        const QString cmd = QString(addrTemplate).arg(1).arg(s + 1);
         for (int k = 0; k <= 2; k += 2) {
-            QString text;
-            QByteArray bytes;
-            const bool sent = link->sendData(cmd, text, bytes, true, false);
+            const QString address = readAddress(1, s);
             if (!self)
                 return;
-            if (!sent)
-                continue;
-            const QString address = addressFromReply(bytes);
             if (address.isEmpty())
-                continue; // a short reply keeps the stored address
+                continue;
             for (int id : {s * 4 + k, s * 4 + k + 1})
-                storeCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
+                setCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
         }
     }
 
+    // Preview output cards: one read, kept on the card's first port.
     const QString outLetters = VortanHelper::strOutCardTypeList;
     for (int s = 0; s < outLetters.size(); ++s) {
         if (outLetters.at(s) != QLatin1Char('e'))
             continue;
-        QString reply;
-        link->sendData(QStringLiteral("USER/O/%1:086%2%;").arg(s * 4 + 1).arg(s + 1), reply, true);
+        select(Side::Output, s);
         if (!self)
             return;
-        const QString cmd = QString(addrTemplate).arg(2).arg(s + 1);
-        QString text;
-        QByteArray bytes;
-        const bool sent = link->sendData(cmd, text, bytes, true, false);
+        const QString address = readAddress(2, s);
         if (!self)
             return;
-        if (!sent)
-            continue;
-        const QString address = addressFromReply(bytes);
         if (!address.isEmpty())
-            storeCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
+            setCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
     }
 }
 

@@ -33,10 +33,13 @@ public:
     CardRouteModel &model() { return m_model; }
     const CardRouteModel &model() const { return m_model; }
 
-    // Card map (see CardRouteModel); setCardInfo announces the port through
-    // cardChanged().
+    // Card map (see CardRouteModel); setCardInfo and setCardValue announce
+    // the port through cardChanged().
     QJsonObject cardInfo(int id) const { return m_model.cardInfo(id); }
     void setCardInfo(int id, const QJsonObject &card);
+    // The card writer for one setting (CardRouteModel::setCardValue): merges
+    // key into the half of port id's card as it stands now and saves.
+    bool setCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
     void loadCards();
     void saveCards();
 
@@ -98,7 +101,6 @@ signals:
     void previewSourceReported(int input, int output);
 
 private:
-    void storeCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
     int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
 
     static MatrixSession *s_instance;
