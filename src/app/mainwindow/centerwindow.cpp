@@ -2,7 +2,6 @@
 
 #include "avplayercontrol.h"
 #include "cchelper.h"
-#include "csysconfigwidget.h"
 #include "fnavgationbar.h"
 #include "helpers.h"
 #include "mainwindow.h"
@@ -10,21 +9,64 @@
 #include "mcentermainwindow.h"
 #include "mpreviewlistwidget.h"
 #include "msencelistwidget.h"
-#include "medidsettingwidget.h"
-#include "minputcardsetting.h"
-#include "moutputcardsetting.h"
 #include "publicclass.h"
-#include "usermanagepage.h"
 #include "vortanhelper.h"
 #include "waitguard.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
+#include <algorithm>
 
 CenterWindow *CenterWindow::s_instance = nullptr;
+
+namespace {
+QList<CenterWindow::HostedPage> &hostedPages()
+{
+    static QList<CenterWindow::HostedPage> pages;
+    return pages;
+}
+} // namespace
+
+void CenterWindow::hostPage(const HostedPage &page)
+{
+    QList<HostedPage> &pages = hostedPages();
+    for (HostedPage &known : pages) {
+        if (known.objectName == page.objectName) {
+            known = page;
+            return;
+        }
+    }
+    pages.append(page);
+}
+
+QList<CenterWindow::HostedPage> CenterWindow::adminPages()
+{
+    HostedPage switchPage;
+    switchPage.position = 0;
+    switchPage.startupStep = 0;
+    switchPage.title = QT_TRANSLATE_NOOP("CenterWindow", "信号切换");
+    switchPage.objectName = QStringLiteral("Switch");
+    switchPage.page = [] { return MCenterMainWindow::getInstance(); };
+    switchPage.startup = [] { MCenterMainWindow::getInstance()->initConfig(false); };
+    switchPage.shown = [] { MCenterMainWindow::getInstance()->initConfig(true); };
+
+    HostedPage portPage;
+    portPage.position = 5;
+    portPage.startupStep = 5;
+    portPage.title = QT_TRANSLATE_NOOP("CenterWindow", "端口切换");
+    portPage.objectName = QStringLiteral("MatrixSwitch");
+    portPage.page = [] { return MatrixSwitchPage::getInstance(); };
+    portPage.startup = [] { MatrixSwitchPage::getInstance()->initConfig(false); };
+    portPage.shown = [] { MatrixSwitchPage::getInstance()->initConfig(true); };
+
+    QList<HostedPage> pages{switchPage, portPage};
+    pages += hostedPages();
+    return pages;
+}
 
 CenterWindow *CenterWindow::getInstance()
 {
@@ -81,13 +123,13 @@ void CenterWindow::updateRoutes(int mode, int input, int output)
 void CenterWindow::initNavigation()
 {
     if (VortanHelper::bIsAdmin) {
-        addWidget(tr("信号切换"), QStringLiteral("Switch"), MCenterMainWindow::getInstance());
-        addWidget(tr("输入设置"), QStringLiteral("InSetting"), MInputCardSetting::getInstance());
-        addWidget(tr("输出设置"), QStringLiteral("OutSetting"), MOutputCardSetting::getInstance());
-        addWidget(tr("EDID设置"), QStringLiteral("EdidConfig"), MEDIDSettingWidget::getInstance());
-        addWidget(tr("系统设置"), QStringLiteral("SysConfig"), CSysConfigWidget::getInstance());
-        addWidget(tr("端口切换"), QStringLiteral("MatrixSwitch"), MatrixSwitchPage::getInstance());
-        addWidget(tr("端口权限"), QStringLiteral("UserManage"), UserManagePage::getInstance());
+        QList<HostedPage> pages = adminPages();
+        std::stable_sort(pages.begin(), pages.end(), [](const HostedPage &a, const HostedPage &b) {
+            return a.position < b.position;
+        });
+        for (const HostedPage &page : qAsConst(pages))
+            addWidget(QCoreApplication::translate("CenterWindow", page.title), page.objectName,
+                      page.page());
     } else {
         addWidget(tr("端口切换"), QStringLiteral("MatrixSwitch"), MatrixSwitchPage::getInstance());
     }
@@ -124,13 +166,17 @@ void CenterWindow::runStartupSequence()
             queryIpCardAddress();
             if (!self)
                 return;
-            MCenterMainWindow::getInstance()->initConfig(false);
-            MEDIDSettingWidget::getInstance()->initOutputList(false);
-            MInputCardSetting::getInstance()->initConfig(false);
-            MOutputCardSetting::getInstance()->initConfig(false);
-            CSysConfigWidget::getInstance()->initConnections();
-            MatrixSwitchPage::getInstance()->initConfig(false);
-            UserManagePage::getInstance();
+            QList<HostedPage> pages = adminPages();
+            std::stable_sort(pages.begin(), pages.end(),
+                             [](const HostedPage &a, const HostedPage &b) {
+                                 return a.startupStep < b.startupStep;
+                             });
+            for (const HostedPage &page : qAsConst(pages)) {
+                if (page.startup)
+                    page.startup();
+                if (!self)
+                    return;
+            }
             AvPlayerControl::getInstance()->initPlayers();
         } else {
             MatrixSwitchPage::getInstance()->initConfig(false);
@@ -150,18 +196,16 @@ void CenterWindow::slotNavgationClicked(QString ObjectName)
         main->m_screenMenuFlag = 0;
         main->m_secondFlag = 0;
     }
-    if (ObjectName == QLatin1String("InSetting"))
-        MInputCardSetting::getInstance()->initConfig(true);
-    else if (ObjectName == QLatin1String("OutSetting"))
-        MOutputCardSetting::getInstance()->initConfig(true);
-    else if (ObjectName == QLatin1String("Switch"))
-        MCenterMainWindow::getInstance()->initConfig(true);
-    else if (ObjectName == QLatin1String("EdidConfig"))
-        MEDIDSettingWidget::getInstance()->initOutputList(true);
-    else if (ObjectName == QLatin1String("MatrixSwitch"))
+    if (!VortanHelper::bIsAdmin && ObjectName == QLatin1String("MatrixSwitch")) {
         MatrixSwitchPage::getInstance()->initConfig(true);
-    else if (ObjectName == QLatin1String("UserManage"))
-        UserManagePage::getInstance()->initConfig(true);
+    } else {
+        for (const HostedPage &page : adminPages()) {
+            if (page.objectName == ObjectName && page.shown) {
+                page.shown();
+                break;
+            }
+        }
+    }
 
     // Forces a relayout of the main window. It goes back to the size it had:
     // a window the system keeps at its size (full screen) would otherwise

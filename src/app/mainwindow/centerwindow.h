@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 // The main window's central widget: navigation bar and pages, and the
 // start-up sequence that reads the routing and the IP card addresses once the
@@ -17,6 +18,23 @@ class CenterWindow : public FCenterWindow
 {
     Q_OBJECT
 public:
+    // A page that a library above this one (settings) puts into an
+    // administrator's navigation bar. The app's own pages are the Switch page
+    // (position 0, start-up step 0) and the port-switching page (position 5,
+    // start-up step 5); the previews start after every step.
+    struct HostedPage {
+        int position = 0;    // place in the navigation bar
+        int startupStep = 0; // place in the start-up sequence
+        const char *title = nullptr; // source text, translated in this class's context
+        QString objectName;
+        std::function<QWidget *()> page;  // the page, made on first use
+        std::function<void()> startup;    // what the start-up sequence runs for it
+        std::function<void()> shown;      // what choosing it in the bar runs
+    };
+    // Adds the page, or replaces the one of the same object name; for windows
+    // made afterwards.
+    static void hostPage(const HostedPage &page);
+
     static CenterWindow *getInstance();
     static CenterWindow *existingInstance();
     ~CenterWindow() override;
@@ -64,6 +82,8 @@ protected:
 private:
     explicit CenterWindow(QWidget *parent = nullptr);
     void initNavigation();
+    // The administrator's pages, the app's own and the hosted ones.
+    static QList<HostedPage> adminPages();
 
     static CenterWindow *s_instance;
 
