@@ -45,25 +45,12 @@ void CenterWindow::hostPage(const HostedPage &page)
 
 QList<CenterWindow::HostedPage> CenterWindow::adminPages()
 {
-    HostedPage switchPage;
-    switchPage.position = 0;
-    switchPage.startupStep = 0;
-    switchPage.title = QT_TRANSLATE_NOOP("CenterWindow", "信号切换");
-    switchPage.objectName = QStringLiteral("Switch");
-    switchPage.page = [] { return MCenterMainWindow::getInstance(); };
-    switchPage.startup = [] { MCenterMainWindow::getInstance()->initConfig(false); };
-    switchPage.shown = [] { MCenterMainWindow::getInstance()->initConfig(true); };
-
-    HostedPage portPage;
-    portPage.position = 5;
-    portPage.startupStep = 5;
-    portPage.title = QT_TRANSLATE_NOOP("CenterWindow", "端口切换");
-    portPage.objectName = QStringLiteral("MatrixSwitch");
-    portPage.page = [] { return MatrixSwitchPage::getInstance(); };
-    portPage.startup = [] { MatrixSwitchPage::getInstance()->initConfig(false); };
-    portPage.shown = [] { MatrixSwitchPage::getInstance()->initConfig(true); };
-
-    QList<HostedPage> pages{switchPage, portPage};
+    QList<HostedPage> pages{
+        configuredPage<MCenterMainWindow>(0, 0, QT_TRANSLATE_NOOP("CenterWindow", "信号切换"),
+                                          QStringLiteral("Switch")),
+        configuredPage<MatrixSwitchPage>(5, 5, QT_TRANSLATE_NOOP("CenterWindow", "端口切换"),
+                                         QStringLiteral("MatrixSwitch")),
+    };
     pages += hostedPages();
     return pages;
 }

@@ -34,6 +34,20 @@ public:
     // Adds the page, or replaces the one of the same object name; for windows
     // made afterwards.
     static void hostPage(const HostedPage &page);
+    // A page made by Page::getInstance() whose start-up step is
+    // initConfig(false) and whose choosing runs initConfig(true).
+    template <class Page>
+    static HostedPage configuredPage(int position, int startupStep, const char *title,
+                                     const QString &objectName)
+    {
+        return {position,
+                startupStep,
+                title,
+                objectName,
+                [] { return Page::getInstance(); },
+                [] { Page::getInstance()->initConfig(false); },
+                [] { Page::getInstance()->initConfig(true); }};
+    }
 
     static CenterWindow *getInstance();
     static CenterWindow *existingInstance();
