@@ -1,3 +1,4 @@
+#include "cardcommands.h"
 #include "cardroutemodel.h"
 #include "devicereplyparser.h"
 #include "publicclass.h"
@@ -43,6 +44,9 @@ private slots:
     void malformedFileIsKept();
     void saveRoundTripAndAtomicWrite();
     void setCardInfoWritesAtOnce();
+    void setCardValueMergesOneKey();
+    void cardCommands_data();
+    void cardCommands();
     void routesAndBulkUpdates();
     void routesChangedAnnouncesEveryChange();
     void parser_data();
@@ -190,6 +194,55 @@ void TstCardRouteModel::setCardInfoWritesAtOnce()
     reread.load("", "");
     QCOMPARE(reread.cardInfo(9).value("in-card").toObject().value("ip").toString(),
              QString("10.0.0.9"));
+}
+
+void TstCardRouteModel::setCardValueMergesOneKey()
+{
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    CardRouteModel model;
+    model.load("a", "e");
+    QVERIFY(model.setCardInfo(1, QJsonObject{{"in-card", QJsonObject{{"card_type", 1}, {"name", "Cam"}}},
+                                             {"out-card", QJsonObject{{"card_type", 45}}}}));
+    // One page renames the input, another then stores its address: each key
+    // is merged into the card as it stands, so neither loses the other's.
+    QVERIFY(model.setCardValue(1, "in-card", "name", "Desk"));
+    QVERIFY(model.setCardValue(1, "in-card", "ip", "10.0.0.7"));
+    QCOMPARE(half(model, 1, "in-card"),
+             (QJsonObject{{"card_type", 1}, {"name", "Desk"}, {"ip", "10.0.0.7"}}));
+    QCOMPARE(half(model, 1, "out-card"), (QJsonObject{{"card_type", 45}}));
+    // A half the card lacks is made; a port without a card gets one.
+    QVERIFY(model.setCardValue(7, "out-card", "preview-Ip", "10.0.0.8"));
+    QCOMPARE(half(model, 7, "out-card").value("preview-Ip").toString(), QString("10.0.0.8"));
+    QVERIFY(!model.setCardValue(-1, "in-card", "name", "x"));
+    QVERIFY(!model.hasCard(-1));
+    // Saved at once.
+    CardRouteModel reread;
+    reread.load("a", "e");
+    QCOMPARE(half(reread, 1, "in-card").value("name").toString(), QString("Desk"));
+    QCOMPARE(half(reread, 1, "in-card").value("ip").toString(), QString("10.0.0.7"));
+}
+
+void TstCardRouteModel::cardCommands_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("address") << QByteArray("\x01\x0a\x00\x00\x07", 5) << "10.0.0.7";
+    QTest::newRow("high octets") << QByteArray("\x02\xc0\xa8\xff\xfe\x00", 6) << "192.168.255.254";
+    QTest::newRow("short") << QByteArray("\x01\x0a\x00\x00", 4) << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TstCardRouteModel::cardCommands()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, address);
+    QCOMPARE(CardCommands::addressFromReply(reply), address);
+    using CardCommands::Side;
+    QCOMPARE(CardCommands::selectSlot(Side::Input, 2), QString("USER/I/9:0863%;"));
+    QCOMPARE(CardCommands::selectSlot(Side::Output, 0), QString("USER/O/1:0861%;"));
+    QCOMPARE(CardCommands::portPrefix(Side::Input, 10), QString("USER/I/11:"));
+    QCOMPARE(CardCommands::portPrefix(Side::Output, 3), QString("USER/O/4:"));
 }
 
 void TstCardRouteModel::routesAndBulkUpdates()

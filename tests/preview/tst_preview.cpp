@@ -644,6 +644,8 @@ void TstPreview::tilesFollowTheMatrix()
         MInputTreeList *inputs = page->inputList()->treeList();
         inputs->setCurrentItem(inputs->itemOfPort(4));
         page->switchAllButton()->click();
+        // The tile may follow before the matrix took the command.
+        QTRY_VERIFY(wire(*m_sim).contains("5All."));
     } else if (change == QLatin1String("portPage")) {
         MatrixSwitchRightWidget::setChunkPauseMs(50);
         MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();

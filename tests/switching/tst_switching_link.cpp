@@ -64,6 +64,8 @@ private slots:
     void switchPagePaging_data();
     void switchPagePaging();
     void screenGestures();
+    void everyViewRecordsOnceWritten_data();
+    void everyViewRecordsOnceWritten();
     void noInputSendsNothing();
     void scenes_data();
     void scenes();
@@ -658,6 +660,87 @@ void TstSwitchingLink::screenGestures()
     page->switchAllButton()->click();
     QTRY_COMPARE(wire(*m_sim), QList<QByteArray>{"1All."});
     QTRY_COMPARE(center->routeOf(7), 0);
+}
+
+void TstSwitchingLink::everyViewRecordsOnceWritten_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("route"); // what output 5 (index 4) then shows, -1 closed
+    const struct {
+        const char *view;
+        QByteArray command;
+        int route;
+    } rows[] = {
+        {"port page switch", "3V5.", 2},   {"port page close", "Close5.", -1},
+        {"port page close all", "CloseAll.", -1}, {"screen drop", "3V5.", 2},
+        {"screen close", "Close5.", -1},   {"switch page close all", "CloseAll.", -1},
+        {"switch page to all", "3All.", 2},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, written", row.view) << row.view << true << row.command << row.route;
+        QTest::addRow("%s, link down", row.view) << row.view << false << row.command << 4;
+    }
+}
+
+void TstSwitchingLink::everyViewRecordsOnceWritten()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, linkUp);
+    QFETCH(QByteArray, command);
+    QFETCH(int, route);
+
+    QVERIFY(startSim(8));
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    QCOMPARE(center->routeOf(4), 4);
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+    MInputTreeList *inputs = page->inputList()->treeList();
+    inputs->setCurrentItem(inputs->itemOfPort(2));
+    right->inputButton(2)->click();
+    right->on_pushButtonUnchecked_clicked();
+    right->outputButton(4)->setChecked(true);
+    m_sim->clearReceived();
+    if (!linkUp)
+        CCHelper::getInstance()->disConnectToDevice();
+
+    KitBoxRecorder boxes;
+    MessageBoxRecorder linkBoxes;
+    if (view == QLatin1String("port page switch"))
+        right->on_pushButtonOk_clicked();
+    else if (view == QLatin1String("port page close"))
+        right->on_pushButtonClose_clicked();
+    else if (view == QLatin1String("port page close all"))
+        right->on_pushButtonCloseAll_clicked();
+    else if (view == QLatin1String("screen drop"))
+        dropPort(page->screens().at(4), 2);
+    else if (view == QLatin1String("screen close"))
+        page->onCloseSwicthStatus(4);
+    else if (view == QLatin1String("switch page close all"))
+        page->closeAllButton()->click();
+    else if (view == QLatin1String("switch page to all"))
+        page->switchAllButton()->click();
+
+    if (!linkUp) {
+        // Nothing left, so nothing is recorded, whichever view asked.
+        QTest::qWait(100);
+        QVERIFY(m_sim->received().isEmpty());
+        QCOMPARE(center->routeOf(4), 4);
+        QCOMPARE(page->screens().at(4)->sourceText(), cardTypeName(1, 0) + "-5");
+        return;
+    }
+    // Recorded as soon as the command was written, before any report...
+    QCOMPARE(center->routeOf(4) < 0 ? -1 : center->routeOf(4), route);
+    QCOMPARE(page->screens().at(4)->sourceText(),
+             route < 0 ? QString::fromUtf8("无") : cardTypeName(1, 0) + "-3");
+    QTRY_COMPARE(wire(*m_sim).value(0), command);
+    // ... and the device's own report corrects it.
+    m_sim->run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(7, {5}); });
+    QTRY_COMPARE(center->routeOf(4), 6);
+    QTRY_COMPARE(page->screens().at(4)->sourceText(), cardTypeName(1, 0) + "-7");
 }
 
 void TstSwitchingLink::noInputSendsNothing()

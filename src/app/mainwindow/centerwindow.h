@@ -1,50 +1,85 @@
 #pragma once
 
-#include "cardroutemodel.h"
-#include "devicereplyparser.h"
 #include "fcenterwindow.h"
+#include "matrixsession.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
-// The main window's central widget: navigation bar and pages, the card and
-// route model, the device reply parser, and the start-up sequence that reads
-// the routing and the IP card addresses once the main window is up.
+// The main window's central widget: navigation bar and pages, and the
+// start-up sequence that reads the routing and the IP card addresses once the
+// main window is up. It makes the console's MatrixSession, which owns the
+// card and route model, the reply parser and the queries; the accessors below
+// forward to it.
 class CenterWindow : public FCenterWindow
 {
     Q_OBJECT
 public:
+    // A page that a library above this one (settings) puts into an
+    // administrator's navigation bar. The app's own pages are the Switch page
+    // (position 0, start-up step 0) and the port-switching page (position 5,
+    // start-up step 5); the previews start after every step.
+    struct HostedPage {
+        int position = 0;    // place in the navigation bar
+        int startupStep = 0; // place in the start-up sequence
+        const char *title = nullptr; // source text, translated in this class's context
+        QString objectName;
+        std::function<QWidget *()> page;  // the page, made on first use
+        std::function<void()> startup;    // what the start-up sequence runs for it
+        std::function<void()> shown;      // what choosing it in the bar runs
+    };
+    // Adds the page, or replaces the one of the same object name; for windows
+    // made afterwards.
+    static void hostPage(const HostedPage &page);
+    // A page made by Page::getInstance() whose start-up step is
+    // initConfig(false) and whose choosing runs initConfig(true).
+    template <class Page>
+    static HostedPage configuredPage(int position, int startupStep, const char *title,
+                                     const QString &objectName)
+    {
+        return {position,
+                startupStep,
+                title,
+                objectName,
+                [] { return Page::getInstance(); },
+                [] { Page::getInstance()->initConfig(false); },
+                [] { Page::getInstance()->initConfig(true); }};
+    }
+
     static CenterWindow *getInstance();
     static CenterWindow *existingInstance();
     ~CenterWindow() override;
 
-    // Card map and route map (see CardRouteModel).
-    QJsonObject cardInfo(int id) const { return m_model.cardInfo(id); }
-    void setCardInfo(int id, const QJsonObject &card) { m_model.setCardInfo(id, card); }
-    bool hasCard(int id) const { return m_model.hasCard(id); }
-    int cardCount() const { return m_model.cardCount(); }
-    int routeOf(int output) const { return m_model.routeOf(output); }
-    void setRoute(int output, int input) { m_model.setRoute(output, input); }
-    QList<int> outputsOfInput(int input) const { return m_model.outputsOfInput(input); }
+    MatrixSession *session() const { return m_session; }
+
+    // Card map and route map (see CardRouteModel), kept by the session.
+    QJsonObject cardInfo(int id) const { return m_session->cardInfo(id); }
+    void setCardInfo(int id, const QJsonObject &card) { m_session->setCardInfo(id, card); }
+    // Sets one key of one card half (see CardRouteModel::setCardValue).
+    bool setCardValue(int id, const QString &half, const QString &key, const QJsonValue &value)
+    {
+        return m_session->setCardValue(id, half, key, value);
+    }
+    bool hasCard(int id) const { return m_session->model().hasCard(id); }
+    int cardCount() const { return m_session->model().cardCount(); }
+    int routeOf(int output) const { return m_session->model().routeOf(output); }
+    void setRoute(int output, int input) { m_session->model().setRoute(output, input); }
+    QList<int> outputsOfInput(int input) const { return m_session->model().outputsOfInput(input); }
     int previewCardCount() const;
     void updateRoutes(int mode, int input, int output);
-    void loadCardConfig();
-    void saveCardConfig();
-    CardRouteModel &model() { return m_model; }
+    void loadCardConfig() { m_session->loadCards(); }
+    void saveCardConfig() { m_session->saveCards(); }
+    CardRouteModel &model() { return m_session->model(); }
 
-    // Sends the routing-status query without waiting for its reply, then
-    // waits Device_Type x 40 ms with events processed (the replies fill the
-    // route map meanwhile). A query asked for while one waits is not sent
-    // then: one more read follows the running one instead.
-    void queryIOStatus();
-    // Asks for a status read from the event loop: requests that come before
-    // it starts, or while a read runs, are served by one read more at most.
-    void requestIOStatus();
+    // The session's queries (see MatrixSession).
+    void queryIOStatus() { m_session->queryIOStatus(); }
+    void requestIOStatus() { m_session->requestIOStatus(); }
     // Status queries sent since the window was made.
-    int statusQueryCount() const { return m_statusQueries; }
-    void queryIpCardAddress();
+    int statusQueryCount() const { return m_session->statusQueryCount(); }
+    void queryIpCardAddress() { m_session->queryIpCardAddress(); }
 
     // Runs the start-up sequence (also what the start-up timer runs).
     void runStartupSequence();
@@ -61,18 +96,12 @@ protected:
 private:
     explicit CenterWindow(QWidget *parent = nullptr);
     void initNavigation();
-    void refreshScreens();
-    // Sets one key of a port's "in-card" or "out-card" half and stores it.
-    void storeCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
+    // The administrator's pages, the app's own and the hosted ones.
+    static QList<HostedPage> adminPages();
 
     static CenterWindow *s_instance;
 
     int m_startupTimerId = 0;
-    CardRouteModel m_model;
-    DeviceReplyParser m_parser;
-    bool m_queryingStatus = false;
-    bool m_statusRequeued = false;
-    bool m_statusScheduled = false;
-    int m_statusQueries = 0;
+    MatrixSession *m_session = nullptr;
     bool m_startupDone = false;
 };

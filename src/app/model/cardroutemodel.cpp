@@ -62,6 +62,18 @@ bool CardRouteModel::setCardInfo(int id, const QJsonObject &card)
     return save();
 }
 
+bool CardRouteModel::setCardValue(int id, const QString &half, const QString &key,
+                                  const QJsonValue &value)
+{
+    if (id < 0)
+        return false;
+    QJsonObject card = m_cards.value(id);
+    QJsonObject part = card.value(half).toObject();
+    part.insert(key, value);
+    card.insert(half, part);
+    return setCardInfo(id, card);
+}
+
 void CardRouteModel::setRoute(int output, int input)
 {
     if (output < 0)

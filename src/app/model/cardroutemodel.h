@@ -30,6 +30,13 @@ public:
     bool setCardInfo(int id, const QJsonObject &card);
     bool hasCard(int id) const { return m_cards.contains(id); }
     int cardCount() const { return m_cards.size(); }
+    // The card writer for one setting: sets key to value in one half
+    // ("in-card" or "out-card") of port id's card as this model holds it at
+    // the call (never a copy the caller read earlier, which another page may
+    // have changed since), keeps every other key of both halves, and writes
+    // the card file as setCardInfo does. Returns false for id < 0 (nothing
+    // stored) or when the file could not be written (the value is kept).
+    bool setCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
     QList<int> cardIds() const { return m_cards.keys(); }
 
     int routeOf(int output) const { return m_routes.value(output, -1); }

@@ -1,10 +1,10 @@
 #include "mcentermainwindow.h"
 
 #include "cardroutemodel.h"
-#include "cchelper.h"
 #include "centerwindow.h"
 #include "fpolygonbutton.h"
 #include "mainwindow.h"
+#include "matrixsession.h"
 #include "minputlistwidget.h"
 #include "mpreviewlistwidget.h"
 #include "msencelistwidget.h"
@@ -43,6 +43,8 @@ MCenterMainWindow::MCenterMainWindow(QWidget *parent) : QWidget(parent)
     initUi();
     initLayout();
     initConnections();
+    if (MatrixSession *session = MatrixSession::instance())
+        setSession(session);
 }
 
 MCenterMainWindow::~MCenterMainWindow()
@@ -248,21 +250,29 @@ void MCenterMainWindow::setRouteModel(CardRouteModel *model)
     m_previewList->setRouteModel(model);
 }
 
+void MCenterMainWindow::setSession(MatrixSession *session)
+{
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    setRouteModel(session ? &session->model() : nullptr);
+    if (!session)
+        return;
+    connect(session, &MatrixSession::cardChanged, this, [this] {
+        refreshScreens(-1);
+        m_previewList->syncWithRoutes();
+    });
+    connect(session, &MatrixSession::previewSourceReported, m_previewList,
+            &MPreviewListWidget::setPreviewSource);
+}
+
 void MCenterMainWindow::switchTo(int input, int output)
 {
     // Without a chosen input, or on a screen that shows no output, nothing is
-    // sent; a route is recorded only for a command that was written.
-    if (input < 0 || output < 0)
+    // sent. The screens follow the route the session records.
+    if (input < 0 || output < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchIO"))
-                            .arg(input + 1)
-                            .arg(output + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
-        return;
-    if (CenterWindow *center = CenterWindow::existingInstance())
-        center->setRoute(output, input);
-    refreshScreens(-1);
+    m_session->switchIO(input, {output});
 }
 
 void MCenterMainWindow::onSwicthStatusChanged(int input)
@@ -283,37 +293,23 @@ void MCenterMainWindow::onScreenClicked()
 
 void MCenterMainWindow::onCloseSwicthStatus(int output)
 {
-    if (output < 0)
+    if (output < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("CloseOut"))
-                            .arg(output + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
-        return;
-    if (CenterWindow *center = CenterWindow::existingInstance())
-        center->setRoute(output, -1);
-    refreshScreens(-1);
+    m_session->closeOutputs({output});
 }
 
 void MCenterMainWindow::onSwitchAll()
 {
     const int input = m_inputList->currentIndex();
-    if (input < 0)
+    if (input < 0 || !m_session)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
-                            .arg(input + 1);
-    // The screens and the preview tiles follow the matrix's "To All" report,
-    // which updates the route map.
-    CCHelper::getInstance()->sendData(cmd, false, false);
+    m_session->switchAll(input);
 }
 
 void MCenterMainWindow::onCloseAll()
 {
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    CCHelper::getInstance()->sendData(cmd, false, false);
-    refreshScreens(-1);
+    if (m_session)
+        m_session->closeAll();
 }
 
 void MCenterMainWindow::onPageDown()

@@ -16,6 +16,7 @@ class fpolygonButton;
 // clicks on the screens switch and close outputs. Process-wide singleton,
 // created on first use.
 class CardRouteModel;
+class MatrixSession;
 
 class MCenterMainWindow : public QWidget
 {
@@ -38,6 +39,9 @@ public:
     // Makes the screens and the preview tiles follow the route model: every
     // change of the route map refreshes them, whatever made it.
     void setRouteModel(CardRouteModel *model);
+    // Follows the session: its route model as above, renamed cards on the
+    // screens and tiles, and the preview sources a scene recall reports.
+    void setSession(MatrixSession *session);
 
     int currentPage() const { return m_currentPage; }
     int pageCount() const;
@@ -78,12 +82,13 @@ private:
     void initUi();
     void initLayout();
     void initConnections();
-    // Sends "SwitchIO" and records the route once the command was written.
+    // Switches input to one output through the session.
     void switchTo(int input, int output);
     void toggle(QWidget *panel);
 
     static MCenterMainWindow *s_instance;
     QPointer<CardRouteModel> m_routeModel;
+    QPointer<MatrixSession> m_session;
     int m_initCount = 0;
     bool m_lastInitFlag = false;
 

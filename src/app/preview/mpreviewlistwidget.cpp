@@ -2,8 +2,8 @@
 
 #include "avplayercontrol.h"
 #include "cardroutemodel.h"
-#include "cchelper.h"
 #include "centerwindow.h"
+#include "matrixsession.h"
 #include "previewcontrolwidget.h"
 #include "publicclass.h"
 #include "styledpanel.h"
@@ -113,17 +113,13 @@ void MPreviewListWidget::onSwicthPreview(int inCardIndex)
         return;
     if (inCardIndex < 0 || inCardIndex > 255)
         return;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchIO"))
-                            .arg(inCardIndex + 1)
-                            .arg(tile->port() + 1);
-    // Only a command that was written changes what the tile shows. With the
-    // route model the route is recorded there (as the screens do) and the
-    // tile follows it; the matrix's switch report confirms it later.
-    if (!CCHelper::getInstance()->sendData(cmd, false))
+    // One switching path for every view: the session records the route once
+    // the command was written (the matrix's switch report confirms it later)
+    // and the tile follows the route map; a command that never left changes
+    // nothing.
+    MatrixSession *session = MatrixSession::instance();
+    if (!session || session->switchIO(inCardIndex, {tile->port()}) != 1)
         return;
-    if (m_model)
-        m_model->setRoute(tile->port(), inCardIndex);
     tile->setSource(inCardIndex, inputLabelText(inCardIndex));
 }
 

@@ -1,6 +1,5 @@
 #include "matrixswitchrightwidget.h"
 
-#include "cchelper.h"
 #include "centerwindow.h"
 #include "cusermanage.h"
 #include "helpers.h"
@@ -22,18 +21,19 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-int g_chunkPauseMs = 2000;
-}
-
 int MatrixSwitchRightWidget::chunkPauseMs()
 {
-    return g_chunkPauseMs;
+    return MatrixSession::chunkPauseMs();
 }
 
 void MatrixSwitchRightWidget::setChunkPauseMs(int ms)
 {
-    g_chunkPauseMs = ms;
+    MatrixSession::setChunkPauseMs(ms);
+}
+
+MatrixSession *MatrixSwitchRightWidget::session()
+{
+    return CenterWindow::getInstance()->session();
 }
 
 MatrixSwitchRightWidget::MatrixSwitchRightWidget(QWidget *parent) : QWidget(parent)
@@ -270,40 +270,6 @@ void MatrixSwitchRightWidget::on_pushButtonCheckedAll_clicked()
     }
 }
 
-bool MatrixSwitchRightWidget::sendInChunks(const QString &key, int input, const QList<int> &outputs)
-{
-    CenterWindow *center = CenterWindow::getInstance();
-    const QString pattern =
-        VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), key);
-    const bool closing = key == QLatin1String("CloseOut");
-    for (const QList<int> &chunk : PortRights::chunks(outputs, MaxOutputsPerCommand)) {
-        QStringList numbers;
-        QList<int> previous;
-        for (int o : chunk) {
-            numbers.append(QString::number(o + 1));
-            previous.append(center->routeOf(o));
-            center->setRoute(o, closing ? -1 : input);
-            if (closing)
-                m_outputGroup->button(o)->setChecked(false);
-        }
-        const QString cmd =
-            closing ? QString(pattern).arg(numbers.join(QLatin1Char(',')))
-                    : QString(pattern).arg(input + 1).arg(numbers.join(QLatin1Char(',')));
-        if (!CCHelper::getInstance()->sendData(cmd, false, false)) {
-            // The command never left: the routes of this chunk go back to
-            // what they were, and the rest is not attempted.
-            for (int k = 0; k < chunk.size(); ++k) {
-                center->setRoute(chunk.at(k), previous.at(k));
-                if (closing)
-                    m_outputGroup->button(chunk.at(k))->setChecked(true);
-            }
-            return false;
-        }
-        VortanHelper::sleepMs(g_chunkPauseMs);
-    }
-    return true;
-}
-
 void MatrixSwitchRightWidget::on_pushButtonOk_clicked()
 {
     const int input = m_inputGroup->checkedId();
@@ -319,7 +285,8 @@ void MatrixSwitchRightWidget::on_pushButtonOk_clicked()
     bool ok;
     {
         WaitGuard guard(true);
-        ok = sendInChunks(QStringLiteral("SwitchIO"), input, outputs);
+        ok = session()->switchIO(input, outputs, MatrixSession::Pacing::AfterEachChunk) ==
+             outputs.size();
     }
     if (!ok)
         VortanHelper::showError(tr("切换失败！"));
@@ -335,7 +302,12 @@ void MatrixSwitchRightWidget::on_pushButtonClose_clicked()
     bool ok;
     {
         WaitGuard guard(true);
-        ok = sendInChunks(QStringLiteral("CloseOut"), -1, outputs);
+        const int closed =
+            session()->closeOutputs(outputs, MatrixSession::Pacing::AfterEachChunk);
+        // The outputs whose command was written are closed now.
+        for (int k = 0; k < closed; ++k)
+            m_outputGroup->button(outputs.at(k))->setChecked(false);
+        ok = closed == outputs.size();
         if (ok)
             showOutputsOf(m_inputGroup->checkedId());
     }
@@ -345,14 +317,7 @@ void MatrixSwitchRightWidget::on_pushButtonClose_clicked()
 
 void MatrixSwitchRightWidget::on_pushButtonCloseAll_clicked()
 {
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    const bool sent = CCHelper::getInstance()->sendData(cmd, false, false);
-    CenterWindow *center = CenterWindow::getInstance();
-    for (QAbstractButton *button : m_outputGroup->buttons()) {
+    session()->closeAll();
+    for (QAbstractButton *button : m_outputGroup->buttons())
         button->setChecked(false);
-        const int id = m_outputGroup->id(button);
-        if (sent && id < VortanHelper::Device_Type)
-            center->setRoute(id, -1);
-    }
 }

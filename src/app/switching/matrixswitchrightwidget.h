@@ -1,5 +1,6 @@
 #pragma once
 
+#include "matrixsession.h"
 #include "user_info.h"
 
 #include <QList>
@@ -21,7 +22,7 @@ class MatrixSwitchRightWidget : public QWidget
     Q_OBJECT
 public:
     static constexpr int PortCount = 160;
-    static constexpr int MaxOutputsPerCommand = 32;
+    static constexpr int MaxOutputsPerCommand = MatrixSession::MaxOutputsPerCommand;
 
     explicit MatrixSwitchRightWidget(QWidget *parent = nullptr);
 
@@ -35,7 +36,8 @@ public:
     // Enabled, checked output ids in ascending order.
     QList<int> selectedOutputs() const;
 
-    // Pause after every "SwitchIO" / "CloseOut" command of one action.
+    // Pause after every "SwitchIO" / "CloseOut" command of one action (the
+    // session's chunk pause).
     static int chunkPauseMs();
     static void setChunkPauseMs(int ms);
 
@@ -57,10 +59,8 @@ private:
     void createPortButtons();
     void initConfig();
     void showOutputsOf(int input);
-    // Sends one command per chunk; routes of a chunk are set before its
-    // command leaves and restored when it cannot be written. Returns false
-    // after the first failed chunk (the rest is not sent).
-    bool sendInChunks(const QString &key, int input, const QList<int> &outputs);
+    // The session actions go through (the console's, made with it if need be).
+    static MatrixSession *session();
 
     QGroupBox *m_groupBox = nullptr;
     QWidget *m_widgetInput = nullptr;

@@ -1,0 +1,259 @@
+#include "matrixsession.h"
+
+#include "cardcommands.h"
+#include "cchelper.h"
+#include "helpers.h"
+#include "publicclass.h"
+#include "vortanhelper.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+MatrixSession *MatrixSession::s_instance = nullptr;
+
+MatrixSession::MatrixSession(QObject *parent)
+    : QObject(parent)
+    , m_parser(m_model, DeviceReplyParser::Hooks{
+                            // Views follow routesChanged(): nothing to refresh by hand.
+                            nullptr,
+                            [this] { requestIOStatus(); },
+                            [this] { return m_recallPending && m_recallPending(); },
+                            [this](int input, int output) {
+                                emit previewSourceReported(input, output);
+                            },
+                        })
+{
+    s_instance = this;
+    connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
+    CCHelper *link = CCHelper::getInstance();
+    connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
+    // The link came back (an automatic reconnection, or a new connection):
+    // whatever changed meanwhile went unreported, so the routing is read anew.
+    connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
+}
+
+MatrixSession::~MatrixSession()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+MatrixSession *MatrixSession::instance()
+{
+    return s_instance;
+}
+
+void MatrixSession::setCardInfo(int id, const QJsonObject &card)
+{
+    if (id < 0)
+        return;
+    m_model.setCardInfo(id, card);
+    emit cardChanged(id);
+}
+
+bool MatrixSession::setCardValue(int id, const QString &half, const QString &key,
+                                 const QJsonValue &value)
+{
+    if (id < 0)
+        return false;
+    const bool saved = m_model.setCardValue(id, half, key, value);
+    emit cardChanged(id);
+    return saved;
+}
+
+void MatrixSession::loadCards()
+{
+    m_model.load(VortanHelper::strInCardTypeList, VortanHelper::strOutCardTypeList);
+}
+
+void MatrixSession::saveCards()
+{
+    m_model.save();
+}
+
+void MatrixSession::handleLine(const QString &line)
+{
+    m_parser.handle(line);
+}
+
+void MatrixSession::queryIOStatus()
+{
+    // One status read at a time. A request that comes while one runs (a
+    // recall or "Open." reported inside its wait) may have changed the
+    // routing after the query went out: one more read follows, however many
+    // requests came.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
+        return;
+    }
+    QPointer<MatrixSession> self(this);
+    m_queryingStatus = true;
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
+    do {
+        m_statusRequeued = false;
+        ++m_statusQueries;
+        CCHelper::getInstance()->sendData(cmd, false);
+        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
+        if (!self)
+            return;
+    } while (m_statusRequeued);
+    m_queryingStatus = false;
+}
+
+void MatrixSession::requestIOStatus()
+{
+    // Runs from the event loop, not from inside the signal: every request
+    // that arrives before then (a burst of report lines read in one go)
+    // becomes the same single read.
+    if (m_queryingStatus) {
+        m_statusRequeued = true;
+        return;
+    }
+    if (m_statusScheduled)
+        return;
+    m_statusScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_statusScheduled = false;
+        queryIOStatus();
+    });
+}
+
+void MatrixSession::queryIpCardAddress()
+{
+    using CardCommands::Side;
+    QPointer<MatrixSession> self(this);
+    const QString addrTemplate = VortanHelper::getCMD(
+        PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
+    auto select = [](Side side, int slot) {
+        QString reply;
+        CCHelper::getInstance()->sendData(CardCommands::selectSlot(side, slot), reply, true);
+    };
+    // One read of slot's address (kind 1 input, 2 output): empty when the
+    // query was not written or the reply came short (the stored one stays).
+    auto readAddress = [&addrTemplate](int kind, int slot) {
+        QString text;
+        QByteArray bytes;
+        if (!CCHelper::getInstance()->sendData(QString(addrTemplate).arg(kind).arg(slot + 1), text,
+                                               bytes, true, false))
+            return QString();
+        return CardCommands::addressFromReply(bytes);
+    };
+
+    // IP input cards: two reads, for ports 0 and 1, then for ports 2 and 3.
+    const QString inLetters = VortanHelper::strInCardTypeList;
+    for (int s = 0; s < inLetters.size(); ++s) {
+        if (inLetters.at(s) != QLatin1Char('f'))
+            continue;
+        select(Side::Input, s);
+        if (!self)
+            return;
+        for (int k = 0; k <= 2; k += 2) {
+            const QString address = readAddress(1, s);
+            if (!self)
+                return;
+            if (address.isEmpty())
+                continue;
+            for (int id : {s * 4 + k, s * 4 + k + 1})
+                setCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), address);
+        }
+    }
+
+    // Preview output cards: one read, kept on the card's first port.
+    const QString outLetters = VortanHelper::strOutCardTypeList;
+    for (int s = 0; s < outLetters.size(); ++s) {
+        if (outLetters.at(s) != QLatin1Char('e'))
+            continue;
+        select(Side::Output, s);
+        if (!self)
+            return;
+        const QString address = readAddress(2, s);
+        if (!self)
+            return;
+        if (!address.isEmpty())
+            setCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
+    }
+}
+
+namespace {
+int g_chunkPauseMs = 2000;
+}
+
+int MatrixSession::chunkPauseMs()
+{
+    return g_chunkPauseMs;
+}
+
+void MatrixSession::setChunkPauseMs(int ms)
+{
+    g_chunkPauseMs = ms;
+}
+
+int MatrixSession::switchIO(int input, const QList<int> &outputs, Pacing pacing)
+{
+    if (input < 0)
+        return 0;
+    return sendChunked(QStringLiteral("SwitchIO"), input, outputs, pacing);
+}
+
+int MatrixSession::closeOutputs(const QList<int> &outputs, Pacing pacing)
+{
+    return sendChunked(QStringLiteral("CloseOut"), -1, outputs, pacing);
+}
+
+int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &outputs,
+                               Pacing pacing)
+{
+    QPointer<MatrixSession> self(this);
+    const QString pattern =
+        VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), key);
+    const bool closing = key == QLatin1String("CloseOut");
+    int written = 0;
+    for (int first = 0; first < outputs.size(); first += MaxOutputsPerCommand) {
+        const QList<int> chunk = outputs.mid(first, MaxOutputsPerCommand);
+        QStringList numbers;
+        for (int o : chunk)
+            numbers.append(QString::number(o + 1));
+        const QString list = numbers.join(QLatin1Char(','));
+        const QString cmd = closing ? QString(pattern).arg(list)
+                                    : QString(pattern).arg(input + 1).arg(list);
+        // A command that never left records nothing, and the rest is not sent.
+        if (!CCHelper::getInstance()->sendData(cmd, false, false) || !self)
+            return written;
+        for (int o : chunk)
+            m_model.setRoute(o, closing ? -1 : input);
+        written += chunk.size();
+        if (pacing == Pacing::AfterEachChunk) {
+            VortanHelper::sleepMs(g_chunkPauseMs);
+            if (!self)
+                return written;
+        }
+    }
+    return written;
+}
+
+bool MatrixSession::closeAll()
+{
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
+    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+        return false;
+    for (int o = 0; o < VortanHelper::Device_Type; ++o)
+        m_model.setRoute(o, -1);
+    return true;
+}
+
+bool MatrixSession::switchAll(int input)
+{
+    if (input < 0)
+        return false;
+    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                             QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
+                            .arg(input + 1);
+    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+        return false;
+    for (int o = 0; o < VortanHelper::Device_Type; ++o)
+        m_model.setRoute(o, input);
+    return true;
+}

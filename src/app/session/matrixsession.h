@@ -1,0 +1,115 @@
+#pragma once
+
+#include "cardroutemodel.h"
+#include "devicereplyparser.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// The console's session with the matrix, free of widgets: it owns the card
+// and route model, reads every line the matrix sends (DeviceReplyParser),
+// runs the start-up queries (the routing status and the IP card addresses)
+// and is the one way routes are switched. Views do not refresh themselves
+// after a change: they follow routesChanged() and cardChanged(), whoever
+// made the change (this console, the device's reports, another page).
+//
+// The central window makes one session and forwards its card and route
+// accessors to it; instance() reaches the session of the running console.
+class MatrixSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MatrixSession(QObject *parent = nullptr);
+    ~MatrixSession() override;
+
+    // The session of the running console, or null before the central window
+    // made it and after it went.
+    static MatrixSession *instance();
+
+    CardRouteModel &model() { return m_model; }
+    const CardRouteModel &model() const { return m_model; }
+
+    // Card map (see CardRouteModel); setCardInfo and setCardValue announce
+    // the port through cardChanged().
+    QJsonObject cardInfo(int id) const { return m_model.cardInfo(id); }
+    void setCardInfo(int id, const QJsonObject &card);
+    // The card writer for one setting (CardRouteModel::setCardValue): merges
+    // key into the half of port id's card as it stands now and saves.
+    bool setCardValue(int id, const QString &half, const QString &key, const QJsonValue &value);
+    void loadCards();
+    void saveCards();
+
+    // --- Switching -------------------------------------------------------
+    // One rule for every view: a route is recorded once its command was
+    // written to the link (the device's reports then correct it), and a
+    // command that could not be written records nothing.
+    enum class Pacing {
+        None,          // commands follow each other at once
+        AfterEachChunk // chunkPauseMs() of event processing after every command, the last included
+    };
+    static constexpr int MaxOutputsPerCommand = 32;
+    // Pause that follows each command of a paced action (2000 ms).
+    static int chunkPauseMs();
+    static void setChunkPauseMs(int ms);
+
+    // Routes input (0-based) to the outputs (0-based) with "SwitchIO",
+    // at most MaxOutputsPerCommand outputs a command, in list order. Stops at
+    // the first command that was not written. Returns how many outputs, from
+    // the front of the list, had their command written (all of them: done).
+    int switchIO(int input, const QList<int> &outputs, Pacing pacing = Pacing::None);
+    // Closes the outputs with "CloseOut", chunked and paced as switchIO.
+    int closeOutputs(const QList<int> &outputs, Pacing pacing = Pacing::None);
+    // Sends "CloseAll"; once written, every output of the model (0 to
+    // Device_Type - 1) is closed.
+    bool closeAll();
+    // Sends "SwitchAll" for input (0-based); once written, every output of
+    // the model shows input.
+    bool switchAll(int input);
+
+    // --- Start-up queries --------------------------------------------------
+    // Sends the routing-status query without waiting for its reply, then
+    // waits Device_Type x 40 ms with events processed (the replies fill the
+    // route map meanwhile). A query asked for while one waits is not sent
+    // then: one more read follows the running one instead.
+    void queryIOStatus();
+    // Asks for a status read from the event loop: requests that come before
+    // it starts, or while a read runs, are served by one read more at most.
+    // The link coming back (clientConnected) asks for one.
+    void requestIOStatus();
+    int statusQueryCount() const { return m_statusQueries; }
+    // Reads the addresses of the IP input cards ("f") and of the preview
+    // output cards ("e") into the card map.
+    void queryIpCardAddress();
+
+    // Reads one line from the matrix (what the link's clientReceived brings).
+    void handleLine(const QString &line);
+
+    // Tells the parser whether the scene panel is recalling a scene.
+    void setRecallPendingHook(std::function<bool()> hook) { m_recallPending = std::move(hook); }
+
+signals:
+    // The route map changed (one route, a bulk update, a clear).
+    void routesChanged();
+    // The stored card of port id changed.
+    void cardChanged(int id);
+    // During a scene recall the matrix reported input -> output (1-based) on
+    // a preview output.
+    void previewSourceReported(int input, int output);
+
+private:
+    int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
+
+    static MatrixSession *s_instance;
+
+    CardRouteModel m_model;
+    DeviceReplyParser m_parser;
+    std::function<bool()> m_recallPending;
+    bool m_queryingStatus = false;
+    bool m_statusRequeued = false;
+    bool m_statusScheduled = false;
+    int m_statusQueries = 0;
+};
