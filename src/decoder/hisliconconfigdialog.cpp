@@ -1,6 +1,7 @@
 #include "hisliconconfigdialog.h"
 
 #include "LoginRequestProto.pb.h"
+#include "cardcommands.h"
 #include "cchelper.h"
 #include "centerwindow.h"
 #include "decoderconfigwidget.h"
@@ -387,13 +388,8 @@ void HisliconConfigDialog::storeCardAddress(int portIndex, const QString &ip)
 {
     // The two ports of a pair (0 and 1, or 2 and 3 of a card) share one box.
     CenterWindow *center = CenterWindow::getInstance();
-    for (int id : {portIndex & ~1, portIndex | 1}) {
-        QJsonObject card = center->cardInfo(id);
-        QJsonObject inCard = card.value(QStringLiteral("in-card")).toObject();
-        inCard.insert(QStringLiteral("ip"), ip);
-        card.insert(QStringLiteral("in-card"), inCard);
-        center->setCardInfo(id, card);
-    }
+    for (int id : {portIndex & ~1, portIndex | 1})
+        center->setCardValue(id, QStringLiteral("in-card"), QStringLiteral("ip"), ip);
 }
 
 void HisliconConfigDialog::onClickUpdateIp()
@@ -409,8 +405,8 @@ void HisliconConfigDialog::onClickUpdateIp()
     const int slot = m_cardIndex / 4;
     CCHelper *link = CCHelper::getInstance();
     QString selected;
-    if (!link->sendData(QStringLiteral("USER/I/%1:086%2%;").arg(slot * 4 + 1).arg(slot + 1),
-                        selected, true))
+    if (!link->sendData(CardCommands::selectSlot(CardCommands::Side::Input, slot), selected,
+                        true))
         return;
     const int pair = (m_cardIndex % 4) / 2;
     for (int k = 0; k <= pair; ++k) {
@@ -418,15 +414,10 @@ void HisliconConfigDialog::onClickUpdateIp()
         QByteArray bytes;
         if (!link->sendData(command.arg(1).arg(slot + 1), text, bytes, true, false))
             return;
-        // The address octets follow a one-byte kind; a shorter reply carries
-        // no address and changes nothing.
-        if (bytes.size() < 5)
+        // A reply too short to hold an address changes nothing.
+        const QString address = CardCommands::addressFromReply(bytes);
+        if (address.isEmpty())
             continue;
-        const QString address = QStringLiteral("%1.%2.%3.%4")
-                                    .arg(quint8(bytes.at(1)))
-                                    .arg(quint8(bytes.at(2)))
-                                    .arg(quint8(bytes.at(3)))
-                                    .arg(quint8(bytes.at(4)));
         storeCardAddress(slot * 4 + 2 * k, address);
         if (k == pair)
             m_ipEdit->setText(address);
@@ -451,7 +442,7 @@ void HisliconConfigDialog::onChangeIp()
 
     WaitGuard wait;
     // The card takes its address as four raw octets, each one character.
-    QString command = QStringLiteral("USER/I/%1:").arg(m_cardIndex + 1);
+    QString command = CardCommands::portPrefix(CardCommands::Side::Input, m_cardIndex);
     for (const QString &part : address.split(QLatin1Char('.')))
         command.append(QChar(part.toInt()));
     command.append(QStringLiteral("%;"));

@@ -83,12 +83,7 @@ void CardPanelEngine::storeValue(int port, const QString &key, const QJsonValue 
 {
     if (isSelected(port))
         m_cardInfo.insert(key, value);
-    CenterWindow *center = CenterWindow::getInstance();
-    QJsonObject card = center->cardInfo(port);
-    QJsonObject half = card.value(halfKey(m_side)).toObject();
-    half.insert(key, value);
-    card.insert(halfKey(m_side), half);
-    center->setCardInfo(port, card);
+    CenterWindow::getInstance()->setCardValue(port, halfKey(m_side), key, value);
 }
 
 void CardPanelEngine::keepConnection(const QMetaObject::Connection &connection)

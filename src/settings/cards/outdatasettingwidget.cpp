@@ -1,6 +1,7 @@
 #include "outdatasettingwidget.h"
 #include "ui_outdatasettingwidget.h"
 
+#include "cardcommands.h"
 #include "cardlistgroup.h"
 #include "cchelper.h"
 #include "helpers.h"
@@ -340,7 +341,7 @@ void OutDataSettingWidget::onChangedIpClick()
     WaitGuard guard(true);
     // Each address part goes out as one raw byte: the command is written as
     // Latin-1, where every character below 256 is exactly that byte.
-    QString cmd = QStringLiteral("USER/O/%1:").arg(m_engine.cardIndex() + 1);
+    QString cmd = CardCommands::portPrefix(CardCommands::Side::Output, m_engine.cardIndex());
     for (const QString &part : parts)
         cmd += QChar(part.toInt());
     cmd += QStringLiteral("%;");
