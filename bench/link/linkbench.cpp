@@ -29,9 +29,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -270,7 +270,8 @@ int main(int argc, char *argv[])
         link->connectToDevice(0, QStringLiteral("127.0.0.1"), wire.port(), QString());
         auto measureOne = [&](int i) {
             const auto t0 = SteadyClock::now();
-            failures += !link->sendData(QStringLiteral("%1V%2.").arg(i % 8 + 1).arg(i % 8 + 1), false);
+            failures +=
+                !link->sendData(QStringLiteral("%1V%2.").arg(i % 8 + 1).arg(i % 8 + 1), false);
             SteadyClock::time_point arrived;
             if (!wire.nextArrival(&arrived)) {
                 ++failures;

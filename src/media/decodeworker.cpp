@@ -506,8 +506,8 @@ QImage DecodeWorker::reusableImage(Session &s, const QSize &size)
     auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size.height()));
     if (!buffer)
         return QImage();
-    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_RGB32,
-                 freeImageBuffer, buffer);
+    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_RGB32, freeImageBuffer,
+                 buffer);
     if (freeSlot)
         *freeSlot = image;
     return image;

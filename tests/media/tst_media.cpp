@@ -348,10 +348,9 @@ void TestMedia::heldFramesKeepTheirPictures()
     // beyond the next frame: later frames must never be converted into a
     // picture someone still holds, while the pictures let go of are reused.
     const QString path = makeClip(
-        "red-blue.mp4",
-        {"-f", "lavfi", "-i", "color=c=red:s=96x64:r=25:d=0.4", "-f", "lavfi", "-i",
-         "color=c=blue:s=96x64:r=25:d=0.4", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0",
-         "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        "red-blue.mp4", {"-f", "lavfi", "-i", "color=c=red:s=96x64:r=25:d=0.4", "-f", "lavfi", "-i",
+                         "color=c=blue:s=96x64:r=25:d=0.4", "-filter_complex",
+                         "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
     QVERIFY(!path.isEmpty());
 
     Player player;
