@@ -14,7 +14,11 @@ Runs, each on its own freshly started source:
   2. 1080p25 camera-like stream (moving picture, one slice per frame),
      offscreen, against ffmpeg;
   3. the camera-like stream with the player on an X server (Xvfb), against
-     ffmpeg (--no-x skips it);
+     ffmpeg, then against gst-launch-1.0 showing the same stream on the same
+     X server: FFmpeg's H.264 decoder (avdec_h264), scaled to the player's
+     tile size and shown by ximagesink, frames shown as decoded (sync off),
+     frames counted by fpsdisplaysink (--no-x skips it; needs
+     gstreamer1.0-libav and gstreamer1.0-x: scripts/setup --bench);
   4. N x 720p25 camera-like streams, one path per player, against N ffmpeg
      processes at once (--multi 0 skips it).
 First frames are compared like for like: ffmpeg with the player's own probe
@@ -23,19 +27,23 @@ to its first decoded frame, beside the player's time from play() to its
 first shown frame.
 
 Fails (exit 1) when a side decodes nothing, a peer exits with an error, or
-the player reports no result; exit 2 when the goals below are missed.
+the player reports no result; exit 2 when the goals below are missed
+(offscreen <= 1.05 x ffmpeg, under X below gst-launch, N x 720p <= 0.9 x N
+ffmpeg processes, each on the median ratio).
 
 Usage: bench/media/run_bench.py [--build DIR] [--seconds 20] [--pairs 3]
-                                [--multi 16] [--no-x]
+                                [--multi 16] [--no-x] [--no-offscreen]
 """
 
 import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,6 +52,10 @@ PYTHON = "/usr/bin/python3"
 PROBE = ["-avioflags", "direct", "-probesize", "2048", "-analyzeduration", "40000"]
 GOAL_SINGLE = 1.05
 GOAL_MULTI = 0.9
+GOAL_X_GST = 1.0  # below gst-launch
+TILE = (200, 130)  # orvix_media_bench's default tile
+GST_ELEMENTS = ("rtspsrc", "rtph264depay", "h264parse", "avdec_h264", "videoscale",
+                "videoconvert", "ximagesink", "fpsdisplaysink")
 
 
 class Broken(Exception):
@@ -108,6 +120,42 @@ def ffmpeg_first_frame(url):
     return (time.monotonic() - start) * 1000.0
 
 
+def gst_cmd(url):
+    w, h = TILE
+    return ["gst-launch-1.0", "-v", "rtspsrc", "location=" + url, "protocols=tcp", "latency=0",
+            "!", "rtph264depay", "!", "h264parse", "!", "avdec_h264", "!", "videoscale", "!",
+            "video/x-raw,width=%d,height=%d" % (w, h), "!", "videoconvert", "!",
+            "fpsdisplaysink", "video-sink=ximagesink", "text-overlay=false", "sync=false",
+            "fps-update-interval=100"]
+
+
+def run_gst(url, seconds, env):
+    """gst-launch for the given time, then interrupted as a user would (^C);
+    returns CPU seconds, peak RSS MiB and frames shown."""
+    proc = subprocess.Popen(gst_cmd(url), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=env)
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()), daemon=True)
+    reader.start()
+    time.sleep(seconds)
+    proc.send_signal(signal.SIGINT)
+    _, status, usage = os.wait4(proc.pid, 0)
+    reader.join(10)
+    out = b"".join(chunks).decode(errors="replace")
+    code = os.waitstatus_to_exitcode(status)
+    shown = re.findall(r"rendered: (\d+), dropped: (\d+)", out)
+    if code != 0 or not shown or int(shown[-1][0]) == 0:
+        raise Broken("gst-launch showed nothing (exit %d): %s" % (code, out[-400:]))
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, int(shown[-1][0])
+
+
+def gst_missing():
+    if not shutil.which("gst-launch-1.0") or not shutil.which("gst-inspect-1.0"):
+        return ["gst-launch-1.0"]
+    return [e for e in GST_ELEMENTS
+            if subprocess.call(["gst-inspect-1.0", "--exists", e]) != 0]
+
+
 def player_result(out, statuses):
     m = re.search(r"first_frame_ms=(-?\d+) decoded=(\d+) shown=(\d+)", out[0])
     if not m or statuses[0] != 0:
@@ -124,8 +172,9 @@ def stats(values, digits=2):
         min(values), statistics.median(values), max(values))
 
 
-def compare(title, urls, args, env, goal):
-    """Interleaved pairs: player (A) and peer (B) on the same source."""
+def compare(title, urls, args, env, goal, peer="ffmpeg"):
+    """Interleaved pairs: player (A) and peer (B, ffmpeg or gst-launch under
+    env's display) on the same source."""
     bench = os.path.join(args.build, "bench", "orvix_media_bench")
     n = len(urls)
     url_arg = urls[0] if n == 1 else urls[0].replace("channel=0_", "channel=%1_")
@@ -140,6 +189,9 @@ def compare(title, urls, args, env, goal):
                     [[bench, url_arg, "--seconds", str(args.seconds), "--players", str(n)]], env)
                 first, decoded, shown = player_result(out, st)
                 got["A"] = (cpu, mem, first, decoded, shown)
+            elif peer == "gst":
+                cpu, mem, frames = run_gst(urls[0], args.seconds, env)
+                got["B"] = (cpu, mem, frames)
             else:
                 cpu, mem, wall, out, st = run_measured([ffmpeg_cmd(u, args.seconds) for u in urls])
                 if any(st):
@@ -155,13 +207,19 @@ def compare(title, urls, args, env, goal):
         a_mem.append(got["A"][1]), b_mem.append(got["B"][1])
         firsts.append(got["A"][2])
         print("  pair %d (%s): player CPU %.2f s (decoded %d, shown %d), peer CPU %.2f s "
-              "(decoded %d), ratio %.3f" % (i + 1, "".join(order), got["A"][0], got["A"][3],
-                                            got["A"][4], got["B"][0], got["B"][2], ratio),
+              "(%s %d), ratio %.3f" % (i + 1, "".join(order), got["A"][0], got["A"][3],
+                                       got["A"][4], got["B"][0],
+                                       "shown" if peer == "gst" else "decoded", got["B"][2],
+                                       ratio),
               flush=True)
     print("  player CPU s : %s" % stats(a_cpu))
     print("  peer CPU s   : %s" % stats(b_cpu))
     print("  peak RSS MiB : player %s; peer %s" % (stats(a_mem, 1), stats(b_mem, 1)))
-    print("  CPU per frame, player/peer: %s (goal <= %.2f)" % (stats(ratios, 3), goal), flush=True)
+    if goal is None:
+        goal_text = "no goal"
+    else:
+        goal_text = "goal %s %.2f" % ("<" if peer == "gst" else "<=", goal)
+    print("  CPU per frame, player/peer: %s (%s)" % (stats(ratios, 3), goal_text), flush=True)
     return statistics.median(ratios), firsts
 
 
@@ -180,7 +238,8 @@ def main():
     ap.add_argument("--seconds", type=int, default=20)
     ap.add_argument("--pairs", type=int, default=3)
     ap.add_argument("--multi", type=int, default=16, help="players of the 720p run, 0 skips it")
-    ap.add_argument("--no-x", action="store_true", help="skip the run under Xvfb")
+    ap.add_argument("--no-x", action="store_true", help="skip the runs under Xvfb")
+    ap.add_argument("--no-offscreen", action="store_true", help="skip the 1080p offscreen runs")
     args = ap.parse_args()
     if args.pairs < 3:
         ap.error("--pairs must be at least 3")
@@ -192,8 +251,9 @@ def main():
     offscreen = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     missed = []
 
-    for title, camera in (("1080p25 static bars (sliced), offscreen", False),
-                          ("1080p25 camera-like (one slice per frame), offscreen", True)):
+    singles = (("1080p25 static bars (sliced), offscreen", False),
+               ("1080p25 camera-like (one slice per frame), offscreen", True))
+    for title, camera in () if args.no_offscreen else singles:
         source, urls = start_source(1920, 1080, camera)
         try:
             ff_first = [ffmpeg_first_frame(urls[0]) for _ in range(args.pairs)]
@@ -208,18 +268,26 @@ def main():
     if not args.no_x:
         if not shutil.which("Xvfb"):
             raise Broken("Xvfb is missing (use --no-x to skip the X run)")
+        missing = gst_missing()
+        if missing:
+            raise Broken("gst-launch peer incomplete, missing %s (bash scripts/setup --bench; "
+                         "--no-x skips the X run)" % ", ".join(missing))
         xvfb, display = start_xvfb()
         source, urls = start_source(1920, 1080, True)
         try:
             env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display)
             env.pop("QT_XCB_GL_INTEGRATION", None)
-            ratio, _ = compare("1080p25 camera-like, player on X (Xvfb)", urls, args, env,
-                               GOAL_SINGLE)
+            compare("1080p25 camera-like, player on X (Xvfb), against ffmpeg -f null", urls,
+                    args, env, None)
+            print("  gst-launch-1.0 %s" % " ".join(gst_cmd("URL")[2:]), flush=True)
+            ratio, _ = compare("1080p25 camera-like, player and gst-launch on X (Xvfb)", urls,
+                               args, env, GOAL_X_GST, peer="gst")
         finally:
             stop_source(source)
             xvfb.terminate()
             xvfb.wait()
-        print("  (the goal under X is against gst-launch, not run here; this is against ffmpeg)")
+        if ratio >= GOAL_X_GST:
+            missed.append("under X against gst-launch")
 
     if args.multi > 0:
         source, urls = start_source(1280, 720, True, channels=args.multi)

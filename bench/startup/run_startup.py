@@ -11,9 +11,17 @@ window appears. Every launch runs in its own IPC namespace (unshare -i) when
 possible, so a console running elsewhere on the machine does not refuse it as
 a second copy.
 
-    bench/startup/run_startup.py [--build build] [--pairs 5]
+Then the memory after an administrator login: the console as started, on
+the same Xvfb server, against matrix-sim as a 160 x 160 matrix with no
+preview card, logged in as Admin through the login dialog (xdotool), the
+card types confirmed; VmRSS 2 s after the main window is shown, over
+several launches (--logins, 0 skips it).
 
-Exits 1 when a launch shows no window within 20 s.
+    bench/startup/run_startup.py [--build build] [--pairs 5] [--logins 3]
+
+Exits 1 when a launch shows no window within 20 s or the login fails, 2 when
+a goal is missed (login window <= 90 ms, memory after login <= 90 MiB, both
+as medians of the console as started).
 """
 
 import argparse
@@ -27,6 +35,11 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "console"))
+import consolerun  # noqa: E402
+
+GOAL_LOGIN_WINDOW_MS = 90.0
+GOAL_LOGIN_MEMORY_MIB = 90.0
 
 def start_xvfb():
     r, w = os.pipe()
@@ -124,6 +137,18 @@ def launch(program, display, env_extra, watch, use_unshare):
     return result
 
 
+def login_memory(build, display):
+    """VmRSS in MiB of the console as started, 2 s after an administrator
+    login on a 160 x 160 matrix without preview cards shows the main window."""
+    console = consolerun.Console(build, display, 160, "a" * 40, "a" * 40)
+    try:
+        pid = console.start_and_login()
+        time.sleep(2.0)
+        return rss_kib(pid) / 1024.0
+    finally:
+        console.close()
+
+
 def summary(values, digits=1):
     f = "%%.%df" % digits
     return ("min " + f + "  median " + f + "  max " + f) % (
@@ -135,17 +160,26 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     p.add_argument("--pairs", type=int, default=5)
+    p.add_argument("--logins", type=int, default=3,
+                   help="launches measuring memory after login, 0 skips them")
     args = p.parse_args()
     if args.pairs < 3:
         p.error("--pairs must be at least 3")
+    if args.logins:
+        # Own IPC namespace (the console's single-instance key) and network.
+        consolerun.private_namespaces()
     program = os.path.abspath(os.path.join(args.build, "bin", "orvix"))
     for tool in ("Xvfb", "xev", "stdbuf"):
         if not shutil.which(tool):
             print("missing tool: %s" % tool)
             return 1
+    if args.logins and not shutil.which("xdotool"):
+        print("missing tool: xdotool")
+        return 1
     use_unshare = subprocess.call(["unshare", "-i", "true"], stderr=subprocess.DEVNULL) == 0
 
     xvfb, display = start_xvfb()
+    logins = []
     watch = MapWatch(display)
     sides = {"A": {}, "B": {"QT_XCB_GL_INTEGRATION": "xcb_glx"}}
     results = {"A": [], "B": []}
@@ -165,6 +199,14 @@ def main():
                 results[name].append(r)
                 print("pair %d %s: login window %.1f ms, VmRSS %.1f MiB, GL driver libraries %d"
                       % (i + 1, name, r[0], r[1], r[2]), flush=True)
+        for i in range(args.logins):
+            try:
+                logins.append(login_memory(args.build, display))
+            except consolerun.Broken as e:
+                print("FAIL: administrator login: %s" % e)
+                return 1
+            print("login %d: VmRSS %.1f MiB after administrator login (model 160, no previews)"
+                  % (i + 1, logins[-1]), flush=True)
     finally:
         watch.close()
         xvfb.terminate()
@@ -180,6 +222,21 @@ def main():
         print("  GL driver libs:  %s" % summary([r[2] for r in rs]))
     ratios = [a[0] / b[0] for a, b in zip(results["A"], results["B"])]
     print("login window time A/B per pair: %s" % summary(ratios, 3))
+    missed = []
+    shown = statistics.median([r[0] for r in results["A"]])
+    print("login window shown, warm (A): median %.1f ms (goal <= %.0f)"
+          % (shown, GOAL_LOGIN_WINDOW_MS))
+    if shown > GOAL_LOGIN_WINDOW_MS:
+        missed.append("login window")
+    if logins:
+        print("memory after administrator login, model 160, no previews: VmRSS MiB %s "
+              "(goal <= %.0f on the median)" % (summary(logins), GOAL_LOGIN_MEMORY_MIB))
+        if statistics.median(logins) > GOAL_LOGIN_MEMORY_MIB:
+            missed.append("memory after login")
+    if missed:
+        print("goals missed: %s" % "; ".join(missed))
+        return 2
+    print("all goals met")
     return 0
 
 

@@ -117,6 +117,8 @@ struct DecodeWorker::Session
     qint64 baseWallUs = 0;
     qint64 basePtsUs = AV_NOPTS_VALUE;
     qint64 lastPtsUs = AV_NOPTS_VALUE;
+    // Converted pictures, reused once the renderers let go of them.
+    QImage images[3];
 
     ~Session()
     {
@@ -481,6 +483,36 @@ void DecodeWorker::pace(Session &s, qint64 ptsUs)
     }
 }
 
+QImage DecodeWorker::reusableImage(Session &s, const QSize &size)
+{
+    // A picture of the session's own that nobody else holds any more (the
+    // renderers moved on to a newer one) takes the next frame: no buffer is
+    // allocated and freed per frame.
+    QImage *freeSlot = nullptr;
+    for (QImage &image : s.images) {
+        if (image.isNull() || image.size() != size) {
+            if (!freeSlot)
+                freeSlot = &image;
+            continue;
+        }
+        if (image.isDetached()) {
+            // Pairs with the release of the last other holder's reference.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return image;
+        }
+    }
+    // Rows aligned for the converter's vector code; the image frees the buffer.
+    const int stride = FFALIGN(size.width() * 4, 64);
+    auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size.height()));
+    if (!buffer)
+        return QImage();
+    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_RGB32, freeImageBuffer,
+                 buffer);
+    if (freeSlot)
+        *freeSlot = image;
+    return image;
+}
+
 void DecodeWorker::convertAndPublish(Session &s)
 {
     const AVFrame *f = s.frame;
@@ -517,15 +549,12 @@ void DecodeWorker::convertAndPublish(Session &s)
                                  brightness, contrast, saturation);
     }
 
-    // Rows aligned for the converter's vector code; the image frees the buffer.
-    const int stride = FFALIGN(target.width() * 4, 64);
-    auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * target.height()));
-    if (!buffer)
+    QImage image = reusableImage(s, target);
+    if (image.isNull())
         return;
-    QImage image(buffer, target.width(), target.height(), stride, QImage::Format_RGB32,
-                 freeImageBuffer, buffer);
-    uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
-    int dstStride[4] = {stride, 0, 0, 0};
+    // Written in place: bits() would detach from the copy the session keeps.
+    uint8_t *dst[4] = {const_cast<uchar *>(image.constBits()), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, dstStride);
     m_convertedFrames.fetch_add(1);
 

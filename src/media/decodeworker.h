@@ -79,6 +79,7 @@ private:
     void handleFrame(Session &s);
     void pace(Session &s, qint64 ptsUs);
     void convertAndPublish(Session &s);
+    QImage reusableImage(Session &s, const QSize &size);
     void armDeadline();
     void disarmDeadline() { m_deadlineMs = -1; }
     void fail(AVError::ErrorCode code, int ffmpegError, const QString &detail = QString());

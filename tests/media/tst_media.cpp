@@ -104,6 +104,7 @@ private slots:
     void playFile();
     void repeat_data();
     void repeat();
+    void heldFramesKeepTheirPictures();
     void options_data();
     void options();
     void decoderThreads_data();
@@ -339,6 +340,44 @@ void TestMedia::repeat()
     QCOMPARE(probe.started.count(), 1);
     QCOMPARE(player.decodedFrames(), quint64(frames));
     QCOMPARE(player.mediaStatus(), EndOfMedia);
+}
+
+void TestMedia::heldFramesKeepTheirPictures()
+{
+    // Red, then blue. Every third picture the renderer receives is kept
+    // beyond the next frame: later frames must never be converted into a
+    // picture someone still holds, while the pictures let go of are reused.
+    const QString path = makeClip(
+        "red-blue.mp4", {"-f", "lavfi", "-i", "color=c=red:s=96x64:r=25:d=0.4", "-f", "lavfi", "-i",
+                         "color=c=blue:s=96x64:r=25:d=0.4", "-filter_complex",
+                         "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    WidgetRenderer renderer;
+    renderer.resize(96, 64);
+    player.addVideoRenderer(&renderer);
+    QList<QImage> held, snapshots;
+    int received = 0;
+    connect(&renderer, &WidgetRenderer::frameReceived, this, [&] {
+        if (received++ % 3 != 0)
+            return;
+        held << renderer.currentFrame();
+        snapshots << renderer.currentFrame().copy();
+    });
+    player.setFrameRate(100);
+    player.play(path);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+    QVERIFY(player.waitForThreads(5000));
+
+    QVERIFY2(received >= 10, qPrintable(QString::number(received)));
+    for (int i = 0; i < held.size(); ++i)
+        QVERIFY2(held.at(i) == snapshots.at(i), qPrintable(QStringLiteral("frame %1").arg(i * 3)));
+    QVERIFY2(colourNear(held.first().pixel(48, 32), Qt::red),
+             qPrintable(describe(held.first().pixel(48, 32))));
+    QVERIFY2(colourNear(renderer.currentFrame().pixel(48, 32), Qt::blue),
+             qPrintable(describe(renderer.currentFrame().pixel(48, 32))));
 }
 
 void TestMedia::options_data()

@@ -1,0 +1,226 @@
+"""Runs the real console (build/bin/orvix) for the benchmarks: on an Xvfb
+server, against matrix-sim (and, when asked, the loopback RTSP source) on
+127.0.0.1, logged in as the factory administrator by driving the login
+dialog with xdotool, the way an operator does.
+
+The console plays its previews from port 8554 and keeps one copy per
+machine, so the benchmarks run in a network and IPC namespace of their own
+(private_namespaces()) when the system allows it: nothing else on the machine
+can take the port or see the copy.
+
+Every launch gets its own copy of the program folder (build/bin), so the
+connection settings written for the run never touch the build.
+"""
+
+import configparser
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PYTHON = "/usr/bin/python3"
+ADMIN_PASSWORD = "472815"
+# Index of each model in the login dialog's model list.
+MODEL_INDEX = {4: 0, 8: 1, 16: 2, 32: 3, 64: 4, 96: 5, 128: 6, 144: 7, 160: 8}
+# Where the password field sits in the login dialog (window coordinates).
+PASSWORD_FIELD = (349, 203)
+_NAMESPACE_FLAG = "ORVIX_BENCH_PRIVATE_NET"
+
+
+class Broken(Exception):
+    pass
+
+
+def private_namespaces():
+    """Re-runs the calling script in a network and IPC namespace of its own
+    with loopback up; returns (in place) once it runs there, or when the
+    system grants no namespace (then it says so and runs where it is)."""
+    if os.environ.get(_NAMESPACE_FLAG) == "1":
+        if subprocess.call(["ip", "link", "set", "lo", "up"]) != 0:
+            raise Broken("could not bring loopback up in the private network namespace")
+        return True
+    if os.environ.get(_NAMESPACE_FLAG) == "0":
+        return False
+    probe = ["unshare", "-n", "-i", "true"]
+    if shutil.which("unshare") and subprocess.call(probe, stderr=subprocess.DEVNULL) == 0:
+        os.environ[_NAMESPACE_FLAG] = "1"
+        os.execvp("unshare", ["unshare", "-n", "-i", "--", sys.executable] + sys.argv)
+    os.environ[_NAMESPACE_FLAG] = "0"
+    print("note: no private network namespace; port 8554 and the console's single-instance "
+          "key must be free on this machine", flush=True)
+    return False
+
+
+def require_tools(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        raise Broken("missing tools: %s" % ", ".join(missing))
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        display = ":" + f.readline().strip()
+    return xvfb, display
+
+
+def stop(proc, timeout=5):
+    if proc is None or proc.poll() is not None:
+        return
+    if proc.stdin:
+        try:
+            proc.stdin.close()
+        except OSError:
+            pass
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def start_rtsp_source(width, height, channels, port=8554):
+    """The loopback source serving /live/channel=N_stream=0 for N below
+    channels, camera-like (one slice per frame, moving ball)."""
+    cmd = [PYTHON, os.path.join(ROOT, "tools", "rtsp-source", "rtsp_source.py"),
+           "--port", str(port), "--channels", str(channels), "--stream", "0",
+           "--width", str(width), "--height", str(height), "--fps", "25",
+           "--camera", "--pattern", "ball", "--exit-with-stdin"]
+    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    if not line.startswith("READY "):
+        stop(proc)
+        raise Broken("RTSP source did not start: %r" % line)
+    return proc
+
+
+def cpu_seconds(pid):
+    """User plus system time of the process, all threads, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def proc_status(pid, key):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+class Console:
+    """One console run: program folder, matrix-sim, the console on display,
+    logged in as the administrator."""
+
+    def __init__(self, build, display, model, in_cards, out_cards, preview_address=None):
+        self.build = os.path.abspath(build)
+        self.display = display
+        self.folder = tempfile.mkdtemp(prefix="orvix-bench-")
+        shutil.copytree(os.path.join(self.build, "bin"), os.path.join(self.folder, "bin"))
+        self.program = os.path.join(self.folder, "bin", "orvix")
+        sim = [os.path.join(self.build, "tools", "matrix-sim"), "--port", "0",
+               "--data", os.path.join(self.folder, "bin"), "--model", str(model),
+               "--in-cards", in_cards, "--out-cards", out_cards]
+        if preview_address:
+            sim += ["--preview-address", preview_address]
+        self.sim = subprocess.Popen(sim, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True)
+        self.proc = None
+        port = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            line = self.sim.stdout.readline()
+            if not line:
+                break
+            if line.startswith("listening on "):
+                port = int(line.split()[2])
+                break
+        if port is None:
+            self.close()
+            raise Broken("matrix-sim did not start")
+        self._configure(model, port)
+
+    def _configure(self, model, port):
+        path = os.path.join(self.folder, "bin", "data", "ClientConfig.dat")
+        cfg = configparser.RawConfigParser()
+        cfg.optionxform = str
+        cfg.read(path, encoding="utf-8")
+        for section in ("CLIENT_INFO", "DEVICE_INFO"):
+            if not cfg.has_section(section):
+                cfg.add_section(section)
+        cfg.set("CLIENT_INFO", "dev_type", str(MODEL_INDEX[model]))
+        cfg.set("DEVICE_INFO", "dev_con_type", "0")
+        cfg.set("DEVICE_INFO", "dev_addr", "127.0.0.1")
+        cfg.set("DEVICE_INFO", "dev_tcp_port", str(port))
+        with open(path, "w", encoding="utf-8") as f:
+            cfg.write(f, space_around_delimiters=False)
+
+    def xdotool(self, *args, check=True):
+        r = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if check and r.returncode != 0:
+            raise Broken("xdotool %s failed" % " ".join(args))
+        return r.stdout.split()
+
+    def visible_window(self, name):
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name, check=False)
+        return found[0] if found else None
+
+    def wait_window(self, name, timeout, gone=False):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise Broken("the console ended (exit %s)" % self.proc.returncode)
+            w = self.visible_window(name)
+            if (w is None) == gone:
+                return w
+            time.sleep(0.05)
+        raise Broken("window %r %s within %d s" % (name, "stayed" if gone else "not shown",
+                                                    timeout))
+
+    def start_and_login(self):
+        """Starts the console, logs in as Admin, confirms the card types and
+        returns once the main window is shown."""
+        env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_XCB_GL_INTEGRATION", None)
+        self.proc = subprocess.Popen([self.program], env=env, cwd=os.path.dirname(self.program),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        login = self.wait_window("登录", 20)
+        time.sleep(0.3)
+        self.xdotool("mousemove", "--window", login, str(PASSWORD_FIELD[0]),
+                     str(PASSWORD_FIELD[1]), "click", "1")
+        time.sleep(0.2)
+        self.xdotool("type", "--delay", "20", ADMIN_PASSWORD)
+        self.xdotool("key", "Return")
+        cards = self.wait_window("板卡类型设置", 20)
+        time.sleep(0.3)
+        self.xdotool("windowfocus", cards, check=False)
+        self.xdotool("key", "Return")
+        self.wait_window("板卡类型设置", 10, gone=True)
+        self.wait_window("Orvix", 20)
+        return self.proc.pid
+
+    def close(self):
+        stop(self.proc)
+        stop(self.sim)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def screen_rgb(display, x, y, w, h):
+    """Raw RGB bytes of a screen area."""
+    r = subprocess.run(["import", "-display", display, "-window", "root",
+                        "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if r.returncode != 0 or len(r.stdout) != w * h * 3:
+        raise Broken("screenshot failed")
+    return r.stdout
