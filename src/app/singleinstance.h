@@ -10,6 +10,8 @@
 class SingleInstance
 {
 public:
+    // Why the last acquire() failed, as the system told it.
+    QString errorString() const { return m_memory.errorString(); }
     enum Result { Acquired, AlreadyRunning, Failed };
 
     explicit SingleInstance(const QString &key);

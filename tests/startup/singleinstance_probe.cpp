@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     std::printf("%s\n", result == SingleInstance::Acquired         ? "acquired"
                         : result == SingleInstance::AlreadyRunning ? "running"
                                                                    : "failed");
+    if (result == SingleInstance::Failed)
+        std::fprintf(stderr, "%s\n", instance.errorString().toLocal8Bit().constData());
     std::fflush(stdout);
     if (result != SingleInstance::Acquired)
         return 1;

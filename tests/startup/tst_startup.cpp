@@ -204,7 +204,10 @@ void TstStartup::singleInstanceBetweenProcesses()
     QProcess first;
     first.start(probe, {key});
     QVERIFY(first.waitForReadyRead(5000));
-    QCOMPARE(first.readAll().trimmed(), QByteArray("acquired"));
+    const QByteArray outcome = first.readAll().trimmed();
+    if (outcome != "acquired") // the system's reason, where it refused the segment
+        qWarning() << first.readAllStandardError();
+    QCOMPARE(outcome, QByteArray("acquired"));
 
     QProcess second;
     second.start(probe, {key});
@@ -225,7 +228,10 @@ void TstStartup::singleInstanceAfterKilledCopy()
     QProcess first;
     first.start(probe, {key});
     QVERIFY(first.waitForReadyRead(5000));
-    QCOMPARE(first.readAll().trimmed(), QByteArray("acquired"));
+    const QByteArray outcome = first.readAll().trimmed();
+    if (outcome != "acquired") // the system's reason, where it refused the segment
+        qWarning() << first.readAllStandardError();
+    QCOMPARE(outcome, QByteArray("acquired"));
     first.kill(); // no clean-up: the segment stays behind
     QVERIFY(first.waitForFinished(5000));
 
