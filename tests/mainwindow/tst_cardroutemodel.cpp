@@ -287,6 +287,21 @@ void TstCardRouteModel::routesChangedAnnouncesEveryChange()
         {[&] { model.updateRoutes(7, 1, 1); }, false},
         {[&] { model.clearRoutes(); }, true},
         {[&] { model.clearRoutes(); }, false},
+        // A batch announces many changes once, at the end of the outermost.
+        {[&] {
+             CardRouteModel::RouteBatch outer(model);
+             for (int o = 0; o < 160; ++o)
+                 model.setRoute(o, 4);
+             CardRouteModel::RouteBatch inner(model);
+             model.clearRoutes();
+             model.setRoute(0, 2);
+         },
+         true},
+        {[&] {
+             CardRouteModel::RouteBatch batch(model);
+             model.setRoute(0, 2);
+         },
+         false},
     };
     for (int i = 0; i < steps.size(); ++i) {
         changed.clear();
@@ -383,9 +398,12 @@ void TstCardRouteModel::parser()
     int refreshed = 0, queried = 0;
     DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
                                      [] { return false; }, [](int, int) {}});
+    QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     parser.handle(line);
     QCOMPARE(routes(model), after);
     QCOMPARE(refreshed, refreshes);
+    // The views hear of a line's changes once, however many routes it holds.
+    QCOMPARE(announced.count(), after == before ? 0 : 1);
     QCOMPARE(queried, statusQueries);
     QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene, -1).toInt(), storedScene);

@@ -82,7 +82,23 @@ void CardRouteModel::setRoute(int output, int input)
     if (it != m_routes.cend() && it.value() == input)
         return;
     m_routes.insert(output, input);
-    emit routesChanged();
+    announceRoutes();
+}
+
+void CardRouteModel::announceRoutes()
+{
+    if (m_batchDepth > 0)
+        m_routesPending = true;
+    else
+        emit routesChanged();
+}
+
+CardRouteModel::RouteBatch::~RouteBatch()
+{
+    if (--m_model.m_batchDepth == 0 && m_model.m_routesPending) {
+        m_model.m_routesPending = false;
+        emit m_model.routesChanged();
+    }
 }
 
 void CardRouteModel::clearRoutes()
@@ -90,7 +106,7 @@ void CardRouteModel::clearRoutes()
     if (m_routes.isEmpty())
         return;
     m_routes.clear();
-    emit routesChanged();
+    announceRoutes();
 }
 
 QList<int> CardRouteModel::outputsOfInput(int input) const
@@ -112,7 +128,7 @@ bool CardRouteModel::updateRoutes(int mode, int input, int output)
     const QMap<int, int> before = m_routes;
     const bool known = applyBulkUpdate(mode, input, output);
     if (m_routes != before)
-        emit routesChanged();
+        announceRoutes();
     return known;
 }
 

@@ -41,6 +41,20 @@ public:
 
     int routeOf(int output) const { return m_routes.value(output, -1); }
     void setRoute(int output, int input);
+    // Holds routesChanged() back while it lives: a change of many routes
+    // (a status list, a chunk of outputs, all outputs) is announced once, at
+    // the end of the outermost batch, and only when a route changed.
+    class RouteBatch
+    {
+    public:
+        explicit RouteBatch(CardRouteModel &model) : m_model(model) { ++m_model.m_batchDepth; }
+        ~RouteBatch();
+        RouteBatch(const RouteBatch &) = delete;
+        RouteBatch &operator=(const RouteBatch &) = delete;
+
+    private:
+        CardRouteModel &m_model;
+    };
     QList<int> outputsOfInput(int input) const;
     QList<int> routedOutputs() const { return m_routes.keys(); }
     void clearRoutes();
@@ -69,8 +83,11 @@ signals:
 
 private:
     bool applyBulkUpdate(int mode, int input, int output);
+    void announceRoutes();
 
     QMap<int, QJsonObject> m_cards;
     QMap<int, int> m_routes;
     bool m_malformed = false;
+    int m_batchDepth = 0;
+    bool m_routesPending = false;
 };

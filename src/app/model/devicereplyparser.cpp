@@ -137,6 +137,7 @@ void DeviceReplyParser::handle(QString line)
         if (!isPort(first))
             return;
         // One refresh for the whole line: a status list may be long.
+        CardRouteModel::RouteBatch batch(m_model);
         bool changed = false;
         for (int i = 1; i < numbers.size(); ++i) {
             const int m = numbers.at(i);

@@ -221,8 +221,11 @@ int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &
         // A command that never left records nothing, and the rest is not sent.
         if (!CCHelper::getInstance()->sendData(cmd, false, false) || !self)
             return written;
-        for (int o : chunk)
-            m_model.setRoute(o, closing ? -1 : input);
+        {
+            CardRouteModel::RouteBatch batch(m_model);
+            for (int o : chunk)
+                m_model.setRoute(o, closing ? -1 : input);
+        }
         written += chunk.size();
         if (pacing == Pacing::AfterEachChunk) {
             VortanHelper::sleepMs(g_chunkPauseMs);
@@ -239,6 +242,7 @@ bool MatrixSession::closeAll()
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
     if (!CCHelper::getInstance()->sendData(cmd, false, false))
         return false;
+    CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
         m_model.setRoute(o, -1);
     return true;
@@ -253,6 +257,7 @@ bool MatrixSession::switchAll(int input)
                             .arg(input + 1);
     if (!CCHelper::getInstance()->sendData(cmd, false, false))
         return false;
+    CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
         m_model.setRoute(o, input);
     return true;

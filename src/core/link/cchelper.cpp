@@ -123,9 +123,7 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
     }
 
     // Nothing of an earlier connection belongs to the new one.
-    m_line.clear();
-    m_lineTooLong = false;
-    m_lineEarly = false;
+    dropPartialLine();
     m_unsolicited.clear();
 
     m_connectType = type;
