@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <functional>
 #include <unistd.h>
@@ -51,6 +52,7 @@ private slots:
     void routesChangedAnnouncesEveryChange();
     void parser_data();
     void parser();
+    void noisyLinesRouteNothing();
     void recallPendingPreviewOnlyForPorts_data();
     void recallPendingPreviewOnlyForPorts();
 };
@@ -228,7 +230,17 @@ void TstCardRouteModel::cardCommands_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("address");
     QTest::newRow("address") << QByteArray("\x01\x0a\x00\x00\x07", 5) << "10.0.0.7";
-    QTest::newRow("high octets") << QByteArray("\x02\xc0\xa8\xff\xfe\x00", 6) << "192.168.255.254";
+    QTest::newRow("high octets") << QByteArray("\x02\xc0\xa8\xff\xfe", 5) << "192.168.255.254";
+    QTest::newRow("line end after") << QByteArray("P\xc0\xa8\x00\xc8\r\n", 7) << "192.168.0.200";
+    QTest::newRow("newline after") << QByteArray("P\x0a\x00\x00\x0a\n", 6) << "10.0.0.10";
+    QTest::newRow("carriage return after") << QByteArray("I\x7f\x00\x00\x01\r", 6) << "127.0.0.1";
+    QTest::newRow("extra byte") << QByteArray("\x02\xc0\xa8\xff\xfe\x00", 6) << QString();
+    QTest::newRow("extra bytes before the line end")
+        << QByteArray("P\xc0\xa8\x00\xc8xy\r\n", 9) << QString();
+    QTest::newRow("two line ends") << QByteArray("P\xc0\xa8\x00\xc8\r\n\r\n", 9) << QString();
+    QTest::newRow("text reply") << QByteArray("Error: no IP card in slot 1.\r\n") << QString();
+    QTest::newRow("report before the address")
+        << QByteArray("AV:1->2\r\nP\xc0\xa8\x00\xc8\r\n", 16) << QString();
     QTest::newRow("short") << QByteArray("\x01\x0a\x00\x00", 4) << QString();
     QTest::newRow("empty") << QByteArray() << QString();
 }
@@ -347,15 +359,29 @@ void TstCardRouteModel::parser_data()
     QTest::newRow("Factory Default") << "Factory Default" << RouteMap{{0, 5}, {1, -1}}
         << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
     QTest::newRow("unknown line") << "Hello 12" << four << four << 0 << 0 << -1;
+    // Reports count only when the whole line has their form: a noisy line
+    // that merely holds a piece of one routes nothing.
+    QTest::newRow("status list with a closing point") << "1V 3,4, 5." << RouteMap{}
+        << RouteMap{{2, 0}, {3, 0}, {4, 0}} << 1 << 0 << -1;
+    QTest::newRow("AV report with blanks and a point") << "AV: 3 -> 7 ." << four
+        << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
+    QTest::newRow("noise before a status list") << "\x7f#k1V 3 4" << four << four << 0 << 0 << -1;
+    QTest::newRow("noise after a status list") << "1V 3 4 q\x01" << four << four << 0 << 0 << -1;
+    QTest::newRow("number and V inside noise") << "x9;2V 1$%" << four << four << 0 << 0 << -1;
+    QTest::newRow("status list without outputs") << "2V" << four << four << 0 << 0 << -1;
+    QTest::newRow("noise before a switch report") << "zz AV:3->7" << four << four << 0 << 0 << -1;
+    QTest::newRow("noise after a switch report") << "AV:3->7 ~q" << four << four << 0 << 0 << -1;
+    QTest::newRow("switch report with two arrows") << "V:1->2->3" << four << four << 0 << 0 << -1;
     QTest::newRow("lower-case v is no status") << "1v 3" << four << four << 0 << 0 << -1;
 
     // Numbers that name no port of the 16 x 16 matrix under test are ignored,
     // whatever their size or sign.
-    QTest::newRow("AV: input INT_MIN") << "AV:-2147483648->1" << four << four << 1 << 0 << -1;
+    // A signed number is not the report's form: the line reports nothing.
+    QTest::newRow("AV: input INT_MIN") << "AV:-2147483648->1" << four << four << 0 << 0 << -1;
     QTest::newRow("AV: input beyond int") << "AV:2147483648->1" << four << four << 1 << 0 << -1;
     QTest::newRow("AV: input INT_MAX") << "AV:2147483647->2" << four << four << 1 << 0 << -1;
-    QTest::newRow("AV: output INT_MIN") << "AV:1->-2147483648" << four << four << 1 << 0 << -1;
-    QTest::newRow("AV: negative output") << "V:2->-3" << four << four << 1 << 0 << -1;
+    QTest::newRow("AV: output INT_MIN") << "AV:1->-2147483648" << four << four << 0 << 0 << -1;
+    QTest::newRow("AV: negative output") << "V:2->-3" << four << four << 0 << 0 << -1;
     QTest::newRow("AV: input 0") << "AV:0->2" << four << four << 1 << 0 << -1;
     QTest::newRow("AV: input beyond the model") << "AV:17->1" << four << four << 1 << 0 << -1;
     QTest::newRow("AV: output beyond 256") << "AV:1->257" << four << four << 1 << 0 << -1;
@@ -378,6 +404,48 @@ void TstCardRouteModel::parser_data()
     for (int o = 0; o < 16; ++o)
         allToTwo.insert(o, 1);
     QTest::newRow("long status line") << longLine << RouteMap{} << allToTwo << 1 << 0 << -1;
+}
+
+// A line full of noise (random bytes, as a bad serial line delivers them)
+// holds numbers followed by "A" or "V" now and then; none of it is a report.
+void TstCardRouteModel::noisyLinesRouteNothing()
+{
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    VortanHelper::Device_Type = 16;
+    CardRouteModel model;
+    RouteMap before;
+    for (int o = 0; o < 16; ++o) {
+        model.setRoute(o, o);
+        before.insert(o, o);
+    }
+    int refreshed = 0, queried = 0;
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
+                                     [] { return false; }, [](int, int) {}});
+    QSignalSpy announced(&model, &CardRouteModel::routesChanged);
+    // One second of a 1 MB/s noisy line; digits, "A" and "V" weighted up so
+    // that report-like pieces are common.
+    QRandomGenerator random(20261213);
+    const QByteArray alphabet("0123456789AV ,.>-:");
+    QByteArray noise;
+    noise.reserve(1 << 20);
+    for (int i = 0; i < (1 << 20); ++i)
+        noise.append(random.bounded(2) ? alphabet.at(random.bounded(alphabet.size()))
+                                       : char(random.bounded(256)));
+    int lines = 0;
+    for (const QByteArray &line : noise.split('\n')) {
+        // What the link hands on: no "Closed.", recall or other token lines.
+        const QString text = QString::fromLocal8Bit(line).trimmed();
+        if (text.contains("Closed.") || text.contains("Recall") || text.contains("To All") ||
+            text.contains("Through.") || text.contains("Open.") || text.contains("Factory"))
+            continue;
+        parser.handle(text);
+        ++lines;
+    }
+    QVERIFY(lines > 1000);
+    QCOMPARE(routes(model), before);
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(refreshed, 0);
 }
 
 void TstCardRouteModel::parser()

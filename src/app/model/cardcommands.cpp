@@ -1,5 +1,9 @@
 #include "cardcommands.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCardCommands, "orvix.cards.commands")
+
 namespace CardCommands {
 
 QString portPrefix(Side side, int port)
@@ -16,8 +20,15 @@ QString selectSlot(Side side, int slot)
 
 QString addressFromReply(const QByteArray &bytes)
 {
-    if (bytes.size() < 5)
+    // The card's form: one lead byte, the four address bytes, at most a line
+    // end. Anything else (short, longer, noise) is no address.
+    const QByteArray tail = bytes.mid(5);
+    const bool shaped = bytes.size() >= 5 &&
+                        (tail.isEmpty() || tail == "\r\n" || tail == "\n" || tail == "\r");
+    if (!shaped) {
+        qCWarning(lcCardCommands) << "IP卡地址回复格式不符，保留原地址：" << bytes.toHex(' ');
         return QString();
+    }
     return QStringLiteral("%1.%2.%3.%4")
         .arg(quint8(bytes.at(1)))
         .arg(quint8(bytes.at(2)))

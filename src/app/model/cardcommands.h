@@ -18,8 +18,10 @@ QString portPrefix(Side side, int port);
 // "USER/I/<slot x 4 + 1>:086<slot + 1>%;" (or "USER/O/…").
 QString selectSlot(Side side, int slot);
 
-// The dotted address in the reply bytes 1 to 4 (byte 0 is the reply's kind);
-// empty when fewer than 5 bytes came, so that a short reply changes nothing.
+// The dotted address in the reply bytes 1 to 4 (byte 0 is the reply's kind).
+// Only a reply of the card's form counts: the lead byte, the four address
+// bytes and at most a line end ("\r\n", "\n" or "\r") after them. Any other
+// reply gives an empty text (and a log line), so that it changes nothing.
 QString addressFromReply(const QByteArray &bytes);
 
 } // namespace CardCommands

@@ -8,8 +8,59 @@
 
 #include <QDebug>
 #include <QJsonObject>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QSettings>
+
+namespace {
+// "AV:3->7": the input, the arrow, the output; blanks and a closing point
+// allowed.
+const QRegularExpression &switchReportForm()
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:AV|A|V):\\s*(\\d+)\\s*->\\s*(\\d+)\\s*\\.?$"));
+    return form;
+}
+
+// "1V 3 4 5": the input directly followed by A, V or AV, then the outputs
+// that show it, apart by blanks or commas, and at most a closing point. Read
+// by hand: a status list of the largest model is long, and the form is one
+// pass.
+bool isStatusListForm(const QString &line)
+{
+    const int n = line.size();
+    int i = 0;
+    auto digits = [&] {
+        const int from = i;
+        while (i < n && line.at(i) >= QLatin1Char('0') && line.at(i) <= QLatin1Char('9'))
+            ++i;
+        return i > from;
+    };
+    auto separators = [&] {
+        const int from = i;
+        while (i < n && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char(',')))
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (line.midRef(i, 2) == QLatin1String("AV"))
+        i += 2;
+    else if (i < n && (line.at(i) == QLatin1Char('A') || line.at(i) == QLatin1Char('V')))
+        ++i;
+    else
+        return false;
+    separators();
+    if (!digits())
+        return false;
+    while (separators()) {
+        if (!digits())
+            break;
+    }
+    if (i < n && line.at(i) == QLatin1Char('.'))
+        ++i;
+    return i == n;
+}
+} // namespace
 
 DeviceReplyParser::DeviceReplyParser(CardRouteModel &model, Hooks hooks)
     : m_model(model)
@@ -36,11 +87,34 @@ void DeviceReplyParser::refresh()
         m_hooks.refreshScreens();
 }
 
+DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
+{
+    const QString line = text.trimmed();
+    if (line.contains(QLatin1String("Closed.")))
+        return Kind::Closed;
+    if (switchReportForm().match(line).hasMatch())
+        return Kind::Switch;
+    if (line.contains(QLatin1String("Recall")))
+        return Kind::Recall;
+    if (line.contains(QLatin1String("To All")))
+        return Kind::ToAll;
+    if (line.contains(QLatin1String("All Through.")))
+        return Kind::AllThrough;
+    if (line.contains(QLatin1String("Open.")))
+        return Kind::Open;
+    if (line.contains(QLatin1String("Factory Default")))
+        return Kind::FactoryDefault;
+    if (isStatusListForm(line))
+        return Kind::StatusList;
+    return Kind::None;
+}
+
 void DeviceReplyParser::handle(QString line)
 {
     line = line.trimmed();
+    const Kind kind = kindOf(line);
 
-    if (line.contains(QLatin1String("Closed."))) {
+    if (kind == Kind::Closed) {
         const QList<int> numbers = VortanHelper::extractIntegers(line);
         if (numbers.isEmpty()) {
             m_model.updateRoutes(1, 0, 0);
@@ -56,15 +130,13 @@ void DeviceReplyParser::handle(QString line)
         return;
     }
 
-    if (line.contains(QLatin1String("A:")) || line.contains(QLatin1String("V:")) ||
-        line.contains(QLatin1String("AV:"))) {
-        const QString report = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
-        const int arrow = report.indexOf(QLatin1String("->"));
-        const int lastArrow = report.lastIndexOf(QLatin1String("->"));
+    if (kind == Kind::Switch) {
+        const QRegularExpressionMatch report = switchReportForm().match(line);
         // Read wide: a device's number may be anything a line can hold, and
-        // only port numbers of this matrix take part in any arithmetic.
-        const qint64 input = (arrow < 0 ? report : report.left(arrow)).trimmed().toLongLong();
-        const qint64 output = lastArrow < 0 ? 0 : report.mid(lastArrow + 2).trimmed().toLongLong();
+        // only port numbers of this matrix take part in any arithmetic (an
+        // overlong number reads as 0).
+        const qint64 input = report.captured(1).toLongLong();
+        const qint64 output = report.captured(2).toLongLong();
         const bool valid = isPort(input) && isPort(output);
         if (valid)
             m_model.setRoute(int(output - 1), int(input - 1));
@@ -82,15 +154,20 @@ void DeviceReplyParser::handle(QString line)
         return;
     }
 
-    if (line.contains(QLatin1String("Recall"))) {
+    if (kind == Kind::Recall) {
         const QList<int> numbers = VortanHelper::extractIntegers(line);
         if (numbers.isEmpty())
             return;
         const int n = numbers.first();
         if (n >= 1 && n <= 10) {
+            // Stored only when it changes: a burst of the same report must not
+            // rewrite the settings file line after line.
             QSettings settings(QString::fromLatin1(SettingsKeys::Client::File),
                                QSettings::IniFormat);
-            settings.setValue(QLatin1String(SettingsKeys::Client::CurrentScene), n);
+            const QLatin1String key(SettingsKeys::Client::CurrentScene);
+            bool stored = false;
+            if (settings.value(key).toInt(&stored) != n || !stored)
+                settings.setValue(key, n);
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();
@@ -98,7 +175,7 @@ void DeviceReplyParser::handle(QString line)
         return;
     }
 
-    if (line.contains(QLatin1String("To All"))) {
+    if (kind == Kind::ToAll) {
         const QList<int> numbers = VortanHelper::extractIntegers(line);
         if (!numbers.isEmpty() && isPort(numbers.first())) {
             m_model.updateRoutes(2, numbers.first(), 0);
@@ -107,29 +184,27 @@ void DeviceReplyParser::handle(QString line)
         return;
     }
 
-    if (line.contains(QLatin1String("All Through."))) {
+    if (kind == Kind::AllThrough) {
         m_model.updateRoutes(3, 0, 0);
         refresh();
         return;
     }
 
-    if (line.contains(QLatin1String("Open."))) {
+    if (kind == Kind::Open) {
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();
         return;
     }
 
-    if (line.contains(QLatin1String("Factory Default"))) {
+    if (kind == Kind::FactoryDefault) {
         m_model.updateRoutes(3, 0, 0);
         refresh();
         qDebug() << "设备已恢复出厂设置";
         return;
     }
 
-    // A status list: an input followed by the outputs that show it. The class
-    // [A\AV\V] is QRegExp's spelling of [AV].
-    static const QRegExp statusList(QStringLiteral("(\\d+[A\\AV\\V])"));
-    if (statusList.indexIn(line) >= 0) {
+    // A status list: an input followed by the outputs that show it.
+    if (kind == Kind::StatusList) {
         const QList<int> numbers = VortanHelper::extractIntegers(line);
         if (numbers.isEmpty())
             return;

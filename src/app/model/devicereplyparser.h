@@ -24,6 +24,27 @@ public:
 
     void handle(QString line);
 
+    // What a device line reports, by the order of the tests handle() makes.
+    // A switch report ("A:", "V:" or "AV:", input "->" output) and a status
+    // list (an input directly followed by "A", "V" or "AV", then the outputs
+    // that show it) count only when the whole line has that form: a noisy
+    // line that merely holds such a piece reports nothing.
+    enum class Kind {
+        None,
+        Closed,
+        Switch,
+        Recall,
+        ToAll,
+        AllThrough,
+        Open,
+        FactoryDefault,
+        StatusList
+    };
+    static Kind kindOf(const QString &line);
+    // Whether the line is one of the matrix's own reports (a change it made,
+    // for this console or another one) rather than the answer to a query.
+    static bool isReport(const QString &line) { return kindOf(line) != Kind::None; }
+
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.
     static int portLimit();
