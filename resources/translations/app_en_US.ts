@@ -137,6 +137,10 @@
         <translation>Incorrect password...</translation>
     </message>
     <message>
+        <source>用户文件无法读取...</source>
+        <translation>The user file cannot be read...</translation>
+    </message>
+    <message>
         <source>账号密码验证通过</source>
         <translation>Account and password verified</translation>
     </message>

@@ -137,6 +137,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>用户文件无法读取...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>账号密码验证通过</source>
         <translation type="unfinished"></translation>
     </message>

@@ -137,6 +137,10 @@
         <translation>密碼不正確...</translation>
     </message>
     <message>
+        <source>用户文件无法读取...</source>
+        <translation>使用者檔案無法讀取...</translation>
+    </message>
+    <message>
         <source>账号密码验证通过</source>
         <translation>帳號密碼驗證通過</translation>
     </message>

@@ -24,6 +24,12 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTranslator>
+#include <QThread>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -89,6 +95,108 @@ void answerCardTypeDialog(bool accept, QString *seenIn = nullptr, QString *seenO
     });
     poll->start();
 }
+// A device on a thread of its own (the link blocks the test's thread while it
+// waits) that answers each command, cut at its closing ".", with the bytes
+// the script gives for it, in one write.
+class ScriptedDevice
+{
+public:
+    explicit ScriptedDevice(QHash<QByteArray, QByteArray> script) : m_script(std::move(script))
+    {
+        m_thread.start();
+        m_server = new QTcpServer;
+        m_server->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(m_server, [this] {
+            m_server->listen(QHostAddress::LocalHost);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                QTcpSocket *s = m_server->nextPendingConnection();
+                auto *pending = new QByteArray;
+                QObject::connect(s, &QObject::destroyed, [pending] { delete pending; });
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, pending] {
+                    pending->append(s->readAll());
+                    int end;
+                    while ((end = pending->indexOf('.')) >= 0) {
+                        const QByteArray command = pending->left(end + 1);
+                        pending->remove(0, end + 1);
+                        {
+                            QMutexLocker locker(&m_lock);
+                            m_received << command;
+                        }
+                        s->write(m_script.value(command, "Error: unknown command.\r\n"));
+                    }
+                });
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ScriptedDevice()
+    {
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    QList<QByteArray> received()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_received;
+    }
+
+private:
+    QHash<QByteArray, QByteArray> m_script;
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    QMutex m_lock;
+    QList<QByteArray> m_received;
+};
+
+// Another console on the same matrix: from a thread of its own it switches
+// every period, alternately one input to all outputs and one input to two
+// outputs. The matrix reports each switch to every other connection.
+class SwitchingConsole
+{
+public:
+    SwitchingConsole(quint16 port, int periodMs)
+    {
+        m_thread.start();
+        m_socket = new QTcpSocket;
+        m_timer = new QTimer;
+        m_socket->moveToThread(&m_thread);
+        m_timer->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(m_socket, [this, port, periodMs] {
+            m_socket->connectToHost(QHostAddress::LocalHost, port);
+            m_socket->waitForConnected(3000);
+            // Its own replies and the reports of others are not read.
+            QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket,
+                             [this] { m_socket->readAll(); });
+            QObject::connect(m_timer, &QTimer::timeout, m_socket, [this] {
+                const int input = m_sent % 8 + 1;
+                m_socket->write(m_sent % 2 ? QByteArray::number(input) + "All."
+                                           : QByteArray::number(input) + "V1,2.");
+                m_sent.fetchAndAddRelaxed(1);
+            });
+            m_timer->start(periodMs);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~SwitchingConsole()
+    {
+        QMetaObject::invokeMethod(m_socket, [this] {
+            delete m_timer;
+            delete m_socket;
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    int sent() const { return m_sent.loadRelaxed(); }
+
+private:
+    QThread m_thread;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+    QAtomicInt m_sent;
+};
 } // namespace
 
 class TstLogin : public QObject
@@ -110,6 +218,11 @@ private slots:
     void deviceQueryEndsWhenTheLinkGoes_data();
     void deviceQueryEndsWhenTheLinkGoes();
     void deviceQueryOverSerial();
+    void deviceQueryWhileAnotherConsoleSwitches();
+    void deviceQueryWithReportsInTheReplies_data();
+    void deviceQueryWithReportsInTheReplies();
+    void unreadableUserFile_data();
+    void unreadableUserFile();
     void connectionDialogProbe_data();
     void connectionDialogProbe();
     void connectionDialogSerialChoice();
@@ -366,7 +479,11 @@ void TstLogin::deviceQuery()
     QCOMPARE(readClient(SettingsKeys::Client::DevType).toInt(), modelIndex);
     QVERIFY(!readClient(SettingsKeys::Client::UserPassword).isValid());
     if (expectLock >= 0) {
-        QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString().trimmed().isEmpty(), false);
+        // The answers as the device wrote them, without their line ends.
+        QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(),
+                 QString("Front panel version V1.20"));
+        QCOMPARE(readClient(SettingsKeys::Client::BackPanelVer).toString(),
+                 QString("Back panel version V2.05"));
     }
 }
 
@@ -526,6 +643,187 @@ void TstLogin::deviceQueryOverSerial()
     CCHelper::getInstance()->disConnectToDevice();
     socat.terminate();
     socat.waitForFinished(3000);
+}
+
+// Another console switches every 0.15 s while this one logs in: its reports
+// arrive inside the replies to the card-list and version queries.
+void TstLogin::deviceQueryWhileAnotherConsoleSwitches()
+{
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 16;
+    options.inCards = "azfb";
+    options.outCards = "abze";
+    QVERIFY(sim.start(options));
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, sim.port());
+    writeClient(SettingsKeys::Client::KeyBoardLock, -1);
+
+    SwitchingConsole other(sim.port(), 150);
+    QTRY_VERIFY(other.sent() >= 2);
+    QSignalSpy lines(CCHelper::getInstance(), &CCHelper::clientReceived);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        writeClient(SettingsKeys::Client::InCardType, QString());
+        writeClient(SettingsKeys::Client::OutCardType, QString());
+        CLoginDialog login;
+        login.show();
+        login.modelCombo()->setCurrentIndex(2);
+        login.passwordEdit()->setText(kAdminPassword);
+        QString seenIn, seenOut;
+        answerCardTypeDialog(true, &seenIn, &seenOut);
+        login.onOkButtonClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(seenIn, QString("azfb"));
+        QCOMPARE(seenOut, QString("abze"));
+        QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(),
+                 QString("Front panel version V1.20"));
+        QCOMPARE(readClient(SettingsKeys::Client::BackPanelVer).toString(),
+                 QString("Back panel version V2.05"));
+        QCOMPARE(readClient(SettingsKeys::Client::KeyBoardLock).toInt(), 1);
+        CCHelper::getInstance()->disConnectToDevice();
+    }
+    // The other console's reports did reach this one (and were handed on).
+    int reports = 0;
+    for (const QList<QVariant> &args : lines) {
+        const QString line = args.first().toString();
+        reports += line.contains("To All") || line.startsWith("AV:");
+    }
+    QVERIFY2(reports >= 10, qPrintable(QString::number(reports)));
+}
+
+void TstLogin::deviceQueryWithReportsInTheReplies_data()
+{
+    QTest::addColumn<QByteArray>("inReply");
+    QTest::addColumn<QByteArray>("outReply");
+    QTest::addColumn<QByteArray>("frontReply");
+    QTest::addColumn<QByteArray>("backReply");
+    QTest::addColumn<QByteArray>("lockReply");
+    QTest::addColumn<int>("lock");
+
+    QTest::newRow("reports after the answers")
+        << QByteArray("IN:azfb.\r\n3 To All.\r\n") << QByteArray("OT:abze.\r\nAV:2->5\r\n")
+        << QByteArray("FP V1.0\r\n1 To All.\r\n") << QByteArray("BP V4.5.6\r\nOut3 Closed.\r\n")
+        << QByteArray("Keyboard Locked.\r\n2V 1 2\r\n") << 0;
+    QTest::newRow("reports before the answers")
+        << QByteArray("3 To All.\r\nIN:azfb.\r\n") << QByteArray("1V 3 4 5\r\nOT:abze.\r\n")
+        << QByteArray("1 To All.\r\nFP V1.0\r\n") << QByteArray("Recall scene 2.\r\nBP V4.5.6\r\n")
+        << QByteArray("All Through.\r\nKeyboard Unlocked.\r\n") << 1;
+}
+
+// A matrix that writes another console's report in the same write as its
+// answer: the card lists and versions are read from their own lines, and
+// every line still reaches the reply parser.
+void TstLogin::deviceQueryWithReportsInTheReplies()
+{
+    QFETCH(QByteArray, inReply);
+    QFETCH(QByteArray, outReply);
+    QFETCH(QByteArray, frontReply);
+    QFETCH(QByteArray, backReply);
+    QFETCH(QByteArray, lockReply);
+    QFETCH(int, lock);
+
+    TestProgramFolder folder;
+    ScriptedDevice device({{"/*Init.", "Card scan done.\r\n"},
+                           {"/*InCard.", inReply},
+                           {"/*OutCard.", outReply},
+                           {"/*Release.", "Card list released.\r\n"},
+                           {"/^FrontVer.", frontReply},
+                           {"/^BackVer.", backReply},
+                           {"/~Lock.", lockReply}});
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, device.port());
+    writeClient(SettingsKeys::Client::KeyBoardLock, -1);
+
+    QSignalSpy lines(CCHelper::getInstance(), &CCHelper::clientReceived);
+    CLoginDialog login;
+    login.show();
+    login.modelCombo()->setCurrentIndex(2);
+    login.passwordEdit()->setText(kAdminPassword);
+    QString seenIn, seenOut;
+    answerCardTypeDialog(true, &seenIn, &seenOut);
+    login.onOkButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(device.received().size(), 7);
+    QCOMPARE(seenIn, QString("azfb"));
+    QCOMPARE(seenOut, QString("abze"));
+    QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(), QString("FP V1.0"));
+    QCOMPARE(readClient(SettingsKeys::Client::BackPanelVer).toString(), QString("BP V4.5.6"));
+    QCOMPARE(readClient(SettingsKeys::Client::KeyBoardLock).toInt(), lock);
+    // Every line of every reply was handed on to the reply parser.
+    QStringList handed;
+    for (const QList<QVariant> &args : lines)
+        handed << args.first().toString();
+    for (const QByteArray &reply : {inReply, outReply, frontReply, backReply, lockReply})
+        for (const QByteArray &line : reply.split('\n'))
+            if (!line.trimmed().isEmpty())
+                QVERIFY2(handed.contains(QString::fromLatin1(line.trimmed())), line.constData());
+}
+
+void TstLogin::unreadableUserFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("folder in its place") << "folder";
+    QTest::newRow("not a user file") << "garbage";
+}
+
+// A user file that cannot be read is named as such at login, and left as it
+// is.
+void TstLogin::unreadableUserFile()
+{
+    QFETCH(QString, kind);
+    TestProgramFolder folder;
+    const QString path = CUserManage::configFilePath();
+    QFile shipped(path);
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray whole = shipped.readAll();
+    shipped.close();
+    QByteArray bytes;
+    if (kind == "cut") {
+        bytes = whole.left(whole.size() / 2);
+        QVERIFY(folder.writeFile(path, bytes));
+    } else if (kind == "garbage") {
+        bytes = QByteArray("\x00\x01 not json \xff", 16);
+        QVERIFY(folder.writeFile(path, bytes));
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+    }
+    CUserManage::deleteInstance();
+
+    CLoginDialog login;
+    login.accountEdit()->setText("Admin");
+    login.passwordEdit()->setText(kAdminPassword);
+    login.show();
+    login.onOkButtonClicked();
+    QCOMPARE(login.messageLabel()->text(), QString("用户文件无法读取..."));
+    QVERIFY(login.isEnabled());
+    QVERIFY(!CCHelper::getInstance()->currentDevice() ||
+            !CCHelper::getInstance()->currentDevice()->isOpen());
+    // The store writes nothing over a file it could not read.
+    User_Info user;
+    user.Id = 99;
+    QVERIFY(user.setUserName("Newcomer"));
+    QVERIFY(!CUserManage::getInstance()->add(user));
+    if (kind == "folder") {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    // Mended, the next attempt reads it again and gets past the account check.
+    if (kind == "folder")
+        QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(folder.writeFile(path, whole));
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, 1); // nothing listens there
+    QCOMPARE(login.checkAccount(), 1);
 }
 
 void TstLogin::connectionDialogProbe_data()

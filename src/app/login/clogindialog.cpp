@@ -6,6 +6,7 @@
 #include "credentials.h"
 #include "cselectcardtypedialog.h"
 #include "cusermanage.h"
+#include "devicereplyparser.h"
 #include "fbasepushbutton.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
@@ -200,7 +201,13 @@ int CLoginDialog::checkAccount()
     // An empty password is transformed as a single blank.
     const QString transformed = VortanHelper::transformPassword(
         password.isEmpty() ? QStringLiteral(" ") : password, VortanHelper::passwordKey(name));
-    const User_Info record = CUserManage::getInstance()->getUserByName(name);
+    CUserManage *store = CUserManage::getInstance();
+    // A user file that could not be read may have been mended meanwhile.
+    if (store->fileUnreadable())
+        store->readConfig();
+    if (store->fileUnreadable())
+        return 3;
+    const User_Info record = store->getUserByName(name);
     if (record.Id == -1)
         return 0;
 
@@ -243,6 +250,9 @@ void CLoginDialog::onOkButtonClicked()
     case 2:
         displayMessage(tr("密码不正确..."));
         m_passwordEdit->setFocus();
+        return;
+    case 3:
+        displayMessage(tr("用户文件无法读取..."));
         return;
     default:
         displayMessage(tr("账号密码验证通过"));
@@ -318,6 +328,31 @@ bool CLoginDialog::isCardListReply(const QString &trimmedReply)
     return shape.match(trimmedReply).hasMatch();
 }
 
+QString CLoginDialog::cardListLine(const QString &reply)
+{
+    // Another console's switch may be reported inside the reply: those lines
+    // are the matrix's reports (they reach the reply parser on their own), and
+    // the card list is the line of its own shape among the rest.
+    const QStringList lines = reply.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (isCardListReply(line) && !DeviceReplyParser::isReport(line))
+            return line;
+    }
+    return QString();
+}
+
+QString CLoginDialog::answerLine(const QString &reply)
+{
+    const QStringList lines = reply.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.isEmpty() && !DeviceReplyParser::isReport(line))
+            return line;
+    }
+    return QString();
+}
+
 bool CLoginDialog::linkGone() const
 {
     if (m_linkLost)
@@ -385,8 +420,8 @@ void CLoginDialog::getDeviceInfo()
         // one that stayed silent has nothing to release.
         bool answered = !reply.trimmed().isEmpty();
         // A card list is judged by its shape: its letters may spell "fail".
-        QString in = reply.trimmed();
-        if (!isCardListReply(in)) {
+        QString in = cardListLine(reply);
+        if (in.isEmpty()) {
             displayMessage(tr("获取输入板卡信息失败！"));
         } else {
             VortanHelper::strInCardTypeList = in.mid(3, in.length() - 4);
@@ -394,8 +429,8 @@ void CLoginDialog::getDeviceInfo()
             query(QStringLiteral("OutCardList"), reply);
             if (stopped())
                 return;
-            QString out = reply.trimmed();
-            if (!isCardListReply(out)) {
+            QString out = cardListLine(reply);
+            if (out.isEmpty()) {
                 displayMessage(tr("获取输出板卡信息失败！"));
             } else {
                 if (VortanHelper::Device_Type == 96) {
@@ -434,11 +469,15 @@ void CLoginDialog::getDeviceInfo()
                  }},
             };
             for (const auto &step : steps) {
-                const bool ok = query(QString::fromLatin1(step.key), reply);
+                query(QString::fromLatin1(step.key), reply);
                 if (stopped())
                     return;
-                if (ok)
-                    step.store(reply);
+                // The device's answer is its own line of the reply, without
+                // the line end; a report of another console's change is not.
+                const QString answer = answerLine(reply);
+                if (!answer.isEmpty() && !answer.contains(QLatin1String("error"), Qt::CaseInsensitive) &&
+                    !answer.contains(QLatin1String("fail"), Qt::CaseInsensitive))
+                    step.store(answer);
             }
             displayMessage(tr("获取数据完成！"));
         }

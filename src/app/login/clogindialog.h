@@ -30,13 +30,19 @@ public:
     bool acceptedFlag() const { return m_accepted; }
 
     // Result of the account check: 0 no such account, 1 accepted, 2 wrong
-    // password.
+    // password, 3 the user file cannot be read (it is left as it is).
     int checkAccount();
 
     // Whether a card-list reply has the shape of one: any three-character
     // prefix, the slot letters (at least one letter or "*"), one closing
     // character.
     static bool isCardListReply(const QString &trimmedReply);
+    // The card list among the reply's lines: the first line of that shape
+    // that is not one of the matrix's reports; empty when there is none.
+    static QString cardListLine(const QString &reply);
+    // The device's answer among the reply's lines: the first line, trimmed,
+    // that is not one of the matrix's reports; empty when there is none.
+    static QString answerLine(const QString &reply);
 
 public slots:
     void initConfig();

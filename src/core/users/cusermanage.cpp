@@ -3,6 +3,7 @@
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,16 +103,33 @@ QString CUserManage::configFilePath()
 bool CUserManage::readConfig()
 {
     m_users.clear();
+    m_unreadable = true;
+    m_keepFile = QFileInfo::exists(configFilePath());
 
     QFile file(configFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcUsers) << "用户配置文件无法打开：" << file.fileName() << file.errorString();
+    // A folder in the file's place opens, and reads as nothing.
+    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_readProblem = QFileInfo(file.fileName()).isDir()
+                            ? QStringLiteral("Is a directory")
+                            : file.errorString();
+        qCWarning(lcUsers) << "用户配置文件无法打开：" << file.fileName() << m_readProblem;
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_readProblem = file.errorString();
+        qCWarning(lcUsers) << "用户配置文件无法读取：" << file.fileName() << m_readProblem;
         return false;
     }
     QMap<qint64, User_Info> users;
-    if (!parseConfig(file.readAll(), &users))
+    if (!parseConfig(bytes, &users)) {
+        m_readProblem = QStringLiteral("not a user file");
         return false;
+    }
     m_users = users;
+    m_unreadable = false;
+    m_keepFile = false;
+    m_readProblem.clear();
     return true;
 }
 
@@ -202,6 +220,10 @@ bool CUserManage::writeConfig()
     root.insert(kUserList, list);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
+    if (m_keepFile && QFileInfo::exists(configFilePath())) {
+        qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
+        return false;
+    }
     QSaveFile file(configFilePath());
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUsers) << "用户配置文件无法写入：" << file.fileName() << file.errorString();

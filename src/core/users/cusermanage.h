@@ -45,6 +45,10 @@ public:
     // Replaces the store by the file's content. Returns false (and leaves the
     // store empty) when the file cannot be opened or is not a user file.
     bool readConfig();
+    // Whether the last read found no usable user file (missing, not
+    // readable, cut short, not a user file), and why, in the log's words.
+    bool fileUnreadable() const { return m_unreadable; }
+    QString readProblem() const { return m_readProblem; }
     // Parses the content of a user file into users (keyed by Id). Lenient (as
     // readConfig reads): a record without Id reads as Id 0 and a record whose
     // texts do not fit is skipped. Strict: every record must be whole (an
@@ -55,6 +59,8 @@ public:
                             bool strict = false);
     // Writes the whole store atomically, readable by its owner only. Returns
     // false when the file could not be written; the old file is then intact.
+    // A file that exists but could not be read is never replaced: the store
+    // does not know the accounts it holds.
     bool writeConfig();
 
 private:
@@ -64,4 +70,7 @@ private:
     CUserManage &operator=(const CUserManage &) = delete;
 
     QMap<qint64, User_Info> m_users;
+    bool m_unreadable = false;
+    bool m_keepFile = false; // the file exists but could not be read
+    QString m_readProblem;
 };
