@@ -8,6 +8,8 @@
 #include "mcentermainwindow.h"
 #include "settingskeys.h"
 #include "simthread.h"
+#include "messageboxrecorder.h"
+#include "kitmessagebox.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
@@ -18,7 +20,12 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
+#include <QLoggingCategory>
+#include <QSettings>
 #include <QtTest>
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 QString inIp(int id)
@@ -56,6 +63,101 @@ qint64 runStartup()
         QTest::qWait(5);
     return center->startupDone() ? clock.elapsed() : -1;
 }
+// A device on a thread of its own that answers nothing by itself and writes,
+// on demand, a burst of bytes in one write.
+class BurstDevice
+{
+public:
+    BurstDevice()
+    {
+        m_thread.start();
+        m_server = new QTcpServer;
+        m_server->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(m_server, [this] {
+            m_server->listen(QHostAddress::LocalHost);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                m_socket = m_server->nextPendingConnection();
+                QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] {
+                    const QByteArray bytes = m_socket->readAll();
+                    QMutexLocker locker(&m_lock);
+                    m_received += bytes;
+                });
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~BurstDevice()
+    {
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    // Writes bytes in one go, then runs after() on the device's thread.
+    void burst(const QByteArray &bytes, const std::function<void()> &after)
+    {
+        QMetaObject::invokeMethod(m_server, [this, bytes, after] {
+            if (m_socket)
+                m_socket->write(bytes);
+            after();
+        });
+    }
+    QByteArray received()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_received;
+    }
+
+private:
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    quint16 m_port = 0;
+    QMutex m_lock;
+    QByteArray m_received;
+};
+
+// Counts the replacements of one file of a folder (QSettings writes a new
+// copy and renames it into place).
+class FileWrites
+{
+public:
+    FileWrites(const QString &folder, const QString &name) : m_name(name.toLocal8Bit())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                              IN_MOVED_TO);
+    }
+    ~FileWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool valid() const { return m_fd >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len && m_name == event->name)
+                    ++m_count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+    int m_count = 0;
+};
 } // namespace
 
 class TstCenterWindow : public QObject
@@ -70,6 +172,8 @@ private slots:
     void otherTimerDoesNotStartSequence();
     void statusReReadsCoalesce();
     void routesReReadAfterReconnect();
+    void startupWithTheLinkDown();
+    void reportBurstKeepsTheWindowServed();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
 };
@@ -308,6 +412,148 @@ void TstCenterWindow::routesReReadAfterReconnect()
     QCOMPARE(center->routeOf(1), 5);
     link->setAutoReconnect(false);
     link->setReconnectDelayMs(6000);
+}
+
+// The matrix went away before the main window came up: the start-up reads
+// skip the link without a box, and the reconnection reads the routing and the
+// card addresses.
+void TstCenterWindow::startupWithTheLinkDown()
+{
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 8;
+    options.inCards = "af";
+    options.outCards = "ea";
+    QVERIFY(sim.start(options));
+    sim.run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(5, {2}); });
+    connectLink(sim.port());
+    CCHelper *link = CCHelper::getInstance();
+    QSignalSpy dropped(link, &CCHelper::clientDisConnected);
+    // The matrix is killed: nothing listens, the connection is gone.
+    const quint16 port = sim.port();
+    sim.run([](MatrixSimServer *s) {
+        s->stopListening();
+        s->closeAll();
+    });
+    QTRY_VERIFY(dropped.count() >= 1);
+    sim.clearReceived();
+
+    MessageBoxRecorder boxes;
+    QList<VortanHelper::MessageBoxRequest> kitBoxes;
+    const auto previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &r) {
+            kitBoxes.append(r);
+            return 1;
+        });
+    link->setReconnectDelayMs(300);
+    link->setAutoReconnect(true);
+
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "*f";
+    VortanHelper::strOutCardTypeList = "e*";
+    CenterWindow *center = CenterWindow::getInstance();
+    QVERIFY(runStartup() >= 0);
+    QVERIFY2(boxes.entries.isEmpty(), qPrintable(boxes.entries.value(0).text));
+    QVERIFY2(kitBoxes.isEmpty(), qPrintable(kitBoxes.value(0).text));
+    // Every page was started all the same.
+    QCOMPARE(center->getNavgationBar()->count(), 7);
+    QCOMPARE(center->getNavgationBar()->currentIndex(), 0);
+    QVERIFY(MCenterMainWindow::getInstance()->initCount() >= 1);
+    QVERIFY(center->session()->addressesMissed());
+    QCOMPARE(inIp(4), QString());
+
+    // The matrix is back: the reconnection reads what start-up skipped.
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    sim.run([port](MatrixSimServer *s) { s->listen(port); });
+    QTRY_VERIFY_WITH_TIMEOUT(connected.count() >= 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(center->routeOf(1), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(inIp(4), QString("192.168.0.102"), 5000);
+    QCOMPARE(inIp(6), QString("192.168.0.103"));
+    QCOMPARE(previewIp(0), QString("192.168.0.200"));
+    QVERIFY(!center->session()->addressesMissed());
+    QVERIFY2(boxes.entries.isEmpty(), qPrintable(boxes.entries.value(0).text));
+    QVERIFY(kitBoxes.isEmpty());
+    VortanHelper::setMessageBoxInterceptor(previous);
+    link->setAutoReconnect(false);
+    link->setReconnectDelayMs(6000);
+}
+
+// 20 000 scene reports in one write: the stored scene is written only when it
+// changes, and the window serves its timers and queued input while the lines
+// are read.
+void TstCenterWindow::reportBurstKeepsTheWindowServed()
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    connectLink(device.port());
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "aa";
+    VortanHelper::strOutCardTypeList = "aa";
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    FNavgationBar *bar = center->getNavgationBar();
+    QCOMPARE(bar->currentIndex(), 0);
+    {
+        QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+        settings.setValue(SettingsKeys::Client::CurrentScene, 2);
+    }
+    FileWrites writes(folder.filePath("data"), "ClientConfig.dat");
+    QVERIFY(writes.valid());
+    const int statusBefore = center->statusQueryCount();
+
+    // The scene reports are logged line by line: not into the test's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    QAtomicInteger<qint64> clickPosted(-1);
+    qint64 clickServed = -1;
+    QObject::connect(bar, &FNavgationBar::navgationChanged, [&] {
+        if (clickServed < 0)
+            clickServed = clock.elapsed();
+    });
+
+    const int lines = 20000;
+    lastTick = clock.elapsed();
+    probe.start(10);
+    // While the burst is being read, another page is chosen by a queued event.
+    device.burst(QByteArray("Recall 1\r\n").repeated(lines), [&] {
+        QTimer::singleShot(100, [&] {
+            clickPosted = clock.elapsed();
+            QMetaObject::invokeMethod(bar, [bar] { bar->clickButton(5); }, Qt::QueuedConnection);
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(clickServed >= 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(center->session()->pendingLines() == 0, 60000);
+    const qint64 readAll = clock.elapsed();
+    QTest::qWait(200);
+    probe.stop();
+    QLoggingCategory::setFilterRules(QString());
+
+    qInfo("burst of %d lines read in %lld ms: click served after %lld ms, longest timer gap %lld ms",
+          lines, readAll, clickServed - clickPosted.loadRelaxed(), longestGap);
+    QVERIFY2(clickServed - clickPosted.loadRelaxed() < 500,
+             qPrintable(QString::number(clickServed - clickPosted.loadRelaxed())));
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QCOMPARE(bar->currentIndex(), 5);
+    // Stored once: 2 became 1, and the other 19 999 lines changed nothing.
+    QCOMPARE(writes.count(), 1);
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene).toInt(), 1);
+    // The routing was read again, not once a line.
+    QTRY_VERIFY(center->statusQueryCount() > statusBefore);
+    QVERIFY(center->statusQueryCount() - statusBefore <= 3);
 }
 
 void TstCenterWindow::startupTimeAboveFloor_data()

@@ -6,11 +6,26 @@
 #include "publicclass.h"
 #include "vortanhelper.h"
 
+#include <QAbstractSocket>
+#include <QDebug>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 MatrixSession *MatrixSession::s_instance = nullptr;
+
+namespace {
+// Whether the link is open, from its own state: no probe, no message.
+bool linkOpen()
+{
+    const QIODevice *device = CCHelper::getInstance()->currentDevice();
+    if (!device || !device->isOpen())
+        return false;
+    if (const auto *socket = qobject_cast<const QAbstractSocket *>(device))
+        return socket->state() == QAbstractSocket::ConnectedState;
+    return true;
+}
+} // namespace
 
 MatrixSession::MatrixSession(QObject *parent)
     : QObject(parent)
@@ -25,12 +40,42 @@ MatrixSession::MatrixSession(QObject *parent)
                         })
 {
     s_instance = this;
+    // A zero timer runs once the event loop has had its turn: it opens the
+    // next slice of line reading.
+    m_sliceTimer = new QTimer(this);
+    m_sliceTimer->setSingleShot(true);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, &MatrixSession::nextSlice);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
     connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
+    // Card addresses a read skipped while the link was down are read then too.
+    connect(link, &CCHelper::clientConnected, this, [this] {
+        if (!m_addressesMissed || m_addressesScheduled)
+            return;
+        m_addressesScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_addressesScheduled = false;
+            if (m_addressesMissed)
+                queryIpCardAddress();
+        });
+    });
+}
+
+bool MatrixSession::linkReady()
+{
+    // A background read never raises the link's "not connected" box: a link
+    // that is down is skipped, and the read after the reconnection covers it.
+    // The full check (with its probe) runs once per read; single commands
+    // within a read look at the link's state only.
+    if (!linkOpen() || !CCHelper::getInstance()->isConnected()) {
+        qDebug() << "链路未连接，跳过读取";
+        return false;
+    }
+    return true;
 }
 
 MatrixSession::~MatrixSession()
@@ -74,7 +119,39 @@ void MatrixSession::saveCards()
 
 void MatrixSession::handleLine(const QString &line)
 {
-    m_parser.handle(line);
+    m_lines.enqueue(line);
+    // Being read further up the stack (a line's handling processed events):
+    // the reader there takes it in turn.
+    if (m_readingLines)
+        return;
+    // The first line since the event loop last ran opens a slice.
+    if (!m_sliceTimer->isActive()) {
+        m_sliceClock.start();
+        m_sliceTimer->start();
+    }
+    readLines();
+}
+
+void MatrixSession::readLines()
+{
+    QPointer<MatrixSession> self(this);
+    m_readingLines = true;
+    while (!m_lines.isEmpty() && m_sliceClock.elapsed() < lineSliceMs()) {
+        m_parser.handle(m_lines.dequeue());
+        if (!self)
+            return;
+    }
+    m_readingLines = false;
+}
+
+void MatrixSession::nextSlice()
+{
+    if (m_lines.isEmpty())
+        return;
+    m_sliceClock.start();
+    m_sliceTimer->start();
+    if (!m_readingLines)
+        readLines();
 }
 
 void MatrixSession::queryIOStatus()
@@ -93,6 +170,9 @@ void MatrixSession::queryIOStatus()
                                              QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
     do {
         m_statusRequeued = false;
+        // The reconnection asks for the read the link being down skipped.
+        if (!linkReady())
+            break;
         ++m_statusQueries;
         CCHelper::getInstance()->sendData(cmd, false);
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
@@ -122,6 +202,27 @@ void MatrixSession::requestIOStatus()
 
 void MatrixSession::queryIpCardAddress()
 {
+    // A read that finds the link down stops there, without a box; the
+    // reconnection reads every address again.
+    if (m_readingAddresses)
+        return;
+    if (!linkReady()) {
+        m_addressesMissed = true;
+        return;
+    }
+    QPointer<MatrixSession> self(this);
+    m_addressesMissed = false;
+    m_readingAddresses = true;
+    const bool whole = readIpCardAddresses();
+    if (!self)
+        return;
+    m_readingAddresses = false;
+    if (!whole)
+        m_addressesMissed = true;
+}
+
+bool MatrixSession::readIpCardAddresses()
+{
     using CardCommands::Side;
     QPointer<MatrixSession> self(this);
     const QString addrTemplate = VortanHelper::getCMD(
@@ -131,7 +232,8 @@ void MatrixSession::queryIpCardAddress()
         CCHelper::getInstance()->sendData(CardCommands::selectSlot(side, slot), reply, true);
     };
     // One read of slot's address (kind 1 input, 2 output): empty when the
-    // query was not written or the reply came short (the stored one stays).
+    // query was not written or the reply was not an address (the stored one
+    // stays).
     auto readAddress = [&addrTemplate](int kind, int slot) {
         QString text;
         QByteArray bytes;
@@ -146,13 +248,17 @@ void MatrixSession::queryIpCardAddress()
     for (int s = 0; s < inLetters.size(); ++s) {
         if (inLetters.at(s) != QLatin1Char('f'))
             continue;
+        if (!linkOpen())
+            return false;
         select(Side::Input, s);
         if (!self)
-            return;
+            return false;
         for (int k = 0; k <= 2; k += 2) {
+            if (!linkOpen())
+                return false;
             const QString address = readAddress(1, s);
             if (!self)
-                return;
+                return false;
             if (address.isEmpty())
                 continue;
             for (int id : {s * 4 + k, s * 4 + k + 1})
@@ -165,15 +271,18 @@ void MatrixSession::queryIpCardAddress()
     for (int s = 0; s < outLetters.size(); ++s) {
         if (outLetters.at(s) != QLatin1Char('e'))
             continue;
+        if (!linkOpen())
+            return false;
         select(Side::Output, s);
-        if (!self)
-            return;
+        if (!self || !linkOpen())
+            return false;
         const QString address = readAddress(2, s);
         if (!self)
-            return;
+            return false;
         if (!address.isEmpty())
             setCardValue(s * 4, QStringLiteral("out-card"), QStringLiteral("preview-Ip"), address);
     }
+    return true;
 }
 
 namespace {

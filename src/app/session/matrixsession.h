@@ -3,12 +3,16 @@
 #include "cardroutemodel.h"
 #include "devicereplyparser.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 #include <functional>
+
+class QTimer;
 
 // The console's session with the matrix, free of widgets: it owns the card
 // and route model, reads every line the matrix sends (DeviceReplyParser),
@@ -82,11 +86,23 @@ public:
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
-    // output cards ("e") into the card map.
+    // output cards ("e") into the card map. The status and address reads
+    // skip a link that is down, without a message; when the link comes back
+    // the routing is read again, and so are the addresses if a read of them
+    // was skipped or cut short.
     void queryIpCardAddress();
+    bool addressesMissed() const { return m_addressesMissed; }
 
     // Reads one line from the matrix (what the link's clientReceived brings).
+    // Lines are read in arrival order, in slices of at most lineSliceMs() of
+    // work: a line that comes when the slice is used up waits until the
+    // event loop has served input and timers, so that a burst of reports
+    // does not freeze the window. Lines are read at once while the slice
+    // lasts.
     void handleLine(const QString &line);
+    static int lineSliceMs() { return 20; }
+    // Lines received and not read yet.
+    int pendingLines() const { return m_lines.size(); }
 
     // Tells the parser whether the scene panel is recalling a scene.
     void setRecallPendingHook(std::function<bool()> hook) { m_recallPending = std::move(hook); }
@@ -101,6 +117,14 @@ signals:
     void previewSourceReported(int input, int output);
 
 private:
+    // Whether the link is up for a background read (the link's own check,
+    // without its "not connected" box).
+    bool linkReady();
+    // The reads of queryIpCardAddress; false when the link went down (or the
+    // session went) before they were done.
+    bool readIpCardAddresses();
+    void readLines();
+    void nextSlice();
     int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
 
     static MatrixSession *s_instance;
@@ -108,6 +132,13 @@ private:
     CardRouteModel m_model;
     DeviceReplyParser m_parser;
     std::function<bool()> m_recallPending;
+    QQueue<QString> m_lines;     // received, not read yet
+    QElapsedTimer m_sliceClock;  // work done since the event loop last ran
+    QTimer *m_sliceTimer = nullptr; // fires once the event loop runs again
+    bool m_readingLines = false;
+    bool m_readingAddresses = false;
+    bool m_addressesMissed = false;   // a read of the card addresses was skipped
+    bool m_addressesScheduled = false;
     bool m_queryingStatus = false;
     bool m_statusRequeued = false;
     bool m_statusScheduled = false;
