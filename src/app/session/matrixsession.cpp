@@ -142,16 +142,20 @@ void MatrixSession::readLines()
             return;
     }
     m_readingLines = false;
+    // The rest waits for the event loop's turn.
+    if (!m_lines.isEmpty() && !m_sliceTimer->isActive())
+        m_sliceTimer->start();
 }
 
 void MatrixSession::nextSlice()
 {
-    if (m_lines.isEmpty())
+    // A reader further up the stack (inside a nested event loop) goes on
+    // once it returns, and asks for the next slice itself.
+    if (m_readingLines || m_lines.isEmpty())
         return;
     m_sliceClock.start();
     m_sliceTimer->start();
-    if (!m_readingLines)
-        readLines();
+    readLines();
 }
 
 void MatrixSession::queryIOStatus()
