@@ -20,6 +20,8 @@ private slots:
     void merge();
     void cardListShapes_data();
     void cardListShapes();
+    void repliesWithReports_data();
+    void repliesWithReports();
     void letters_data();
     void letters();
     void names();
@@ -48,6 +50,35 @@ void TstCardLetters::cardListShapes_data()
     QTest::newRow("refusal") << "Error: command refused." << false << "";
     QTest::newRow("sign among the letters") << "In:a-b." << false << "";
     QTest::newRow("line break among the letters") << "In:a\nb." << false << "";
+}
+
+void TstCardLetters::repliesWithReports_data()
+{
+    QTest::addColumn<QString>("reply"); // as the link gives it
+    QTest::addColumn<QString>("list");   // the card-list line
+    QTest::addColumn<QString>("answer"); // the device's own line
+
+    QTest::newRow("list alone") << "In:azfb.\r\n" << "In:azfb." << "In:azfb.";
+    QTest::newRow("report after") << "IN:azfb.\r\n3 To All.\r\n" << "IN:azfb." << "IN:azfb.";
+    QTest::newRow("report before") << "3 To All.\r\nIN:azfb.\r\n" << "IN:azfb." << "IN:azfb.";
+    // Reports whose text has a card list's shape are still reports.
+    QTest::newRow("status line before") << "1V 3 4 5\r\nOt:abze.\r\n" << "Ot:abze." << "Ot:abze.";
+    QTest::newRow("close report before") << "Out3 Closed.\r\nOt:ab.\r\n" << "Ot:ab." << "Ot:ab.";
+    QTest::newRow("recall report after") << "Ot:ab.\r\nRecall scene 2.\r\n" << "Ot:ab." << "Ot:ab.";
+    QTest::newRow("only reports") << "3 To All.\r\nAV:1->2\r\n" << "" << "";
+    QTest::newRow("version among reports")
+        << "1 To All.\r\nBack panel version V2.05\r\nAll Through.\r\n" << ""
+        << "Back panel version V2.05";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TstCardLetters::repliesWithReports()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, list);
+    QFETCH(QString, answer);
+    QCOMPARE(CLoginDialog::cardListLine(reply), list);
+    QCOMPARE(CLoginDialog::answerLine(reply), answer);
 }
 
 void TstCardLetters::cardListShapes()
