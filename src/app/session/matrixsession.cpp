@@ -53,15 +53,18 @@ MatrixSession::MatrixSession(QObject *parent)
     // whatever changed meanwhile went unreported, so the routing is read anew.
     connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
     // Card addresses a read skipped while the link was down are read then too.
-    connect(link, &CCHelper::clientConnected, this, [this] {
-        if (!m_addressesMissed || m_addressesScheduled)
-            return;
-        m_addressesScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_addressesScheduled = false;
-            if (m_addressesMissed)
-                queryIpCardAddress();
-        });
+    connect(link, &CCHelper::clientConnected, this, &MatrixSession::rereadMissedAddresses);
+}
+
+void MatrixSession::rereadMissedAddresses()
+{
+    if (!m_addressesMissed || m_addressesScheduled)
+        return;
+    m_addressesScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_addressesScheduled = false;
+        if (m_addressesMissed)
+            queryIpCardAddress();
     });
 }
 
@@ -221,8 +224,13 @@ void MatrixSession::queryIpCardAddress()
     if (!self)
         return;
     m_readingAddresses = false;
-    if (!whole)
+    if (!whole) {
         m_addressesMissed = true;
+        // The link went and came back while the read ran: its reconnection
+        // found this read busy, so the next one is asked for here.
+        if (linkOpen())
+            rereadMissedAddresses();
+    }
 }
 
 bool MatrixSession::readIpCardAddresses()

@@ -123,6 +123,9 @@ private:
     // The reads of queryIpCardAddress; false when the link went down (or the
     // session went) before they were done.
     bool readIpCardAddresses();
+    // Asks for a read of the card addresses from the event loop when one was
+    // skipped or cut short.
+    void rereadMissedAddresses();
     void readLines();
     void nextSlice();
     int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
