@@ -101,7 +101,7 @@ public:
                         if (m_scripts.isEmpty())
                             return;
                         for (const PeerPiece &piece : m_scripts.takeFirst())
-                            QTimer::singleShot(piece.atMs, this, [this, piece] {
+                            QTimer::singleShot(piece.atMs, Qt::PreciseTimer, this, [this, piece] {
                                 m_queue << piece;
                                 pump();
                             });

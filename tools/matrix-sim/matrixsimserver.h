@@ -21,6 +21,7 @@ enum class SimFailure {
     Corrupt, // carry the command out, but flip the bits of every reply byte except line ends
     Close,   // close the link when the command arrives, without carrying it out
     Refuse,  // do not carry the command out; answer with an error line
+    Stall,   // write the first splitBytes bytes of a reply, the rest delayMs later; later replies wait behind it
 };
 
 struct SimFailurePlan
@@ -28,8 +29,8 @@ struct SimFailurePlan
     SimFailure mode = SimFailure::None;
     int count = -1;      // commands it applies to; -1 every one
     QString key;         // only commands of this template key ("InCardList"); empty = all
-    int delayMs = 500;   // Delay
-    int splitBytes = 3;  // Split
+    int delayMs = 500;   // Delay, Stall
+    int splitBytes = 3;  // Split, Stall
     int splitGapMs = 40; // Split
 };
 
@@ -70,6 +71,7 @@ private:
         QPointer<QIODevice> io;
         QByteArray queue; // bytes waiting to be written (split mode)
         bool draining = false;
+        bool held = false; // a stalled reply holds back everything behind it
     };
 
     void attach(QIODevice *io);
@@ -77,6 +79,7 @@ private:
     void detach(int id);
     void send(int id, const QByteArray &bytes, SimFailure mode);
     void drain(int id);
+    void release(int id);
     bool planApplies(const QString &key);
 
     MatrixDevice m_device;
