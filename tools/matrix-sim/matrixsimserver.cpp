@@ -196,7 +196,7 @@ void MatrixSimServer::onReadyRead(int id)
             return;
         }
         case SimFailure::Refuse:
-            send(id, "Error: command refused.\r\n", SimFailure::None);
+            send(id, m_device.line(m_plan.refuseText), SimFailure::None);
             continue;
         default:
             send(id, m_device.execute(id, command), mode);

@@ -20,7 +20,7 @@ enum class SimFailure {
     Drop,    // lose the command: it is not carried out and nothing is answered
     Corrupt, // carry the command out, but flip the bits of every reply byte except line ends
     Close,   // close the link when the command arrives, without carrying it out
-    Refuse,  // do not carry the command out; answer with an error line
+    Refuse,  // do not carry the command out; answer with an error line (refuseText)
     Stall,   // write the first splitBytes bytes of a reply, the rest delayMs later; later replies wait behind it
 };
 
@@ -32,6 +32,7 @@ struct SimFailurePlan
     int delayMs = 500;   // Delay, Stall
     int splitBytes = 3;  // Split, Stall
     int splitGapMs = 40; // Split
+    QString refuseText = QStringLiteral("Error: command refused."); // Refuse, in the reply encoding
 };
 
 // Name <-> mode, for the command line and scripts ("delay", "split", ...).
