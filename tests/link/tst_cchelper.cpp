@@ -168,8 +168,8 @@ void TestCCHelper::successTable_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("text"); // the reply text; empty: the reply bytes as ASCII
-    QTest::newRow("one good line") << QByteArray("  In:aa.  \r\n") << true << QStringList{"In:aa."}
-                                   << QString();
+    QTest::newRow("one good line")
+        << QByteArray("  In:aa.  \r\n") << true << QStringList{"In:aa."} << QString();
     QTest::newRow("second line holds error") << QByteArray("AV:1->2\r\n Port error \r\n") << false
                                              << QStringList{"AV:1->2", "Port error"} << QString();
     QTest::newRow("FAIL in capitals")
@@ -192,15 +192,15 @@ void TestCCHelper::successTable_data()
     QTest::newRow("GBK, traditional error")
         << gbk(u("錯誤:場景已滿\r\n")) << false << QStringList{u("錯誤:場景已滿")}
         << u("錯誤:場景已滿\r\n");
-    QTest::newRow("GBK, simplified failure") << QByteArray("\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc\r\n")
-                                             << false << QStringList{u("保存失败")}
-                                             << u("保存失败\r\n");
-    QTest::newRow("UTF-8, simplified error") << u("错误\r\n").toUtf8() << false
-                                             << QStringList{u("错误")} << u("错误\r\n");
-    QTest::newRow("UTF-8, traditional failure") << u("寫入失敗\r\n").toUtf8() << false
-                                                << QStringList{u("寫入失敗")} << u("寫入失敗\r\n");
-    QTest::newRow("GBK without fail words") << gbk(u("場景已保存\r\n")) << true
-                                            << QStringList{u("場景已保存")} << u("場景已保存\r\n");
+    QTest::newRow("GBK, simplified failure")
+        << QByteArray("\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc\r\n") << false << QStringList{u("保存失败")}
+        << u("保存失败\r\n");
+    QTest::newRow("UTF-8, simplified error")
+        << u("错误\r\n").toUtf8() << false << QStringList{u("错误")} << u("错误\r\n");
+    QTest::newRow("UTF-8, traditional failure")
+        << u("寫入失敗\r\n").toUtf8() << false << QStringList{u("寫入失敗")} << u("寫入失敗\r\n");
+    QTest::newRow("GBK without fail words")
+        << gbk(u("場景已保存\r\n")) << true << QStringList{u("場景已保存")} << u("場景已保存\r\n");
 }
 
 void TestCCHelper::successTable()

@@ -104,12 +104,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyOpt(QStringLiteral("fail-key"),
                                     QStringLiteral("Only commands of this template key."),
                                     QStringLiteral("key"));
-    const QCommandLineOption delayOpt(QStringLiteral("delay-ms"),
-                                      QStringLiteral("Reply delay of the delay mode; stall time of the stall mode."),
-                                      QStringLiteral("ms"), QStringLiteral("500"));
-    const QCommandLineOption splitOpt(QStringLiteral("split-bytes"),
-                                      QStringLiteral("Piece size of the split mode; bytes sent before the stall."),
-                                      QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption delayOpt(
+        QStringLiteral("delay-ms"),
+        QStringLiteral("Reply delay of the delay mode; stall time of the stall mode."),
+        QStringLiteral("ms"), QStringLiteral("500"));
+    const QCommandLineOption splitOpt(
+        QStringLiteral("split-bytes"),
+        QStringLiteral("Piece size of the split mode; bytes sent before the stall."),
+        QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption gapOpt(QStringLiteral("split-gap-ms"),
                                     QStringLiteral("Pause between pieces of the split mode."),
                                     QStringLiteral("ms"), QStringLiteral("40"));

@@ -21,7 +21,7 @@ enum class SimFailure {
     Corrupt, // carry the command out, but flip the bits of every reply byte except line ends
     Close,   // close the link when the command arrives, without carrying it out
     Refuse,  // do not carry the command out; answer with an error line (refuseText)
-    Stall,   // write the first splitBytes bytes of a reply, the rest delayMs later; later replies wait behind it
+    Stall,   // write splitBytes bytes of a reply, the rest delayMs later; later replies wait behind
 };
 
 struct SimFailurePlan

@@ -492,8 +492,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     for (;;) {
         pull(device);
         const qint64 quietMs = qMax<qint64>(
-            rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs,
-            2 * intake.longestGap);
+            rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs, 2 * intake.longestGap);
         const qint64 quietLeft = quietMs - intake.sinceByte.elapsed();
         const qint64 endLeft = end - clock.elapsed();
         if (quietLeft <= 0 || endLeft <= 0)
@@ -508,8 +507,9 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     } else if (rawBlock) {
         replyBytes = given + intake.bytes;
         // Cut off by the deadline while still arriving: the rest of the
-        // block is not the next reply.
-        if (!blockWhole() && intake.sinceByte.elapsed() < kSettleMs) {
+        // block is not the next reply. (A device that has fallen quiet sends
+        // no rest: the tail ends at its next byte.)
+        if (!blockWhole()) {
             m_blockTail.active = true;
             m_blockTail.seen = intake.bytes;
             m_blockTail.dropped = 0;
@@ -658,8 +658,8 @@ int CCHelper::takeBlockTail(const char *data, int size)
 void CCHelper::endBlockTail()
 {
     if (m_blockTail.active && m_blockTail.dropped > 0)
-        qCWarning(lcLink) << QStringLiteral("EDID读取结束后收到的 %1 字节已丢弃")
-                                 .arg(m_blockTail.dropped);
+        qCWarning(lcLink)
+            << QStringLiteral("EDID读取结束后收到的 %1 字节已丢弃").arg(m_blockTail.dropped);
     m_blockTail = BlockTail();
 }
 

@@ -125,9 +125,9 @@ private:
     struct BlockTail
     {
         bool active = false;
-        QByteArray seen;      // the block so far (read and tail)
-        qint64 dropped = 0;   // tail bytes dropped
-        QElapsedTimer quiet;  // since the last byte of the block
+        QByteArray seen;     // the block so far (read and tail)
+        qint64 dropped = 0;  // tail bytes dropped
+        QElapsedTimer quiet; // since the last byte of the block
     };
     // Reads everything the device holds and hands it to the waiting send, or
     // cuts it into unsolicited lines.
