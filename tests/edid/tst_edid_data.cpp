@@ -36,6 +36,8 @@ class TstEdidData : public QObject
 private slots:
     void check_data();
     void check();
+    void checkRead_data();
+    void checkRead();
     void everySingleByteChangeIsCaught();
     void hexText_data();
     void hexText();
@@ -88,6 +90,40 @@ void TstEdidData::check()
     QFETCH(QByteArray, data);
     QFETCH(int, expected);
     QCOMPARE(int(EdidData::check(data)), expected);
+}
+
+void TstEdidData::checkRead_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("extensions"); // byte 126, the checksum put right
+    QTest::addColumn<int>("expected");
+    const int valid = int(EdidData::Check::Valid);
+    const int length = int(EdidData::Check::BadLength);
+    const int checksum = int(EdidData::Check::BadChecksum);
+    QTest::newRow("128, no extension") << sealedBlocks(1) << 0 << valid;
+    QTest::newRow("128 announcing one") << sealedBlocks(1) << 1 << length;
+    QTest::newRow("256 announcing one") << sealedBlocks(2) << 1 << valid;
+    QTest::newRow("256 announcing none") << sealedBlocks(2) << 0 << valid;
+    QTest::newRow("256 announcing two") << sealedBlocks(2) << 2 << length;
+    QTest::newRow("256 announcing 255") << sealedBlocks(2) << 255 << length;
+    QTest::newRow("100 bytes") << sealedBlocks(1).left(100) << -1 << length;
+    QTest::newRow("384 announcing two") << sealedBlocks(3) << 2 << length;
+    QByteArray broken = sealedBlocks(2);
+    broken[200] = char(broken.at(200) + 1);
+    QTest::newRow("256 announcing one, second block wrong") << broken << 1 << checksum;
+}
+
+void TstEdidData::checkRead()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, extensions);
+    QFETCH(int, expected);
+    if (extensions >= 0) {
+        const int change = extensions - quint8(data.at(126));
+        data[126] = char(extensions);
+        data[127] = char(quint8(data.at(127)) - change);
+    }
+    QCOMPARE(int(EdidData::checkRead(data)), expected);
 }
 
 void TstEdidData::everySingleByteChangeIsCaught()

@@ -59,6 +59,16 @@ QByteArray withoutLineFeed(QByteArray b)
     return b;
 }
 
+// The block with its extension count (byte 126) set to count and the base
+// block's checksum put right.
+QByteArray announcing(QByteArray b, int count)
+{
+    const int change = count - quint8(b.at(126));
+    b[126] = char(count);
+    b[127] = char(quint8(b.at(127)) - change);
+    return b;
+}
+
 // Types path into the file dialog's name field, as the operator would, and
 // confirms.
 void pickFile(QFileDialog *files, const QString &path)
@@ -81,6 +91,8 @@ private slots:
     void read_data();
     void read();
     void readTimesOut();
+    void readFromSlowMatrix_data();
+    void readFromSlowMatrix();
     void saveProposesNameAndWritesBlock();
     void saveAfterShortRead();
     void saveWithoutEdidOrCancelled();
@@ -162,6 +174,11 @@ void TstEdidDialogs::read_data()
     QTest::newRow("100 bytes") << blockOf(128, QStringLiteral("SHORT")).left(100)
                                << QStringList{u("EDID数据长度错误！")} << false;
     QTest::newRow("bad checksum") << unsealed(256) << QStringList{u("错误的EDID文件！")} << false;
+    // A base block that announces an extension the device never sends is
+    // incomplete.
+    QTest::newRow("128 announcing an extension")
+        << announcing(blockOf(128, QStringLiteral("HALF")), 1)
+        << QStringList{u("EDID数据长度错误！")} << false;
     // A valid EDID need not hold a line feed: the read ends on its length.
     QTest::newRow("128 without 0x0A")
         << withoutLineFeed(blockOf(128, QStringLiteral("NOLF"))) << QStringList() << true;
@@ -220,6 +237,49 @@ void TstEdidDialogs::readTimesOut()
     // Saving after the failed read has nothing to save.
     dialog.saveEdidData();
     QCOMPARE(log.texts.last(), u("EDID数据不能为空！"));
+}
+
+void TstEdidDialogs::readFromSlowMatrix_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QStringList>("boxes"); // of each read
+    const QByteArray two = blockOf(256, QStringLiteral("SLOW"));
+    QTest::newRow("one byte every 20 ms") << two << 1 << 20 << QStringList();
+    // Three blocks, more than an EDID of the console holds: every read says
+    // so, none shows the first two blocks as the whole.
+    const QByteArray three = announcing(two + two.mid(128), 2);
+    QTest::newRow("256 + 128 bytes, half a second apart")
+        << three << 256 << 500 << QStringList{u("EDID数据长度错误！")};
+}
+
+void TstEdidDialogs::readFromSlowMatrix()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(int, pieceBytes);
+    QFETCH(int, gapMs);
+    QFETCH(QStringList, boxes);
+    QVERIFY(startSim());
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(4, block); });
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Split;
+    plan.key = QStringLiteral("EdidRead");
+    plan.splitBytes = pieceBytes;
+    plan.splitGapMs = gapMs;
+    m_sim->setFailure(plan);
+
+    MOutputEDIDConfigDialog dialog;
+    dialog.setPort(4, QStringLiteral("OUT-4"));
+    // Read after read, each one the same: nothing of one joins the next.
+    for (int round = 0; round < 3; ++round) {
+        BoxLog log;
+        dialog.readEdidData();
+        QCOMPARE(log.texts, boxes);
+        const bool shown = boxes.isEmpty();
+        QCOMPARE(dialog.heldEdid(), shown ? block : QByteArray());
+        QCOMPARE(dialog.textEdit()->toPlainText(), shown ? EdidData::hexText(block) : QString());
+    }
 }
 
 void TstEdidDialogs::saveProposesNameAndWritesBlock()

@@ -101,7 +101,7 @@ public:
                         if (m_scripts.isEmpty())
                             return;
                         for (const PeerPiece &piece : m_scripts.takeFirst())
-                            QTimer::singleShot(piece.atMs, this, [this, piece] {
+                            QTimer::singleShot(piece.atMs, Qt::PreciseTimer, this, [this, piece] {
                                 m_queue << piece;
                                 pump();
                             });
@@ -113,8 +113,14 @@ public:
     }
     ~ScriptedPeer() override
     {
+        // Pieces still due find no socket.
         QMetaObject::invokeMethod(
-            this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+            this,
+            [this] {
+                delete m_server;
+                m_socket = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -123,6 +129,8 @@ public:
 private:
     void pump()
     {
+        if (!m_socket)
+            return;
         constexpr qint64 kPiece = 256 * 1024;
         while (!m_queue.isEmpty() && m_socket->bytesToWrite() < kPiece) {
             PeerPiece &head = m_queue.first();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QtTest>
 #include <memory>
 
@@ -67,12 +68,18 @@ private slots:
     void failureModes();
     void scriptedPeer_data();
     void scriptedPeer();
+    void overrunReplyIsNotTheNextReply();
+    void slowRepliesStayWithTheirCommand_data();
+    void slowRepliesStayWithTheirCommand();
+    void endlessReplyEndsByTheDeadline();
+    void chineseReportUnasked();
     void sendFromSlotDuringSettleIsRefused();
     void sendWorksAfterReplyTimeout();
     void sendWorksAfterWriteFailure();
     void unsolicitedWholeThenPartialLine();
     void readModeEdid_data();
     void readModeEdid();
+    void edidTailNeverJoinsTheNextRead();
     void refusedPortGivesOneTimeout();
     void serverCloseGivesDisconnected();
     void reconnectingLiveLinkRaisesNoDisconnect();
@@ -160,14 +167,40 @@ void TestCCHelper::successTable_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("one good line") << QByteArray("  In:aa.  \r\n") << true << QStringList{"In:aa."};
+    QTest::addColumn<QString>("text"); // the reply text; empty: the reply bytes as ASCII
+    QTest::newRow("one good line")
+        << QByteArray("  In:aa.  \r\n") << true << QStringList{"In:aa."} << QString();
     QTest::newRow("second line holds error") << QByteArray("AV:1->2\r\n Port error \r\n") << false
-                                             << QStringList{"AV:1->2", "Port error"};
+                                             << QStringList{"AV:1->2", "Port error"} << QString();
     QTest::newRow("FAIL in capitals")
-        << QByteArray("WRITE FAIL\r\n") << false << QStringList{"WRITE FAIL"};
-    QTest::newRow("blank reply") << QByteArray(" \t \r\n") << false << QStringList{};
+        << QByteArray("WRITE FAIL\r\n") << false << QStringList{"WRITE FAIL"} << QString();
+    QTest::newRow("blank reply") << QByteArray(" \t \r\n") << false << QStringList{} << QString();
     QTest::newRow("empty parts skipped")
-        << QByteArray("a\r\n\r\nb\r\n") << true << QStringList{"a", "b"};
+        << QByteArray("a\r\n\r\nb\r\n") << true << QStringList{"a", "b"} << QString();
+
+    // Matrices that answer in Chinese: UTF-8 where the bytes are UTF-8,
+    // else GBK (GB18030); the words for error and failure fail the reply.
+    const auto u = [](const char *text) { return QString::fromUtf8(text); };
+    const auto gbk = [](const QString &text) {
+        return QTextCodec::codecForName("GB18030")->fromUnicode(text);
+    };
+    QTest::newRow("GBK version") << QByteArray("\xc7\xb0\xc3\xe6\xb0\xe5\xb0\xe6\xb1\xbe V1.2\r\n")
+                                 << true << QStringList{u("前面板版本 V1.2")}
+                                 << u("前面板版本 V1.2\r\n");
+    QTest::newRow("UTF-8 version") << u("前面板版本 V1.2\r\n").toUtf8() << true
+                                   << QStringList{u("前面板版本 V1.2")} << u("前面板版本 V1.2\r\n");
+    QTest::newRow("GBK, traditional error")
+        << gbk(u("錯誤:場景已滿\r\n")) << false << QStringList{u("錯誤:場景已滿")}
+        << u("錯誤:場景已滿\r\n");
+    QTest::newRow("GBK, simplified failure")
+        << QByteArray("\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc\r\n") << false << QStringList{u("保存失败")}
+        << u("保存失败\r\n");
+    QTest::newRow("UTF-8, simplified error")
+        << u("错误\r\n").toUtf8() << false << QStringList{u("错误")} << u("错误\r\n");
+    QTest::newRow("UTF-8, traditional failure")
+        << u("寫入失敗\r\n").toUtf8() << false << QStringList{u("寫入失敗")} << u("寫入失敗\r\n");
+    QTest::newRow("GBK without fail words")
+        << gbk(u("場景已保存\r\n")) << true << QStringList{u("場景已保存")} << u("場景已保存\r\n");
 }
 
 void TestCCHelper::successTable()
@@ -175,17 +208,18 @@ void TestCCHelper::successTable()
     QFETCH(QByteArray, reply);
     QFETCH(bool, result);
     QFETCH(QStringList, lines);
+    QFETCH(QString, text);
     CannedPeer peer({reply});
     CCHelper *link = connectLink(peer.port());
     QVERIFY(link);
     QSignalSpy received(link, &CCHelper::clientReceived);
-    QString text;
-    QCOMPARE(link->sendData(QStringLiteral("Q."), text, true), result);
+    QString replyText;
+    QCOMPARE(link->sendData(QStringLiteral("Q."), replyText, true), result);
     QStringList got;
     for (const QList<QVariant> &args : qAsConst(received))
         got << args.at(0).toString();
     QCOMPARE(got, lines);
-    QCOMPARE(text, QString::fromLocal8Bit(reply));
+    QCOMPARE(replyText, text.isEmpty() ? QString::fromLatin1(reply) : text);
     QCOMPARE(peer.received(), QList<QByteArray>{QByteArray("Q.")});
 }
 
@@ -400,6 +434,104 @@ void TestCCHelper::scriptedPeer()
     QCOMPARE(got, lines);
 }
 
+void TestCCHelper::overrunReplyIsNotTheNextReply()
+{
+    // The front panel version stalls inside its line past the reply wait;
+    // the matrix answers the next command only after that line is done.
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Stall;
+    plan.key = QStringLiteral("FrontPanelVer");
+    plan.splitBytes = 22; // "Front panel version V1", then ".20\r\n" 8 s later
+    plan.delayMs = 8000;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!link->sendData(QStringLiteral("/^FrontVer."), reply, true));
+    QVERIFY2(clock.elapsed() >= 5900 && clock.elapsed() < 7000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(link->sendData(QStringLiteral("/^BackVer."), reply, true));
+    QCOMPARE(reply, QStringLiteral("Back panel version V2.05\r\n"));
+    // The overrun line went the unsolicited way, whole, before the reply.
+    QCOMPARE(got, (QStringList{QStringLiteral("Front panel version V1.20"),
+                               QStringLiteral("Back panel version V2.05")}));
+}
+
+void TestCCHelper::slowRepliesStayWithTheirCommand_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("3 bytes every 150 ms") << 150;
+    QTest::newRow("3 bytes every 300 ms") << 300;
+}
+
+void TestCCHelper::slowRepliesStayWithTheirCommand()
+{
+    QFETCH(int, gapMs);
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Split;
+    plan.splitBytes = 3;
+    plan.splitGapMs = gapMs;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+    QString status;
+    QStringList statusLines;
+    for (int i = 1; i <= 8; ++i) {
+        status += QStringLiteral("%1V %1\r\n").arg(i);
+        statusLines << QStringLiteral("%1V %1").arg(i);
+    }
+    // Three waited status queries on an unchanged matrix: each reply is the
+    // whole status, however slowly it comes.
+    for (int round = 0; round < 3; ++round) {
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+        QCOMPARE(reply, status);
+    }
+    QTest::qWait(400); // nothing of them follows unasked
+    QCOMPARE(got, statusLines + statusLines + statusLines);
+}
+
+void TestCCHelper::endlessReplyEndsByTheDeadline()
+{
+    // A device that keeps sending lines (reports without end) cannot hold a
+    // waiting command past its deadline: 3000 ms for the backup-port query.
+    PeerScript endless;
+    for (int at = 0; at < 6000; at += 100)
+        endless << PeerPiece{at, "AV:1->2\r\n"};
+    ScriptedPeer peer({endless});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 2900 && took <= 3600, qPrintable(QString::number(took)));
+    const int count = reply.count(QStringLiteral("AV:1->2\r\n"));
+    QVERIFY2(count >= 20, qPrintable(QString::number(count)));
+    QCOMPARE(reply, QStringLiteral("AV:1->2\r\n").repeated(count));
+}
+
+void TestCCHelper::chineseReportUnasked()
+{
+    CannedPeer peer({QByteArray("\xb3\xa1\xbe\xb0 1 \xd2\xd1\xb5\xf7\xd3\xc3\r\n")});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    QVERIFY(link->sendData(QStringLiteral("Poke."), false));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QString::fromUtf8("场景 1 已调用\r\n"));
+}
+
 void TestCCHelper::sendFromSlotDuringSettleIsRefused()
 {
     CCHelper *link = connectLink(m_sim->port());
@@ -490,21 +622,31 @@ void TestCCHelper::readModeEdid_data()
 {
     QTest::addColumn<QByteArray>("edid");
     QTest::addColumn<int>("splitBytes");
+    QTest::addColumn<int>("gapMs");
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("maxMs");
     QByteArray base = MatrixDevice::makeEdid(QStringLiteral("TEST"), false);
     QVERIFY(base.contains('\n'));
-    QTest::newRow("128 bytes holding 0x0A stop at once") << base << 0 << 0 << 1500;
+    QTest::newRow("128 bytes holding 0x0A stop at once") << base << 0 << 0 << 0 << 1500;
     QByteArray odd = base + QByteArray(72, '\x01');
-    QTest::newRow("200 bytes take all passes") << odd << 0 << 2900 << 5000;
+    QTest::newRow("200 bytes take all passes") << odd << 0 << 0 << 2900 << 5000;
     QByteArray ext = MatrixDevice::makeEdid(QStringLiteral("TEST"), true);
-    QTest::newRow("256 bytes in two pieces") << ext << 128 << 0 << 2500;
+    // Longer than one pass: the base block arrives alone.
+    QTest::newRow("256 bytes in two pieces") << ext << 128 << 500 << 0 << 2500;
+    QTest::newRow("256 bytes, one every 20 ms") << ext << 1 << 20 << 5000 << 7500;
+    // A base block announcing two extensions, sent as 256 + 128 bytes.
+    QByteArray three = ext + ext.mid(128);
+    three[126] = 2;
+    three[127] = char(three.at(127) - 1);
+    QTest::newRow("384 bytes as 256 + 128, half a second apart")
+        << three << 256 << 500 << 450 << 2500;
 }
 
 void TestCCHelper::readModeEdid()
 {
     QFETCH(QByteArray, edid);
     QFETCH(int, splitBytes);
+    QFETCH(int, gapMs);
     QFETCH(int, minMs);
     QFETCH(int, maxMs);
     m_sim->run([&](MatrixSimServer *s) { s->device()->setOutputEdid(2, edid); });
@@ -512,26 +654,62 @@ void TestCCHelper::readModeEdid()
         SimFailurePlan plan;
         plan.mode = SimFailure::Split;
         plan.splitBytes = splitBytes;
-        plan.splitGapMs = 500; // longer than one pass: the base block arrives alone
+        plan.splitGapMs = gapMs;
         m_sim->setFailure(plan);
     }
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
     QSignalSpy received(link, &CCHelper::clientReceived);
+    // Two reads in a row: each is the whole block, nothing of the first
+    // joins the second.
+    for (int round = 0; round < 2; ++round) {
+        link->setReadMode(1);
+        // Text the caller hands in stays as it is and, like the raw block
+        // itself, never reaches the reply parser.
+        QString text = QStringLiteral("AV:1->2\r\n");
+        QByteArray bytes;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link->sendData(QStringLiteral("GetOutEDID2."), text, bytes, true, false));
+        const qint64 took = clock.elapsed();
+        link->setReadMode(0);
+        QCOMPARE(bytes, edid);
+        QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+        QCOMPARE(text, QStringLiteral("AV:1->2\r\n"));
+    }
+    QTest::qWait(300);
+    QCOMPARE(received.count(), 0);
+}
+
+void TestCCHelper::edidTailNeverJoinsTheNextRead()
+{
+    // The first block comes one byte per 40 ms and outlasts the read's
+    // deadline; the device answers the second read once the first block is
+    // out.
+    const QByteArray first = MatrixDevice::makeEdid(QStringLiteral("SLOW"), true);
+    const QByteArray second = MatrixDevice::makeEdid(QStringLiteral("NEXT"), true);
+    PeerScript drip;
+    for (int i = 0; i < first.size(); ++i)
+        drip << PeerPiece{40 * i, first.mid(i, 1)};
+    ScriptedPeer peer({drip, {{1800, second}}});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    QSignalSpy received(link, &CCHelper::clientReceived);
     link->setReadMode(1);
-    // Text the caller hands in stays as it is and, like the raw block itself,
-    // never reaches the reply parser.
-    QString text = QStringLiteral("AV:1->2\r\n");
+    QString text;
     QByteArray bytes;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(link->sendData(QStringLiteral("GetOutEDID2."), text, bytes, true, false));
+    link->sendData(QStringLiteral("GetOutEDID1."), text, bytes, true, false);
     const qint64 took = clock.elapsed();
+    QVERIFY2(took < 9700, qPrintable(QString::number(took)));
+    QVERIFY(bytes.size() < first.size());
+    QVERIFY(first.startsWith(bytes));
+    bytes.clear();
+    QVERIFY(link->sendData(QStringLiteral("GetOutEDID1."), text, bytes, true, false));
     link->setReadMode(0);
-    QCOMPARE(bytes, edid);
-    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
-    QCOMPARE(text, QStringLiteral("AV:1->2\r\n"));
-    QCOMPARE(received.count(), 0);
+    QCOMPARE(bytes, second);
+    QCOMPARE(received.count(), 0); // no byte of either block reached the parser
 }
 
 void TestCCHelper::refusedPortGivesOneTimeout()

@@ -20,7 +20,9 @@ private slots:
     void initTestCase();
     void cleanup();
     void tcpAgainstTheProgram();
+    void splitStatusFromTheProgram();
     void serialExchange();
+    void serialOverrunReplyIsNotTheNextReply();
     void serialPeerGoneGivesDisconnected();
     void serialLossWithEventProcessingListener();
     void serialOpenFailure();
@@ -116,13 +118,15 @@ void TestLinkProcess::tcpAgainstTheProgram()
     QString reply;
     QVERIFY(link->sendData(QStringLiteral("/*InCard."), reply, true));
     QCOMPARE(reply, QStringLiteral("In:abaa.\r\n"));
-    // A status reply split into small pieces outlasts the settle: what came
-    // in time is the reply, the rest follows as unsolicited lines, so every
-    // line (one per input) still reaches the listeners, in order.
+    // A status reply split into small pieces is read whole: the reply ends
+    // only once the device has gone quiet. Every line (one per input)
+    // reaches the listeners once, in order.
     QSignalSpy lines(link, &CCHelper::clientReceived);
     QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
-    QVERIFY(lines.count() < 16);
-    QTRY_COMPARE(lines.count(), 16);
+    QCOMPARE(reply.count(QStringLiteral("\r\n")), 16);
+    QCOMPARE(lines.count(), 16);
+    QTest::qWait(300);
+    QCOMPARE(lines.count(), 16);
     for (int i = 0; i < 16; ++i)
         QCOMPARE(lines.at(i).at(0).toString().trimmed(), QStringLiteral("%1V %1").arg(i + 1));
 
@@ -131,6 +135,31 @@ void TestLinkProcess::tcpAgainstTheProgram()
     m_sim->write("switch 5 2,3\n");
     QTRY_COMPARE(lines.count(), 2);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("AV:5->2\r\n"));
+}
+
+void TestLinkProcess::splitStatusFromTheProgram()
+{
+    // matrix-sim --model 8 --fail split --split-bytes 3 --split-gap-ms 150:
+    // three waited status queries on an unchanged matrix.
+    QString line;
+    QVERIFY(startSim({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--model"),
+                      QStringLiteral("8"), QStringLiteral("--fail"), QStringLiteral("split"),
+                      QStringLiteral("--split-bytes"), QStringLiteral("3"),
+                      QStringLiteral("--split-gap-ms"), QStringLiteral("150")},
+                     &line));
+    QVERIFY2(line.startsWith(QLatin1String("listening on ")), qPrintable(line));
+    CCHelper *link = CCHelper::getInstance();
+    QSignalSpy connected(link, &CCHelper::clientConnected);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), line.mid(13).toInt(), QString());
+    QCOMPARE(connected.count(), 1);
+    QString status;
+    for (int i = 1; i <= 8; ++i)
+        status += QStringLiteral("%1V %1\r\n").arg(i);
+    for (int round = 0; round < 3; ++round) {
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+        QCOMPARE(reply, status);
+    }
 }
 
 void TestLinkProcess::serialExchange()
@@ -154,6 +183,31 @@ void TestLinkProcess::serialExchange()
     QCOMPARE(reply, QStringLiteral("Ot:aa.\r\n"));
     QVERIFY(link->sendData(QStringLiteral("3V1,2."), reply, true));
     QCOMPARE(reply, QStringLiteral("AV:3->1\r\nAV:3->2\r\n"));
+}
+
+void TestLinkProcess::serialOverrunReplyIsNotTheNextReply()
+{
+    // The matrix stalls 8 s inside the front panel version, past the 6 s
+    // reply wait, and answers the back panel query only after that.
+    QVERIFY(startSocat());
+    QString line;
+    QVERIFY(startSim({QStringLiteral("--serial"), m_deviceEnd, QStringLiteral("--fail"),
+                      QStringLiteral("stall"), QStringLiteral("--fail-key"),
+                      QStringLiteral("FrontPanelVer"), QStringLiteral("--split-bytes"),
+                      QStringLiteral("22"), QStringLiteral("--delay-ms"), QStringLiteral("8000")},
+                     &line));
+    CCHelper *link = CCHelper::getInstance();
+    link->connectToDevice(1, QString(), 0, m_consoleEnd);
+    QVERIFY(link->isConnected());
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &text) { got << text.trimmed(); });
+    QString reply;
+    QVERIFY(!link->sendData(QStringLiteral("/^FrontVer."), reply, true));
+    QVERIFY(link->sendData(QStringLiteral("/^BackVer."), reply, true));
+    QCOMPARE(reply, QStringLiteral("Back panel version V2.05\r\n"));
+    QCOMPARE(got, (QStringList{QStringLiteral("Front panel version V1.20"),
+                               QStringLiteral("Back panel version V2.05")}));
 }
 
 void TestLinkProcess::serialPeerGoneGivesDisconnected()

@@ -107,7 +107,7 @@ void TestMatrixSim::failureModeNames()
 {
     for (SimFailure mode :
          {SimFailure::None, SimFailure::Delay, SimFailure::Split, SimFailure::Drop,
-          SimFailure::Corrupt, SimFailure::Close, SimFailure::Refuse}) {
+          SimFailure::Corrupt, SimFailure::Close, SimFailure::Refuse, SimFailure::Stall}) {
         bool ok = false;
         QCOMPARE(simFailureFromName(simFailureName(mode), &ok), mode);
         QVERIFY(ok);

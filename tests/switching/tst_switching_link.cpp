@@ -74,7 +74,8 @@ private slots:
 private:
     QScopedPointer<TestProgramFolder> m_folder;
     QScopedPointer<SimThread> m_sim;
-    bool startSim(int model, const QString &in = QString(), const QString &out = QString());
+    bool startSim(int model, const QString &in = QString(), const QString &out = QString(),
+                  const QByteArray &replyEncoding = QByteArray());
 };
 
 void TstSwitchingLink::initTestCase()
@@ -108,7 +109,8 @@ void TstSwitchingLink::cleanup()
     m_folder.reset();
 }
 
-bool TstSwitchingLink::startSim(int model, const QString &in, const QString &out)
+bool TstSwitchingLink::startSim(int model, const QString &in, const QString &out,
+                                const QByteArray &replyEncoding)
 {
     m_sim.reset(new SimThread);
     MatrixOptions options;
@@ -116,6 +118,7 @@ bool TstSwitchingLink::startSim(int model, const QString &in, const QString &out
     options.model = model;
     options.inCards = in;
     options.outCards = out;
+    options.replyEncoding = replyEncoding;
     if (!m_sim->start(options))
         return false;
     return connectLink(m_sim->port());
@@ -764,7 +767,7 @@ void TstSwitchingLink::noInputSendsNothing()
 void TstSwitchingLink::scenes_data()
 {
     QTest::addColumn<int>("model");
-    QTest::addColumn<QString>("reply"); // ok, error, none
+    QTest::addColumn<QString>("reply"); // ok, error, none, full (in Chinese, GBK)
     QTest::addColumn<QList<QByteArray>>("commands");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QVariant>("currentScene");
@@ -779,6 +782,8 @@ void TstSwitchingLink::scenes_data()
                                 QString::fromUtf8("删除场景失败！")};
     QTest::newRow("8 ok") << 8 << "ok" << model8 << okBoxes << QVariant(2);
     QTest::newRow("8 error") << 8 << "error" << model8 << failBoxes << QVariant();
+    QTest::newRow("8 scenes full, answered in GBK")
+        << 8 << "full" << model8 << failBoxes << QVariant();
     QTest::newRow("8 none") << 8 << "none" << model8 << failBoxes << QVariant();
     QTest::newRow("160 ok") << 160 << "ok" << model160 << okBoxes << QVariant(3);
     QTest::newRow("160 error") << 160 << "error" << model160 << failBoxes << QVariant();
@@ -792,11 +797,14 @@ void TstSwitchingLink::scenes()
     QFETCH(QStringList, boxes);
     QFETCH(QVariant, currentScene);
     VortanHelper::Device_Type = model;
-    QVERIFY(startSim(model));
+    const bool chinese = reply == "full";
+    QVERIFY(startSim(model, QString(), QString(), chinese ? "GB18030" : QByteArray()));
     SimFailurePlan plan;
-    plan.mode = reply == "error"  ? SimFailure::Refuse
-                : reply == "none" ? SimFailure::Drop
-                                  : SimFailure::None;
+    plan.mode = reply == "error" || chinese ? SimFailure::Refuse
+                : reply == "none"           ? SimFailure::Drop
+                                            : SimFailure::None;
+    if (chinese)
+        plan.refuseText = QString::fromUtf8("錯誤:場景已滿");
     m_sim->setFailure(plan);
 
     MSenceListWidget panel;

@@ -82,6 +82,7 @@ private slots:
     void nameValidator_data();
     void nameValidator();
     void rawCommand();
+    void rawCommandAnsweredInGbk();
     void rawCommandWithoutLink();
     void logLimitAndClear();
     void linkStateLines();
@@ -97,7 +98,7 @@ private slots:
     void nothingBeforeInit();
 
 private:
-    bool startSim();
+    bool startSim(const MatrixOptions &more = MatrixOptions());
     QList<QByteArray> wire();
 
     QTemporaryDir m_native;
@@ -137,10 +138,10 @@ void TstSysConfig::cleanup()
     m_folder.reset();
 }
 
-bool TstSysConfig::startSim()
+bool TstSysConfig::startSim(const MatrixOptions &more)
 {
     m_sim.reset(new SimThread);
-    MatrixOptions options;
+    MatrixOptions options = more;
     options.dataDir = m_folder->filePath("data");
     options.model = 8;
     return m_sim->start(options) && connectLink(m_sim->port());
@@ -353,6 +354,21 @@ void TstSysConfig::rawCommand()
                 .hasMatch());
     // The field keeps the command.
     QCOMPARE(child<QLineEdit>("lineEditCode")->text(), QStringLiteral("  /^FrontVer.  "));
+}
+
+void TstSysConfig::rawCommandAnsweredInGbk()
+{
+    MatrixOptions chinese;
+    chinese.replyEncoding = "GB18030";
+    chinese.frontVersion = QString::fromUtf8("前面板 V1.20");
+    QVERIFY(startSim(chinese));
+    child<QPushButton>("pushButtonClearLog")->click();
+    child<QLineEdit>("lineEditCode")->setText(QStringLiteral("/^FrontVer."));
+    QTest::mouseClick(child<QPushButton>("pushButtonSendCode"), Qt::LeftButton);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(2).endsWith(QString::fromUtf8(" 接收: Front panel version 前面板 V1.20")),
+             qPrintable(lines.at(2)));
 }
 
 void TstSysConfig::rawCommandWithoutLink()

@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         QStringLiteral("ip"));
     const QCommandLineOption failOpt(
         QStringLiteral("fail"),
-        QStringLiteral("Failure mode: none, delay, split, drop, corrupt, close, refuse."),
+        QStringLiteral("Failure mode: none, delay, split, drop, corrupt, close, refuse, stall."),
         QStringLiteral("mode"), QStringLiteral("none"));
     const QCommandLineOption countOpt(QStringLiteral("fail-count"),
                                       QStringLiteral("Commands the failure applies to (-1 all)."),
@@ -104,12 +104,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyOpt(QStringLiteral("fail-key"),
                                     QStringLiteral("Only commands of this template key."),
                                     QStringLiteral("key"));
-    const QCommandLineOption delayOpt(QStringLiteral("delay-ms"),
-                                      QStringLiteral("Reply delay of the delay mode."),
-                                      QStringLiteral("ms"), QStringLiteral("500"));
-    const QCommandLineOption splitOpt(QStringLiteral("split-bytes"),
-                                      QStringLiteral("Piece size of the split mode."),
-                                      QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption delayOpt(
+        QStringLiteral("delay-ms"),
+        QStringLiteral("Reply delay of the delay mode; stall time of the stall mode."),
+        QStringLiteral("ms"), QStringLiteral("500"));
+    const QCommandLineOption splitOpt(
+        QStringLiteral("split-bytes"),
+        QStringLiteral("Piece size of the split mode; bytes sent before the stall."),
+        QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption gapOpt(QStringLiteral("split-gap-ms"),
                                     QStringLiteral("Pause between pieces of the split mode."),
                                     QStringLiteral("ms"), QStringLiteral("40"));

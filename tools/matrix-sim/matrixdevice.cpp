@@ -17,11 +17,6 @@ QList<int> numbers(const QString &text)
     return out;
 }
 
-QByteArray line(const QString &text)
-{
-    return text.toLatin1() + "\r\n";
-}
-
 // Card types of the four ports of a slot, by card letter and side.
 int typeOfPort(QChar letter, bool input, int portInSlot)
 {
@@ -130,6 +125,16 @@ bool MatrixDevice::configure(const MatrixOptions &options, QString *error)
     m_locked = options.keyboardLocked;
     m_front = options.frontVersion;
     m_back = options.backVersion;
+    m_codec = nullptr;
+    if (!options.replyEncoding.isEmpty()) {
+        m_codec = QTextCodec::codecForName(options.replyEncoding);
+        if (!m_codec) {
+            if (error)
+                *error = QStringLiteral("unknown reply encoding %1")
+                             .arg(QString::fromLatin1(options.replyEncoding));
+            return false;
+        }
+    }
     m_model = 0;
     setModel(options.model);
     m_modelText = QStringLiteral("%1x%1").arg(options.model);
@@ -207,6 +212,11 @@ QByteArray MatrixDevice::makeEdid(const QString &name, bool withExtension)
         sealBlock(b, 128);
     }
     return b;
+}
+
+QByteArray MatrixDevice::line(const QString &text) const
+{
+    return (m_codec ? m_codec->fromUnicode(text) : text.toLatin1()) + "\r\n";
 }
 
 void MatrixDevice::setOutputEdid(int output, const QByteArray &edid)

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTextCodec>
 #include <QVector>
 
 // Start-up configuration of the simulated matrix.
@@ -23,6 +24,9 @@ struct MatrixOptions
     QString previewAddress;
     QString frontVersion = QStringLiteral("V1.20");
     QString backVersion = QStringLiteral("V2.05");
+    // Encoding of the reply texts ("GB18030" for a matrix that answers in
+    // Chinese); empty: Latin-1.
+    QByteArray replyEncoding;
 };
 
 // The state of a matrix switcher and its answers to the family's commands.
@@ -87,6 +91,9 @@ public:
     // extension block; the monitor name ends in a line feed as real ones do.
     static QByteArray makeEdid(const QString &name, bool withExtension);
 
+    // One reply line: the text in the reply encoding, then "\r\n".
+    QByteArray line(const QString &text) const;
+
 signals:
     void report(int originSession, const QByteArray &lines);
 
@@ -129,5 +136,6 @@ private:
     bool m_locked = false;
     QString m_front;
     QString m_back;
+    QTextCodec *m_codec = nullptr; // reply encoding; null: Latin-1
     int m_backupPort = 0;
 };

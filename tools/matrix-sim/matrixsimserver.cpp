@@ -14,7 +14,8 @@ SimFailure simFailureFromName(const QString &name, bool *ok)
         {QStringLiteral("drop"), SimFailure::Drop},
         {QStringLiteral("corrupt"), SimFailure::Corrupt},
         {QStringLiteral("close"), SimFailure::Close},
-        {QStringLiteral("refuse"), SimFailure::Refuse}};
+        {QStringLiteral("refuse"), SimFailure::Refuse},
+        {QStringLiteral("stall"), SimFailure::Stall}};
     for (const auto &entry : names) {
         if (entry.first == name.trimmed().toLower()) {
             if (ok)
@@ -44,6 +45,8 @@ QString simFailureName(SimFailure mode)
         return QStringLiteral("close");
     case SimFailure::Refuse:
         return QStringLiteral("refuse");
+    case SimFailure::Stall:
+        return QStringLiteral("stall");
     }
     return QString();
 }
@@ -193,7 +196,7 @@ void MatrixSimServer::onReadyRead(int id)
             return;
         }
         case SimFailure::Refuse:
-            send(id, "Error: command refused.\r\n", SimFailure::None);
+            send(id, m_device.line(m_plan.refuseText), SimFailure::None);
             continue;
         default:
             send(id, m_device.execute(id, command), mode);
@@ -217,7 +220,20 @@ void MatrixSimServer::send(int id, const QByteArray &bytes, SimFailure mode)
         return;
     }
     Connection &c = m_connections[id];
+    if (mode == SimFailure::Stall && !c.held) {
+        // The head goes out at once (after anything still queued); the rest
+        // and every later reply wait for the stall to end.
+        const int n = qMax(0, m_plan.splitBytes);
+        send(id, out.left(n), SimFailure::None);
+        Connection &held = m_connections[id];
+        held.held = true;
+        held.queue.append(out.mid(n));
+        QTimer::singleShot(qMax(0, m_plan.delayMs), this, [this, id] { release(id); });
+        return;
+    }
     c.queue.append(out);
+    if (c.held)
+        return;
     if (mode == SimFailure::Split || c.draining) {
         if (!c.draining) {
             c.draining = true;
@@ -228,6 +244,19 @@ void MatrixSimServer::send(int id, const QByteArray &bytes, SimFailure mode)
     if (c.io)
         c.io->write(c.queue);
     c.queue.clear();
+}
+
+void MatrixSimServer::release(int id)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    it->held = false;
+    if (it->draining || it->queue.isEmpty())
+        return;
+    if (it->io)
+        it->io->write(it->queue);
+    it->queue.clear();
 }
 
 void MatrixSimServer::drain(int id)

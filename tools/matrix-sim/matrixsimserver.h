@@ -20,7 +20,8 @@ enum class SimFailure {
     Drop,    // lose the command: it is not carried out and nothing is answered
     Corrupt, // carry the command out, but flip the bits of every reply byte except line ends
     Close,   // close the link when the command arrives, without carrying it out
-    Refuse,  // do not carry the command out; answer with an error line
+    Refuse,  // do not carry the command out; answer with an error line (refuseText)
+    Stall,   // write splitBytes bytes of a reply, the rest delayMs later; later replies wait behind
 };
 
 struct SimFailurePlan
@@ -28,9 +29,10 @@ struct SimFailurePlan
     SimFailure mode = SimFailure::None;
     int count = -1;      // commands it applies to; -1 every one
     QString key;         // only commands of this template key ("InCardList"); empty = all
-    int delayMs = 500;   // Delay
-    int splitBytes = 3;  // Split
+    int delayMs = 500;   // Delay, Stall
+    int splitBytes = 3;  // Split, Stall
     int splitGapMs = 40; // Split
+    QString refuseText = QStringLiteral("Error: command refused."); // Refuse, in the reply encoding
 };
 
 // Name <-> mode, for the command line and scripts ("delay", "split", ...).
@@ -70,6 +72,7 @@ private:
         QPointer<QIODevice> io;
         QByteArray queue; // bytes waiting to be written (split mode)
         bool draining = false;
+        bool held = false; // a stalled reply holds back everything behind it
     };
 
     void attach(QIODevice *io);
@@ -77,6 +80,7 @@ private:
     void detach(int id);
     void send(int id, const QByteArray &bytes, SimFailure mode);
     void drain(int id);
+    void release(int id);
     bool planApplies(const QString &key);
 
     MatrixDevice m_device;

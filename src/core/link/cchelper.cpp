@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTextCodec>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -23,17 +24,28 @@ constexpr int kConnectWaitMs = 6000;
 constexpr int kWriteWaitMs = 6000;
 constexpr int kPingWaitMs = 3000;
 constexpr int kSettleMs = 200;
+// The settle is watched in slices of this length, so that a block that
+// becomes whole ends its read at once.
+constexpr int kSettleSliceMs = 50;
 constexpr int kEdidPasses = 15;
 // The longest line the link takes, line end included. A status list of the
 // largest model is a few kilobytes.
 constexpr int kMaxLineBytes = 64 * 1024;
 
-// Text of reply bytes. A NUL byte is line noise: it is dropped, and never
-// ends the text.
-QString decodeText(QByteArray bytes)
+// An EDID is a base block of 128 bytes and as many 128-byte extension blocks
+// as its byte 126 announces.
+constexpr int kEdidBlock = 128;
+int announcedEdidSize(const QByteArray &bytes)
 {
-    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
-    return QString::fromLocal8Bit(bytes.constData(), bytes.size());
+    if (bytes.size() < kEdidBlock)
+        return kEdidBlock;
+    return kEdidBlock * (1 + static_cast<uchar>(bytes.at(126)));
+}
+// Whether bytes hold a whole EDID: whole blocks, at least as many as announced.
+bool edidWhole(const QByteArray &bytes)
+{
+    return bytes.size() >= kEdidBlock && bytes.size() % kEdidBlock == 0 &&
+           bytes.size() >= announcedEdidSize(bytes);
 }
 
 void deleteLinkAtExit()
@@ -125,6 +137,7 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
     // Nothing of an earlier connection belongs to the new one.
     dropPartialLine();
     m_unsolicited.clear();
+    endBlockTail();
 
     m_connectType = type;
     m_address = address;
@@ -306,6 +319,29 @@ int CCHelper::replyWaitMs(const QByteArray &command, int deviceType, bool textFo
     return wait;
 }
 
+QString CCHelper::replyText(QByteArray bytes)
+{
+    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    static QTextCodec *const gb = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if ((state.invalidChars == 0 && state.remainingChars == 0) || !gb)
+        return text;
+    return gb->toUnicode(bytes);
+}
+
+bool CCHelper::replyFails(const QString &text)
+{
+    static const QString words[] = {QStringLiteral("error"), QStringLiteral("fail"),
+                                    QStringLiteral("错误"),  QStringLiteral("錯誤"),
+                                    QStringLiteral("失败"),  QStringLiteral("失敗")};
+    for (const QString &word : words)
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool CCHelper::sendData(const QString &command, QString &reply, QByteArray &replyBytes,
                         bool waitReply, bool latin1)
 {
@@ -393,6 +429,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         // whole lines go the unsolicited way, and so does a line already begun.
         pull(device);
         m_lineEarly = !m_line.isEmpty() || m_lineTooLong;
+        intake.sinceByte.start();
         m_intake = &intake;
     }
     device->write(bytes);
@@ -414,10 +451,11 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         return true;
     }
 
-    // One deadline for the whole wait: bytes that trickle in without a line
+    // One deadline for the whole wait, from the write on: the first line end
+    // must come within the reply wait; bytes that trickle in without a line
     // end do not extend it.
     // An EDID block (read mode 1) need not hold a line end: its first byte
-    // starts the gathering below, which ends on the block's byte count.
+    // starts the gathering below, which ends on the block's length.
     auto arrived = [&] { return rawBlock ? !intake.bytes.isEmpty() : intake.lineEnded; };
     QElapsedTimer clock;
     clock.start();
@@ -429,43 +467,62 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         if (!more && !arrived()) {
             qCWarning(lcLink)
                 << QStringLiteral("接收一行数据失败,原因: %1").arg(device->errorString());
+            // A line the wait ended in is kept: when its end comes, the whole
+            // line goes the unsolicited way. It never starts the next reply.
             QByteArray rest = intake.bytes;
-            if (!m_lineEarly) {
+            if (!m_lineEarly)
                 rest += m_line;
-                dropPartialLine();
-            }
             qCDebug(lcLink) << "RecvData3:" << rest;
             finish();
             return false;
         }
     }
 
-    VortanHelper::sleepMs(kSettleMs);
+    // The reply ends once the device has been quiet for the settle time
+    // after its last byte, or for twice the longest pause it made between
+    // two pieces of this reply, whichever is longer; all within the same
+    // deadline (plus one settle time for a line that came at the very end of
+    // the wait). Pieces that keep coming while the device is still answering
+    // belong to this reply, not to the next command.
+    // An EDID block waits longer for bytes it still lacks: its announced
+    // length decides, and a quiet spell of all the passes ends it.
+    const QByteArray given = replyBytes;
+    auto blockWhole = [&] { return edidWhole(given + intake.bytes); };
+    const qint64 end = wait + kSettleMs + (rawBlock ? kEdidPasses * kSettleMs : 0);
+    for (;;) {
+        pull(device);
+        const qint64 quietMs = qMax<qint64>(
+            rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs, 2 * intake.longestGap);
+        const qint64 quietLeft = quietMs - intake.sinceByte.elapsed();
+        const qint64 endLeft = end - clock.elapsed();
+        if (quietLeft <= 0 || endLeft <= 0)
+            break;
+        VortanHelper::sleepMs(int(qMin<qint64>(qMin(quietLeft, endLeft), kSettleSliceMs)));
+    }
     pull(device);
 
     if (rawAddress) {
         replyBytes = intake.bytes;
-        reply = decodeText(replyBytes);
+        reply = replyText(replyBytes);
     } else if (rawBlock) {
-        const QByteArray given = replyBytes;
-        for (int pass = 0; pass < kEdidPasses; ++pass) {
-            pull(device);
-            replyBytes = given + intake.bytes;
-            if (replyBytes.size() == 256)
-                break;
-            // A base block that announces an extension is not complete yet.
-            if (replyBytes.size() == 128 && static_cast<uchar>(replyBytes.at(126)) == 0)
-                break;
-            VortanHelper::sleepMs(kSettleMs);
+        replyBytes = given + intake.bytes;
+        // Cut off by the deadline while still arriving: the rest of the
+        // block is not the next reply. (A device that has fallen quiet sends
+        // no rest: the tail ends at its next byte.)
+        if (!blockWhole()) {
+            m_blockTail.active = true;
+            m_blockTail.seen = intake.bytes;
+            m_blockTail.dropped = 0;
+            m_blockTail.quiet = intake.sinceByte;
         }
     } else {
-        // Whole lines only: a line still arriving when the settle ends is
+        // Whole lines only: a line still arriving when the reply ends is
         // handed on whole, unasked, once its end comes. Cut in two it would be
         // read as two wrong lines.
         QByteArray raw;
         for (const QByteArray &line : qAsConst(intake.lines))
             raw += line;
-        reply = decodeText(raw);
+        reply = replyText(raw);
         if (!textForm)
             qCDebug(lcLink) << "RecvData1:" << raw;
     }
@@ -483,8 +540,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     }
 
     bool counts = rawBlock ? !replyBytes.trimmed().isEmpty() : !reply.trimmed().isEmpty();
-    if (reply.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
-        reply.contains(QLatin1String("fail"), Qt::CaseInsensitive))
+    if (replyFails(reply))
         counts = false;
     return counts;
 }
@@ -504,6 +560,17 @@ void CCHelper::pull(QIODevice *device)
 
 void CCHelper::take(const char *data, int size)
 {
+    if (m_intake) {
+        if (m_intake->heard)
+            m_intake->longestGap = qMax(m_intake->longestGap, m_intake->sinceByte.elapsed());
+        m_intake->heard = true;
+        m_intake->sinceByte.restart();
+    }
+    const int tail = takeBlockTail(data, size);
+    data += tail;
+    size -= tail;
+    if (size <= 0)
+        return;
     if (!m_intake || !m_intake->raw) {
         cutLines(data, size, false);
         return;
@@ -565,6 +632,37 @@ void CCHelper::lineDone()
     dropPartialLine();
 }
 
+int CCHelper::takeBlockTail(const char *data, int size)
+{
+    if (!m_blockTail.active)
+        return 0;
+    if (m_blockTail.quiet.elapsed() >= kSettleMs) {
+        endBlockTail(); // the device fell quiet: what comes now is new
+        return 0;
+    }
+    int used = 0;
+    // The announced length grows once the base block is whole.
+    for (int want; used < size &&
+                   (want = announcedEdidSize(m_blockTail.seen) - m_blockTail.seen.size()) > 0;) {
+        const int n = qMin(want, size - used);
+        m_blockTail.seen.append(data + used, n);
+        used += n;
+    }
+    m_blockTail.dropped += used;
+    m_blockTail.quiet.restart();
+    if (announcedEdidSize(m_blockTail.seen) <= m_blockTail.seen.size())
+        endBlockTail();
+    return used;
+}
+
+void CCHelper::endBlockTail()
+{
+    if (m_blockTail.active && m_blockTail.dropped > 0)
+        qCWarning(lcLink)
+            << QStringLiteral("EDID读取结束后收到的 %1 字节已丢弃").arg(m_blockTail.dropped);
+    m_blockTail = BlockTail();
+}
+
 void CCHelper::dropPartialLine()
 {
     m_line.clear();
@@ -577,7 +675,7 @@ void CCHelper::emitUnsolicited()
     // One at a time from the queue: a listener that processes events may
     // hand on later lines itself, and the order still holds.
     while (!m_unsolicited.isEmpty())
-        emit clientReceived(decodeText(m_unsolicited.takeFirst()));
+        emit clientReceived(replyText(m_unsolicited.takeFirst()));
 }
 
 void CCHelper::new_data_received()

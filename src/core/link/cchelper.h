@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -56,6 +57,14 @@ public:
     static int replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
                            QList<int> *changes = nullptr);
 
+    // Text of reply bytes: UTF-8 when they are valid UTF-8, else GB18030 (the
+    // matrices that answer in Chinese use GBK). NUL bytes are line noise and
+    // are dropped. Every piece of reply text is made here.
+    static QString replyText(QByteArray bytes);
+    // Whether a reply text reports a failure: it holds "error" or "fail" in
+    // any case, or 错误, 錯誤, 失败 or 失敗.
+    static bool replyFails(const QString &text);
+
     // Reconnection: at most one attempt is pending; it comes due after
     // reconnectDelayMs() and does nothing while the link is up.
     bool reconnectPending() const;
@@ -105,11 +114,29 @@ private:
         QList<QByteArray> lines; // whole reply lines, line end kept
         bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
         bool tooMuch = false;    // raw reply ran over the cap
+        QElapsedTimer sinceByte; // since the device last sent anything
+        bool heard = false;      // the device sent something since the write
+        qint64 longestGap = 0;   // longest pause between two of its pieces so far
+    };
+    // The rest of an EDID block whose read ended at its deadline while the
+    // block was still arriving: it is dropped as it comes, up to the length
+    // the block announces, or until the device has been quiet for the settle
+    // time. It never joins the next reply.
+    struct BlockTail
+    {
+        bool active = false;
+        QByteArray seen;     // the block so far (read and tail)
+        qint64 dropped = 0;  // tail bytes dropped
+        QElapsedTimer quiet; // since the last byte of the block
     };
     // Reads everything the device holds and hands it to the waiting send, or
     // cuts it into unsolicited lines.
     void pull(QIODevice *device);
     void take(const char *data, int size);
+    // Drops what belongs to an unfinished EDID block; returns how many bytes
+    // of data it took.
+    int takeBlockTail(const char *data, int size);
+    void endBlockTail();
     // Cuts bytes into lines; with firstOnly it stops after the first line
     // end. Returns how many bytes it used.
     int cutLines(const char *data, int size, bool firstOnly);
@@ -140,5 +167,6 @@ private:
     bool m_lineEarly = false;   // it began before the waiting command was written
     QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
     Intake *m_intake = nullptr;      // the waiting send's, while it gathers
+    BlockTail m_blockTail;
     bool m_inSerialError = false;    // a serial error is being reported
 };

@@ -37,6 +37,13 @@ Check check(const QByteArray &data)
     return Check::Valid;
 }
 
+Check checkRead(const QByteArray &data)
+{
+    if (data.size() >= BlockSize && BlockSize * (1 + quint8(data.at(126))) > data.size())
+        return Check::BadLength;
+    return check(data);
+}
+
 QString hexText(const QByteArray &data)
 {
     QString text;

@@ -155,7 +155,7 @@ void MOutputEDIDConfigDialog::readEdidData()
     }
     qCDebug(lcEdid) << "byteArrayData.length() = " << replyBytes.length();
 
-    if (!reportCheck(EdidData::check(replyBytes)))
+    if (!reportCheck(EdidData::checkRead(replyBytes)))
         return;
     qCDebug(lcEdid) << "read EDID byteArrayData = " << replyBytes.toHex(' ');
     m_edid = replyBytes;
