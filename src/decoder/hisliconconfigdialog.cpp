@@ -243,6 +243,7 @@ bool HisliconConfigDialog::onClickConnect()
         WaitGuard inner;
         readBoxState();
     }
+    m_networkTab->tellReadFailure();
     return true;
 }
 
@@ -250,8 +251,13 @@ bool HisliconConfigDialog::onClickConfig()
 {
     m_decoderWidget->setDevice(m_link);
     setCurrentPage(1);
-    WaitGuard wait;
-    return readBoxState();
+    bool read;
+    {
+        WaitGuard wait;
+        read = readBoxState();
+    }
+    m_networkTab->tellReadFailure();
+    return read;
 }
 
 bool HisliconConfigDialog::readBoxState()

@@ -75,6 +75,7 @@ void HisliconNetworkTab::clear()
 {
     m_network.Clear();
     m_networkRead = false;
+    m_readCode = ZemMsg::ResultOk;
     for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
         edit->clear();
     for (QSpinBox *spin : {m_netTcpPort, m_netHttpPort})
@@ -87,6 +88,7 @@ bool HisliconNetworkTab::readNetworkConfig()
     QByteArray reply;
     const int code =
         DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
+    m_readCode = code;
     if (code != ZemMsg::ResultOk)
         return false;
     NetworkConfig config;
@@ -105,10 +107,25 @@ bool HisliconNetworkTab::readNetworkConfig()
     return true;
 }
 
+void HisliconNetworkTab::tellReadFailure()
+{
+    const int code = m_readCode;
+    if (code == ZemMsg::ResultOk)
+        return;
+    m_readCode = ZemMsg::ResultOk;
+    const QString reason = DecoderItems::failureReason(code);
+    DecoderItems::showFailureBox(reason.isEmpty()
+                                     ? tr("读取网络配置失败，错误码%1").arg(code)
+                                     : tr("读取网络配置失败：%1（错误码%2）").arg(reason).arg(code));
+}
+
 void HisliconNetworkTab::onNetWorkUpdate()
 {
-    WaitGuard wait;
-    readNetworkConfig();
+    {
+        WaitGuard wait;
+        readNetworkConfig();
+    }
+    tellReadFailure();
 }
 
 void HisliconNetworkTab::onNetWorkSave()
