@@ -220,17 +220,17 @@ bool HisliconConfigDialog::onClickConnect()
     }
     const QString ip = m_ipEdit->text().trimmed();
     if (!VortanHelper::isIpAddress(ip)) {
-        showMessageBoxError(tr("IP格式错误!"));
+        DecoderItems::showFailureBox(tr("IP格式错误!"));
         return false;
     }
     // Whatever box answers now, nothing read from an earlier one stays.
     clearBoxState();
     if (!m_link->connectToHost(ip, quint16(m_portSpin->value()))) {
-        showMessageBoxError(tr("连接失败!"));
+        DecoderItems::showFailureBox(tr("连接失败!"));
         return false;
     }
     if (!LoginDevice()) {
-        showMessageBoxError(tr("登录失败!"));
+        DecoderItems::showFailureBox(tr("登录失败!"));
         return false;
     }
     m_stateLabel->setText(tr("已连接"));

@@ -130,7 +130,7 @@ void HisliconNetworkTab::onNetWorkUpdate()
 
 void HisliconNetworkTab::onNetWorkSave()
 {
-    WaitGuard wait;
+    // Only the request runs under the mask: every box comes after it.
     if (!m_link)
         return;
     if (!m_networkRead) {
@@ -162,13 +162,18 @@ void HisliconNetworkTab::onNetWorkSave()
     config.set_gateway(DecoderItems::toLatin1(gateway));
     config.set_dns1(DecoderItems::toLatin1(m_netDns1->text().trimmed()));
     config.set_dns2(DecoderItems::toLatin1(m_netDns2->text().trimmed()));
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
-                                               DecoderItems::toBytes(config));
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
+                                         DecoderItems::toBytes(config));
+    }
     if (code != ZemMsg::ResultOk)
         return;
     emit addressSaved(ip);
     qCInfo(lcDecoderPages) << "decoder box now at" << ip;
     // The box answers at its new address from now on.
-    m_link->closeConnect();
+    if (m_link)
+        m_link->closeConnect();
     showMessageBoxInfo(tr("保存成功！"));
 }

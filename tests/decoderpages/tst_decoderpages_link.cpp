@@ -1392,6 +1392,8 @@ void TestDecoderPagesLink::failuresToldAfterTheMask_data()
         << "connect" << "result-code:7@3/1" << "读取网络配置失败，错误码7";
     QTest::newRow("connect, the box goes away at the network read")
         << "connect" << "close@3/1" << "读取网络配置失败：设备无应答或连接已断开（错误码18）";
+    QTest::newRow("connect, login refused") << "connect refused" << "result-code:9@1/0" << "登录失败!";
+    QTest::newRow("network settings saved") << "network save" << "" << "保存成功！";
     // The card page runs the connect inside a wait of its own.
     QTest::newRow("connect inside an outer wait")
         << "connect nested" << "result-code:7@3/1" << "读取网络配置失败，错误码7";
@@ -1439,6 +1441,10 @@ void TestDecoderPagesLink::failuresToldAfterTheMask()
         panel->onNetWorkUpdate();
     else if (action == QLatin1String("connect"))
         QVERIFY(panel->onClickConnect());
+    else if (action == QLatin1String("connect refused"))
+        QVERIFY(!panel->onClickConnect());
+    else if (action == QLatin1String("network save"))
+        panel->onNetWorkSave(); // the settings as read: a valid set
     else if (action == QLatin1String("connect nested")) {
         WaitGuard outer;
         QVERIFY(panel->onClickConnect());
@@ -1557,13 +1563,14 @@ void TestDecoderPagesLink::backupKeepsTheOldFile()
     std::signal(SIGXFSZ, previousSignal);
     HisliconConfigDialog::setFileChooser({});
 
-    QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     // Nothing left beside it (no temporary file).
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("cameras.dat")});
     if (!message.isEmpty()) {
         QCOMPARE(readFile(path), old);
+        QCOMPARE(boxes.texts(), QStringList{message});
         return;
     }
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(readFile(path), onBox);
     // It holds the cameras' passwords: owner only, whatever the old file allowed.
     QCOMPARE(fileMode(path), mode_t(0600));
