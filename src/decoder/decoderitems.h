@@ -75,10 +75,10 @@ bool fitsLatin1Field(const QString &text);
 // store; a restored backup is checked camera by camera with the same rules.
 enum class SourceFault {
     None,
-    NameEmpty,     // the name is empty or blank
+    NameEmpty,      // the name is empty or blank
     AddressInvalid, // the address is not an IPv4 address
-    NameTooLong,   // the name takes more than MaxNameBytes of UTF-8
-    UserText,      // user name, password, stream addresses: not fitsLatin1Field
+    NameTooLong,    // the name takes more than MaxNameBytes of UTF-8
+    UserText,       // user name, password, stream addresses: not fitsLatin1Field
     PasswordText,
     MainStreamText,
     SubStreamText,

@@ -207,10 +207,11 @@ void HisliconMaintenanceTab::onUpdate()
                 break; // read error: the box judges the incomplete file at the end
             const quint16 index = quint16(pieces - 1 - sent);
             const QByteArray body = ZemMsg::upgradePieceBody(index, bytes);
-            code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece,
-                                             body);
-            qCInfo(lcDecoderPages).nospace() << "fileIndex:" << index << "," << "fileSize:"
-                                             << bytes.size() << ",byteSize:" << body.size();
+            code =
+                DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
+            qCInfo(lcDecoderPages).nospace()
+                << "fileIndex:" << index << ","
+                << "fileSize:" << bytes.size() << ",byteSize:" << body.size();
             if (code != ZemMsg::ResultOk) {
                 // The box has no whole file: ending the upgrade would only
                 // hide the piece's own code behind the end's.

@@ -114,9 +114,9 @@ void HisliconNetworkTab::tellReadFailure()
         return;
     m_readCode = ZemMsg::ResultOk;
     const QString reason = DecoderItems::failureReason(code);
-    DecoderItems::showFailureBox(reason.isEmpty()
-                                     ? tr("读取网络配置失败，错误码%1").arg(code)
-                                     : tr("读取网络配置失败：%1（错误码%2）").arg(reason).arg(code));
+    DecoderItems::showFailureBox(
+        reason.isEmpty() ? tr("读取网络配置失败，错误码%1").arg(code)
+                         : tr("读取网络配置失败：%1（错误码%2）").arg(reason).arg(code));
 }
 
 void HisliconNetworkTab::onNetWorkUpdate()

@@ -110,13 +110,12 @@ void HisliconVideoSources::onVideoManageSave()
             failure = tr("请先读取视频源配置！");
         } else {
             const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
-            int code = ZemMsg::ResultOk;
             if (!DecoderItems::fitsOneRequest(groups)) {
                 failure = tooLargeText();
             } else {
-                code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet,
-                                                 ZemMsg::SubVideoSourceGroups,
-                                                 DecoderItems::toBytes(groups));
+                const int code =
+                    DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
+                                              DecoderItems::toBytes(groups));
                 if (code != ZemMsg::ResultOk)
                     failure = DecoderItems::failureText(code);
                 else

@@ -43,7 +43,7 @@ signals:
     // The groups just read from the box.
     void groupsRead(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
-public:
+private:
     // The message that refuses a list too large for one request to the box.
     static QString tooLargeText();
 
@@ -52,7 +52,6 @@ public:
     // file that was there stays as it was.
     static BackupWrite writeBackup(const QString &path, const QByteArray &bytes);
 
-private:
     // Whether the tree, sent as it stands, fits one request to the box.
     bool treeFitsOneRequest() const;
 

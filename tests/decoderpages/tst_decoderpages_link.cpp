@@ -7,12 +7,12 @@
 #include "decoderpagesfixture.h"
 #include "decodersimhost.h"
 #include "finputdialog.h"
-#include "videosourceconfigdialog.h"
 #include "hisliconconfigdialog.h"
 #include "screenipwidget.h"
 #include "settingskeys.h"
 #include "simthread.h"
 #include "testprogramfolder.h"
+#include "videosourceconfigdialog.h"
 #include "vortanhelper.h"
 #include "waitguard.h"
 
