@@ -414,6 +414,25 @@
     </message>
 </context>
 <context>
+    <name>DecoderItems</name>
+    <message>
+        <source>设备无应答或连接已断开</source>
+        <translation>the device did not answer, or the connection was lost</translation>
+    </message>
+    <message>
+        <source>数据超出设备单次可接收的长度</source>
+        <translation>the data is longer than the device accepts in one request</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>Failed, error code: %1</translation>
+    </message>
+    <message>
+        <source>失败：%1（错误码%2）</source>
+        <translation>Failed: %1 (error code %2)</translation>
+    </message>
+</context>
+<context>
     <name>EDIDOutListWidget</name>
     <message>
         <source>内置EDID列表</source>
@@ -679,6 +698,10 @@
         <source>升级成功,设备稍后自动重启！</source>
         <translation>Upgrade succeeded, the device will restart automatically shortly!</translation>
     </message>
+    <message>
+        <source>设备升级失败：%1（错误码%2）</source>
+        <translation>Device upgrade failed: %1 (error code %2)</translation>
+    </message>
 </context>
 <context>
     <name>HisliconNetworkTab</name>
@@ -737,6 +760,14 @@
     <message>
         <source>保存成功！</source>
         <translation>Saved successfully!</translation>
+    </message>
+    <message>
+        <source>读取网络配置失败，错误码%1</source>
+        <translation>Reading the network settings failed, error code: %1</translation>
+    </message>
+    <message>
+        <source>读取网络配置失败：%1（错误码%2）</source>
+        <translation>Reading the network settings failed: %1 (error code %2)</translation>
     </message>
 </context>
 <context>
@@ -844,6 +875,18 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>Invalid backup file format!</translation>
+    </message>
+    <message>
+        <source>视频源列表超出设备可接收的大小，请删减视频源或缩短码流地址！</source>
+        <translation>The video source list is larger than the device accepts; remove video sources or shorten stream addresses!</translation>
+    </message>
+    <message>
+        <source>没有可导出的视频源！</source>
+        <translation>There are no video sources to export!</translation>
+    </message>
+    <message>
+        <source>备份文件写入失败，原文件未改动！</source>
+        <translation>Writing the backup file failed; the existing file was left unchanged!</translation>
     </message>
 </context>
 <context>

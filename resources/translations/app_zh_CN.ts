@@ -414,6 +414,25 @@
     </message>
 </context>
 <context>
+    <name>DecoderItems</name>
+    <message>
+        <source>设备无应答或连接已断开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>数据超出设备单次可接收的长度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败：%1（错误码%2）</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EDIDOutListWidget</name>
     <message>
         <source>内置EDID列表</source>
@@ -679,6 +698,10 @@
         <source>升级成功,设备稍后自动重启！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>设备升级失败：%1（错误码%2）</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HisliconNetworkTab</name>
@@ -736,6 +759,14 @@
     </message>
     <message>
         <source>保存成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取网络配置失败，错误码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取网络配置失败：%1（错误码%2）</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -843,6 +874,18 @@
     </message>
     <message>
         <source>备份文件格式错误！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视频源列表超出设备可接收的大小，请删减视频源或缩短码流地址！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可导出的视频源！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份文件写入失败，原文件未改动！</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -414,6 +414,25 @@
     </message>
 </context>
 <context>
+    <name>DecoderItems</name>
+    <message>
+        <source>设备无应答或连接已断开</source>
+        <translation>裝置無回應或連線已中斷</translation>
+    </message>
+    <message>
+        <source>数据超出设备单次可接收的长度</source>
+        <translation>資料超出裝置單次可接收的長度</translation>
+    </message>
+    <message>
+        <source>失败，错误码%1</source>
+        <translation>失敗，錯誤碼%1</translation>
+    </message>
+    <message>
+        <source>失败：%1（错误码%2）</source>
+        <translation>失敗：%1（錯誤碼%2）</translation>
+    </message>
+</context>
+<context>
     <name>EDIDOutListWidget</name>
     <message>
         <source>内置EDID列表</source>
@@ -679,6 +698,10 @@
         <source>升级成功,设备稍后自动重启！</source>
         <translation>升級成功,裝置稍後自動重新啟動！</translation>
     </message>
+    <message>
+        <source>设备升级失败：%1（错误码%2）</source>
+        <translation>裝置升級失敗：%1（錯誤碼%2）</translation>
+    </message>
 </context>
 <context>
     <name>HisliconNetworkTab</name>
@@ -737,6 +760,14 @@
     <message>
         <source>保存成功！</source>
         <translation>儲存成功！</translation>
+    </message>
+    <message>
+        <source>读取网络配置失败，错误码%1</source>
+        <translation>讀取網路設定失敗，錯誤碼%1</translation>
+    </message>
+    <message>
+        <source>读取网络配置失败：%1（错误码%2）</source>
+        <translation>讀取網路設定失敗：%1（錯誤碼%2）</translation>
     </message>
 </context>
 <context>
@@ -844,6 +875,18 @@
     <message>
         <source>备份文件格式错误！</source>
         <translation>備份檔案格式錯誤！</translation>
+    </message>
+    <message>
+        <source>视频源列表超出设备可接收的大小，请删减视频源或缩短码流地址！</source>
+        <translation>視訊來源清單超出裝置可接收的大小，請刪減視訊來源或縮短串流位址！</translation>
+    </message>
+    <message>
+        <source>没有可导出的视频源！</source>
+        <translation>沒有可匯出的視訊來源！</translation>
+    </message>
+    <message>
+        <source>备份文件写入失败，原文件未改动！</source>
+        <translation>備份檔案寫入失敗，原檔案未變更！</translation>
     </message>
 </context>
 <context>

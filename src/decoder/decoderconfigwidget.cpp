@@ -131,7 +131,7 @@ int DecoderConfigWidget::pressAction(int part)
 
 void DecoderConfigWidget::showFailure(int code)
 {
-    showMessageBoxError(tr("失败，错误码%1").arg(code));
+    DecoderItems::showFailureBox(DecoderItems::failureText(code));
 }
 
 void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)

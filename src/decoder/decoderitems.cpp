@@ -1,10 +1,14 @@
 #include "decoderitems.h"
 
 #include "LogProto.pb.h"
+#include "cwaitmaskwidget.h"
 #include "devicetohisilicon.h"
+#include "helpers.h"
+#include "kitmessagebox.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,10 +172,72 @@ void fillTree(QTreeWidget *tree, const VideoSourceGroupManage &groups, QList<int
 bool fitsLatin1Field(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() > 0x7F)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
             return false;
     }
     return true;
+}
+
+SourceFault checkSource(const SourceFields &fields)
+{
+    if (fields.name.trimmed().isEmpty())
+        return SourceFault::NameEmpty;
+    if (!VortanHelper::isIpAddress(fields.address))
+        return SourceFault::AddressInvalid;
+    if (!nameFits(fields.name))
+        return SourceFault::NameTooLong;
+    if (!fitsLatin1Field(fields.user))
+        return SourceFault::UserText;
+    if (!fitsLatin1Field(fields.password))
+        return SourceFault::PasswordText;
+    if (!fitsLatin1Field(fields.mainStream))
+        return SourceFault::MainStreamText;
+    if (!fitsLatin1Field(fields.subStream))
+        return SourceFault::SubStreamText;
+    return SourceFault::None;
+}
+
+SourceFault checkSource(const VideoSource &source)
+{
+    // Strings of a parsed message are UTF-8; the fields are checked as they
+    // would go to the box, untrimmed.
+    return checkSource({fromUtf8(source.name()), fromUtf8(source.addr()),
+                        fromUtf8(source.username()), fromUtf8(source.password()),
+                        fromUtf8(source.mainstreamuri()), fromUtf8(source.substreamuri())});
+}
+
+bool fitsOneRequest(const google::protobuf::MessageLite &message)
+{
+    return message.ByteSizeLong() <= size_t(MaxBodyBytes);
+}
+
+QString failureReason(int code)
+{
+    switch (code) {
+    case DeviceToHisilicon::ResultTimeout:
+        return QCoreApplication::translate("DecoderItems", "设备无应答或连接已断开");
+    case DeviceToHisilicon::ResultBodyLenMismatch:
+        return QCoreApplication::translate("DecoderItems", "数据超出设备单次可接收的长度");
+    default:
+        return QString();
+    }
+}
+
+QString failureText(int code)
+{
+    const QString reason = failureReason(code);
+    if (reason.isEmpty())
+        return QCoreApplication::translate("DecoderItems", "失败，错误码%1").arg(code);
+    return QCoreApplication::translate("DecoderItems", "失败：%1（错误码%2）")
+        .arg(reason)
+        .arg(code);
+}
+
+void showFailureBox(const QString &text)
+{
+    // The mask would hide the box, or make the window look frozen around it.
+    CWaitMaskWidget::hideExisting();
+    showMessageBoxError(text);
 }
 
 int nextChannel(const QList<int> &channels)
@@ -203,8 +269,8 @@ bool isValidBackup(const VideoSourceGroupManage &groups)
             return false; // neither a group nor a camera
         }
         for (const VideoSource &source : group.videosources()) {
-            const QString name = fromUtf8(source.name());
-            if (name.trimmed().isEmpty() || !nameFits(name))
+            // What the video-source dialog would refuse to store.
+            if (checkSource(source) != SourceFault::None)
                 return false;
             if (!VideoSource_E_DeviceType_IsValid(source.type()))
                 return false;

@@ -66,8 +66,47 @@ inline std::string toLatin1(const QString &text)
 // Whether text can go into a field the box holds as Latin-1. Such fields
 // travel as protobuf strings, which the box parses as UTF-8: only the
 // characters both encodings write alike (ASCII) survive, anything else makes
-// the box drop the whole message.
+// the box drop the whole message. Control characters (a line feed in a
+// stream address) are refused as well: no camera field holds one.
 bool fitsLatin1Field(const QString &text);
+
+// The checks a camera passes before it goes into the tree, in the order the
+// video-source dialog makes them. The dialog checks what it is about to
+// store; a restored backup is checked camera by camera with the same rules.
+enum class SourceFault {
+    None,
+    NameEmpty,      // the name is empty or blank
+    AddressInvalid, // the address is not an IPv4 address
+    NameTooLong,    // the name takes more than MaxNameBytes of UTF-8
+    UserText,       // user name, password, stream addresses: not fitsLatin1Field
+    PasswordText,
+    MainStreamText,
+    SubStreamText,
+};
+struct SourceFields
+{
+    QString name;
+    QString address;
+    QString user;
+    QString password;
+    QString mainStream;
+    QString subStream;
+};
+SourceFault checkSource(const SourceFields &fields);
+SourceFault checkSource(const com::zem::protobuf::VideoSource &source);
+
+// A request body travels behind a 16-bit length: a larger one cannot be sent.
+constexpr int MaxBodyBytes = 0xFFFF;
+bool fitsOneRequest(const google::protobuf::MessageLite &message);
+
+// How a failed request is told: the link's own failures in words (no reply or
+// the box went away, a body too large to send), any other code as the box's
+// "失败，错误码%1". failureReason is empty for codes told by number only.
+QString failureReason(int code);
+QString failureText(int code);
+// An error box that never opens under the busy mask: a mask still up (a
+// wait around the caller) is lowered first.
+void showFailureBox(const QString &text);
 
 // One request of op/sub with body over link (the header built as the box
 // expects it: flag and body length); the reply body lands in replyBody. A
@@ -119,8 +158,9 @@ constexpr int MaxChannel = 65535;
 // range are ignored.
 int nextChannel(const QList<int> &channels);
 // Whether a group list read from a backup file may replace the tree: at
-// least one group or camera, every name non-empty where required and within
-// MaxNameBytes, every camera of a known type with a channel in range.
+// least one group or camera, every group name non-empty where required and
+// within MaxNameBytes, every camera of a known type with a channel in range
+// that passes checkSource.
 bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 // The decoder panel's buttons and line edits, named for the tests and

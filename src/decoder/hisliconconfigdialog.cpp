@@ -220,17 +220,17 @@ bool HisliconConfigDialog::onClickConnect()
     }
     const QString ip = m_ipEdit->text().trimmed();
     if (!VortanHelper::isIpAddress(ip)) {
-        showMessageBoxError(tr("IP格式错误!"));
+        DecoderItems::showFailureBox(tr("IP格式错误!"));
         return false;
     }
     // Whatever box answers now, nothing read from an earlier one stays.
     clearBoxState();
     if (!m_link->connectToHost(ip, quint16(m_portSpin->value()))) {
-        showMessageBoxError(tr("连接失败!"));
+        DecoderItems::showFailureBox(tr("连接失败!"));
         return false;
     }
     if (!LoginDevice()) {
-        showMessageBoxError(tr("登录失败!"));
+        DecoderItems::showFailureBox(tr("登录失败!"));
         return false;
     }
     m_stateLabel->setText(tr("已连接"));
@@ -243,6 +243,7 @@ bool HisliconConfigDialog::onClickConnect()
         WaitGuard inner;
         readBoxState();
     }
+    m_networkTab->tellReadFailure();
     return true;
 }
 
@@ -250,8 +251,13 @@ bool HisliconConfigDialog::onClickConfig()
 {
     m_decoderWidget->setDevice(m_link);
     setCurrentPage(1);
-    WaitGuard wait;
-    return readBoxState();
+    bool read;
+    {
+        WaitGuard wait;
+        read = readBoxState();
+    }
+    m_networkTab->tellReadFailure();
+    return read;
 }
 
 bool HisliconConfigDialog::readBoxState()

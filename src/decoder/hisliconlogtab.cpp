@@ -93,12 +93,16 @@ void HisliconLogTab::onFindLog()
     request.set_starttime(quint64(m_logStart->dateTime().toMSecsSinceEpoch()));
     request.set_endtime(quint64(m_logEnd->dateTime().toMSecsSinceEpoch()));
 
-    WaitGuard wait;
     QByteArray reply;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLog,
-                                               DecoderItems::toBytes(request), &reply);
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLog,
+                                         DecoderItems::toBytes(request), &reply);
+    }
     if (code != ZemMsg::ResultOk) {
-        VortanHelper::showError(tr("失败，错误码%1").arg(code));
+        // Told once the mask is down.
+        VortanHelper::showError(DecoderItems::failureText(code));
         return;
     }
     LogSearchResponse response;

@@ -114,8 +114,11 @@ void HisliconMaintenanceTab::onResDevice()
 {
     if (showMessageBoxQuestion(tr("确定要重新启动设备吗？")) != 1)
         return;
-    WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubRestart);
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubRestart);
+    }
     if (code != ZemMsg::ResultOk)
         return;
     showMessageBoxInfo(tr("重启成功！"));
@@ -126,8 +129,11 @@ void HisliconMaintenanceTab::onFactoryDevice()
 {
     if (showMessageBoxQuestion(tr("确定要恢复设备参数到出厂设置吗？")) != 1)
         return;
-    WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
+    }
     if (code != ZemMsg::ResultOk)
         return;
     // The box now holds its defaults: none of what the tabs show is true.
@@ -174,46 +180,57 @@ void HisliconMaintenanceTab::onUpdate()
         }
     }
 
-    WaitGuard wait;
-    m_progress->show();
-    m_progress->setRange(0, int(size));
-    m_progress->reset();
-    m_progress->setValue(0);
+    // The upgrade runs under the mask; what it ends with is told once the
+    // mask is down.
+    const auto failureOf = [](const QString &base, int code) {
+        const QString reason = DecoderItems::failureReason(code);
+        return reason.isEmpty() ? base.arg(code)
+                                : tr("设备升级失败：%1（错误码%2）").arg(reason).arg(code);
+    };
+    const QString failure = [&]() -> QString {
+        WaitGuard wait;
+        m_progress->show();
+        m_progress->setRange(0, int(size));
+        m_progress->reset();
+        m_progress->setValue(0);
 
-    int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeStart,
-                                         ZemMsg::upgradeStartBody(fileName, size));
-    if (code != ZemMsg::ResultOk) {
-        showMessageBoxError(tr("失败，错误码%1").arg(code));
+        int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeStart,
+                                             ZemMsg::upgradeStartBody(fileName, size));
+        if (code != ZemMsg::ResultOk)
+            return DecoderItems::failureText(code);
+
+        const quint64 pieces = ZemMsg::upgradePieceCount(size);
+        quint64 sent = 0;
+        while (!file.atEnd() && sent < pieces) {
+            const QByteArray bytes = file.read(ZemMsg::UpgradePieceSize);
+            if (bytes.isEmpty())
+                break; // read error: the box judges the incomplete file at the end
+            const quint16 index = quint16(pieces - 1 - sent);
+            const QByteArray body = ZemMsg::upgradePieceBody(index, bytes);
+            code =
+                DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
+            qCInfo(lcDecoderPages).nospace()
+                << "fileIndex:" << index << ","
+                << "fileSize:" << bytes.size() << ",byteSize:" << body.size();
+            if (code != ZemMsg::ResultOk) {
+                // The box has no whole file: ending the upgrade would only
+                // hide the piece's own code behind the end's.
+                return failureOf(tr("设备升级失败，错误码%1"), code);
+            }
+            m_progress->setValue(m_progress->value() + bytes.size());
+            ++sent;
+        }
+
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeEnd);
+        if (code != ZemMsg::ResultOk)
+            return failureOf(tr("设备升级失败，错误码%1"), code);
+        return QString();
+    }();
+    if (!failure.isEmpty()) {
+        DecoderItems::showFailureBox(failure);
         return;
     }
-
-    const quint64 pieces = ZemMsg::upgradePieceCount(size);
-    quint64 sent = 0;
-    while (!file.atEnd() && sent < pieces) {
-        const QByteArray bytes = file.read(ZemMsg::UpgradePieceSize);
-        if (bytes.isEmpty())
-            break; // read error: the box judges the incomplete file at the end
-        const quint16 index = quint16(pieces - 1 - sent);
-        const QByteArray body = ZemMsg::upgradePieceBody(index, bytes);
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
-        qCInfo(lcDecoderPages).nospace() << "fileIndex:" << index << "," << "fileSize:"
-                                         << bytes.size() << ",byteSize:" << body.size();
-        if (code != ZemMsg::ResultOk) {
-            // The box has no whole file: ending the upgrade would only hide
-            // the piece's own code behind the end's.
-            showMessageBoxError(tr("设备升级失败，错误码%1").arg(code));
-            return;
-        }
-        m_progress->setValue(m_progress->value() + bytes.size());
-        ++sent;
-    }
-
-    code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeEnd);
-    if (code == ZemMsg::ResultOk) {
-        showMessageBoxInfo(tr("升级成功,设备稍后自动重启！"));
-        m_progress->hide();
-        emit boxRestarting();
-    } else {
-        showMessageBoxError(tr("设备升级失败，错误码%1").arg(code));
-    }
+    showMessageBoxInfo(tr("升级成功,设备稍后自动重启！"));
+    m_progress->hide();
+    emit boxRestarting();
 }

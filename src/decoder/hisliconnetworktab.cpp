@@ -75,6 +75,7 @@ void HisliconNetworkTab::clear()
 {
     m_network.Clear();
     m_networkRead = false;
+    m_readCode = ZemMsg::ResultOk;
     for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
         edit->clear();
     for (QSpinBox *spin : {m_netTcpPort, m_netHttpPort})
@@ -87,6 +88,7 @@ bool HisliconNetworkTab::readNetworkConfig()
     QByteArray reply;
     const int code =
         DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
+    m_readCode = code;
     if (code != ZemMsg::ResultOk)
         return false;
     NetworkConfig config;
@@ -105,15 +107,30 @@ bool HisliconNetworkTab::readNetworkConfig()
     return true;
 }
 
+void HisliconNetworkTab::tellReadFailure()
+{
+    const int code = m_readCode;
+    if (code == ZemMsg::ResultOk)
+        return;
+    m_readCode = ZemMsg::ResultOk;
+    const QString reason = DecoderItems::failureReason(code);
+    DecoderItems::showFailureBox(
+        reason.isEmpty() ? tr("读取网络配置失败，错误码%1").arg(code)
+                         : tr("读取网络配置失败：%1（错误码%2）").arg(reason).arg(code));
+}
+
 void HisliconNetworkTab::onNetWorkUpdate()
 {
-    WaitGuard wait;
-    readNetworkConfig();
+    {
+        WaitGuard wait;
+        readNetworkConfig();
+    }
+    tellReadFailure();
 }
 
 void HisliconNetworkTab::onNetWorkSave()
 {
-    WaitGuard wait;
+    // Only the request runs under the mask: every box comes after it.
     if (!m_link)
         return;
     if (!m_networkRead) {
@@ -145,13 +162,18 @@ void HisliconNetworkTab::onNetWorkSave()
     config.set_gateway(DecoderItems::toLatin1(gateway));
     config.set_dns1(DecoderItems::toLatin1(m_netDns1->text().trimmed()));
     config.set_dns2(DecoderItems::toLatin1(m_netDns2->text().trimmed()));
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
-                                               DecoderItems::toBytes(config));
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
+                                         DecoderItems::toBytes(config));
+    }
     if (code != ZemMsg::ResultOk)
         return;
     emit addressSaved(ip);
     qCInfo(lcDecoderPages) << "decoder box now at" << ip;
     // The box answers at its new address from now on.
-    m_link->closeConnect();
+    if (m_link)
+        m_link->closeConnect();
     showMessageBoxInfo(tr("保存成功！"));
 }

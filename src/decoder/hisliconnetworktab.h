@@ -24,6 +24,9 @@ public:
     bool readNetworkConfig();
     // Empties the fields and forgets what was read.
     void clear();
+    // Tells the operator why the last read failed, once; nothing when it did
+    // not fail (or was told already).
+    void tellReadFailure();
 
     QLineEdit *netIpEdit() const { return m_netIp; }
     QLineEdit *netMaskEdit() const { return m_netMask; }
@@ -49,6 +52,7 @@ private:
     // a save sends them with only the edited fields replaced.
     com::zem::protobuf::NetworkConfig m_network;
     bool m_networkRead = false;
+    int m_readCode = 1; // the code of the last read, 1 once told
 
     QLineEdit *m_netIp = nullptr;
     QLineEdit *m_netMask = nullptr;

@@ -99,21 +99,42 @@ void HisliconVideoSources::onVideoManageUpdate()
 
 void HisliconVideoSources::onVideoManageSave()
 {
-    WaitGuard wait;
-    if (m_link && !m_sourcesRead) {
-        // The tree does not hold this box's list: saving it would replace
-        // the box's cameras with whatever it shows.
-        showMessageBoxError(tr("请先读取视频源配置！"));
-        return;
+    // Whatever went wrong is told once the mask is down: a box under it
+    // leaves the window looking frozen.
+    QString failure;
+    {
+        WaitGuard wait;
+        if (m_link && !m_sourcesRead) {
+            // The tree does not hold this box's list: saving it would replace
+            // the box's cameras with whatever it shows.
+            failure = tr("请先读取视频源配置！");
+        } else {
+            const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
+            if (!DecoderItems::fitsOneRequest(groups)) {
+                failure = tooLargeText();
+            } else {
+                const int code =
+                    DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
+                                              DecoderItems::toBytes(groups));
+                if (code != ZemMsg::ResultOk)
+                    failure = DecoderItems::failureText(code);
+                else
+                    onVideoManageUpdate();
+            }
+        }
     }
-    const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
-                                               DecoderItems::toBytes(groups));
-    if (code != ZemMsg::ResultOk) {
-        showMessageBoxError(tr("失败，错误码%1").arg(code));
-        return;
-    }
-    onVideoManageUpdate();
+    if (!failure.isEmpty())
+        DecoderItems::showFailureBox(failure);
+}
+
+QString HisliconVideoSources::tooLargeText()
+{
+    return tr("视频源列表超出设备可接收的大小，请删减视频源或缩短码流地址！");
+}
+
+bool HisliconVideoSources::treeFitsOneRequest() const
+{
+    return DecoderItems::fitsOneRequest(DecoderItems::groupsFromTree(m_sourceTree));
 }
 
 void HisliconVideoSources::onAddGroup()
@@ -136,6 +157,11 @@ void HisliconVideoSources::onAddGroup()
     }
     QTreeWidgetItem *item = DecoderItems::newGroupItem(name);
     m_sourceTree->addTopLevelItem(item);
+    if (!treeFitsOneRequest()) {
+        delete item;
+        showMessageBoxError(tooLargeText());
+        return;
+    }
     m_sourceTree->setCurrentItem(item);
 }
 
@@ -154,12 +180,18 @@ void HisliconVideoSources::onAddVideoSource()
     QTreeWidgetItem *parent = nullptr;
     if (current)
         parent = isSourceItem(current) ? current->parent() : current;
-    if (parent) {
+    if (parent)
         parent->addChild(item);
-        parent->setExpanded(true);
-    } else {
+    else
         m_sourceTree->addTopLevelItem(item);
+    if (!treeFitsOneRequest()) {
+        // The box could never be given the list with this camera in it.
+        delete item;
+        showMessageBoxError(tooLargeText());
+        return;
     }
+    if (parent)
+        parent->setExpanded(true);
     m_channels.append(source.channel());
     m_sourceTree->setCurrentItem(item);
 }
@@ -174,8 +206,15 @@ void HisliconVideoSources::openEdit(QTreeWidgetItem *item, int)
         dialog.setDevice(m_link);
         dialog.setVideoSource(DecoderItems::sourceFromBytes(
             item->data(DecoderItems::ColName, DecoderItems::SourceRole).toByteArray()));
-        if (dialog.exec() == QDialog::Accepted)
-            DecoderItems::fillSourceItem(item, dialog.videoSource(), false);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QByteArray before =
+            item->data(DecoderItems::ColName, DecoderItems::SourceRole).toByteArray();
+        DecoderItems::fillSourceItem(item, dialog.videoSource(), false);
+        if (!treeFitsOneRequest()) {
+            DecoderItems::fillSourceItem(item, DecoderItems::sourceFromBytes(before), false);
+            showMessageBoxError(tooLargeText());
+        }
         return;
     }
     FInputDialog input(this);
@@ -194,7 +233,12 @@ void HisliconVideoSources::openEdit(QTreeWidgetItem *item, int)
         showMessageBoxError(tr("名称超出最大长度"));
         return;
     }
+    const QString before = item->text(DecoderItems::ColName);
     item->setText(DecoderItems::ColName, name);
+    if (!treeFitsOneRequest()) {
+        item->setText(DecoderItems::ColName, before);
+        showMessageBoxError(tooLargeText());
+    }
 }
 
 void HisliconVideoSources::onDelVideoSource()
@@ -210,18 +254,56 @@ void HisliconVideoSources::onDelVideoSource()
 
 void HisliconVideoSources::onPopVideoSourceConfig()
 {
+    // A backup holds what a box reported: an empty tree after a failed read
+    // (or a list that belongs to no box) would replace a good backup.
+    if (!m_sourcesRead) {
+        showMessageBoxError(tr("请先读取视频源配置！"));
+        return;
+    }
+    const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
+    if (groups.videosourcegroups_size() == 0) {
+        // An empty backup could not be restored anyway.
+        showMessageBoxError(tr("没有可导出的视频源！"));
+        return;
+    }
     const QString path =
         HisliconConfigDialog::chooseFile(this, true, tr("导出"), tr("备份文件(*.dat)"));
     if (path.isEmpty())
         return;
+    switch (writeBackup(path, DecoderItems::toBytes(groups))) {
+    case BackupWrite::Ok:
+        break;
+    case BackupWrite::OpenFailed:
+        showMessageBoxError(tr("打开文件错误！"));
+        break;
+    case BackupWrite::WriteFailed:
+        showMessageBoxError(tr("备份文件写入失败，原文件未改动！"));
+        break;
+    }
+}
+
+HisliconVideoSources::BackupWrite HisliconVideoSources::writeBackup(const QString &path,
+                                                                    const QByteArray &bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showMessageBoxError(tr("打开文件错误！"));
-        return;
+        qCWarning(lcDecoderPages) << "backup cannot be opened:" << path << file.errorString();
+        return BackupWrite::OpenFailed;
     }
-    file.write(DecoderItems::toBytes(DecoderItems::groupsFromTree(m_sourceTree)));
-    if (!file.commit())
-        showMessageBoxError(tr("打开文件错误！"));
+    // Camera passwords are in it: owner only, whatever the old file allowed.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Written and flushed before the commit: a failure while the buffer goes
+    // out (a full disk) is seen here, and the old file stays as it was.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        qCWarning(lcDecoderPages) << "backup write failed:" << path << file.errorString();
+        file.cancelWriting();
+        return BackupWrite::WriteFailed;
+    }
+    if (!file.commit()) {
+        qCWarning(lcDecoderPages) << "backup commit failed:" << path << file.errorString();
+        return BackupWrite::WriteFailed;
+    }
+    return BackupWrite::Ok;
 }
 
 void HisliconVideoSources::onPushVideoSourceConfig()
@@ -240,8 +322,14 @@ void HisliconVideoSources::onPushVideoSourceConfig()
     file.close();
     if (!parsed || !DecoderItems::isValidBackup(groups)) {
         // A file that is not a backup (or an empty one, which would erase
-        // the box's cameras at the next save) leaves the tree as it was.
+        // the box's cameras at the next save, or one holding a camera the
+        // video-source dialog would refuse) leaves the tree as it was.
         showMessageBoxError(tr("备份文件格式错误！"));
+        return;
+    }
+    if (!DecoderItems::fitsOneRequest(groups)) {
+        // Shown, it could never be saved to the box.
+        showMessageBoxError(tooLargeText());
         return;
     }
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);

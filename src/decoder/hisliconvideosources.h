@@ -44,6 +44,17 @@ signals:
     void groupsRead(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 private:
+    // The message that refuses a list too large for one request to the box.
+    static QString tooLargeText();
+
+    enum class BackupWrite { Ok, OpenFailed, WriteFailed };
+    // Replaces the file at path with bytes, owner-only; on any failure the
+    // file that was there stays as it was.
+    static BackupWrite writeBackup(const QString &path, const QByteArray &bytes);
+
+    // Whether the tree, sent as it stands, fits one request to the box.
+    bool treeFitsOneRequest() const;
+
     QPointer<DeviceToHisilicon> m_link;
     QTreeWidget *m_sourceTree = nullptr;
     QList<int> m_channels;

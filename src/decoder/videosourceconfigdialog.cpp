@@ -274,9 +274,7 @@ void VideoSourceConfigDialog::onFindDevices()
     QByteArray reply;
     const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubCameraSearch,
                                                QByteArray(), &reply);
-    if (code != ZemMsg::ResultOk) {
-        showMessageBoxError(tr("失败，错误码%1").arg(code));
-    } else {
+    if (code == ZemMsg::ResultOk) {
         VideoSourceGroup found;
         if (!DecoderItems::fromBytes(&found, reply))
             found.Clear();
@@ -292,6 +290,8 @@ void VideoSourceConfigDialog::onFindDevices()
             onDeviceChange(m_foundCombo->currentIndex());
     }
     setEnabled(true);
+    if (code != ZemMsg::ResultOk)
+        DecoderItems::showFailureBox(DecoderItems::failureText(code));
 }
 
 void VideoSourceConfigDialog::onDeviceChange(int index)
@@ -337,39 +337,57 @@ void VideoSourceConfigDialog::onMediaPortChange(int)
 
 void VideoSourceConfigDialog::onOkClick()
 {
+    // Checked as they will be stored: trimmed. A restored backup passes the
+    // same checks (DecoderItems::checkSource).
     const QString name = m_nameEdit->text().trimmed();
-    if (name.isEmpty()) {
-        showMessageBoxError(tr("设备名称不能为空！"));
-        m_nameEdit->setFocus();
-        return;
-    }
     const QString address = m_addrEdit->text().trimmed();
-    if (!VortanHelper::isIpAddress(address)) {
-        showMessageBoxError(tr("IP 地址无效！"));
-        m_addrEdit->setFocus();
-        return;
+    using Fault = DecoderItems::SourceFault;
+    const Fault fault = DecoderItems::checkSource(
+        {name, address, m_userEdit->text().trimmed(), m_passwordEdit->text().trimmed(),
+         m_mainEdit->text().trimmed(), m_subEdit->text().trimmed()});
+    // The box holds user name, password and stream addresses as Latin-1; a
+    // character it cannot take would make it drop the whole camera.
+    const auto latin1Fault = [](const QString &label) {
+        return tr("%1只能包含英文字母、数字和符号！").arg(label);
+    };
+    QString message;
+    QLineEdit *field = nullptr;
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::NameEmpty:
+        message = tr("设备名称不能为空！");
+        field = m_nameEdit;
+        break;
+    case Fault::AddressInvalid:
+        message = tr("IP 地址无效！");
+        field = m_addrEdit;
+        break;
+    case Fault::NameTooLong:
+        message = tr("设备名称超出最大长度！");
+        field = m_nameEdit;
+        break;
+    case Fault::UserText:
+        message = latin1Fault(tr("用户名"));
+        field = m_userEdit;
+        break;
+    case Fault::PasswordText:
+        message = latin1Fault(tr("密码"));
+        field = m_passwordEdit;
+        break;
+    case Fault::MainStreamText:
+        message = latin1Fault(tr("主码流"));
+        field = m_mainEdit;
+        break;
+    case Fault::SubStreamText:
+        message = latin1Fault(tr("子码流"));
+        field = m_subEdit;
+        break;
     }
-    if (!DecoderItems::nameFits(name)) {
-        showMessageBoxError(tr("设备名称超出最大长度！"));
-        m_nameEdit->setFocus();
+    if (field) {
+        showMessageBoxError(message);
+        field->setFocus();
         return;
-    }
-    // The box holds these as Latin-1; a character it cannot take would make
-    // it drop the whole camera.
-    const struct
-    {
-        QLineEdit *edit;
-        QString label;
-    } latin1Fields[] = {{m_userEdit, tr("用户名")},
-                        {m_passwordEdit, tr("密码")},
-                        {m_mainEdit, tr("主码流")},
-                        {m_subEdit, tr("子码流")}};
-    for (const auto &field : latin1Fields) {
-        if (!DecoderItems::fitsLatin1Field(field.edit->text().trimmed())) {
-            showMessageBoxError(tr("%1只能包含英文字母、数字和符号！").arg(field.label));
-            field.edit->setFocus();
-            return;
-        }
     }
     m_source.set_name(DecoderItems::toUtf8(name));
     m_source.set_type(VideoSource_E_DeviceType(m_typeCombo->currentIndex()));

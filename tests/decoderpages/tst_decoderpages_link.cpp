@@ -12,6 +12,7 @@
 #include "settingskeys.h"
 #include "simthread.h"
 #include "testprogramfolder.h"
+#include "videosourceconfigdialog.h"
 #include "vortanhelper.h"
 #include "waitguard.h"
 
@@ -37,7 +38,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace com::zem::protobuf;
 
@@ -75,6 +79,93 @@ int requestsOf(DecoderSimServer *sim, int op, int sub = -1)
 {
     return sim->box()->requestCount(op, sub);
 }
+
+// count cameras in one group whose stream addresses make the list
+// bytes long (as near as the last camera's address allows, never above).
+VideoSourceGroupManage longCameraList(int count, int bytes)
+{
+    VideoSourceGroupManage groups;
+    VideoSourceGroup *group = groups.add_videosourcegroups();
+    group->set_groupname("G");
+    for (int i = 0; i < count; ++i) {
+        VideoSource source = camera("C", i + 1);
+        source.set_mainstreamuri("rtsp://admin:pw@10.0.0.9:554/");
+        *group->add_videosources() = source;
+    }
+    // Spread what is missing over the addresses (less a byte each for the
+    // longer length fields), then bring the last one to the size asked.
+    const int each = (bytes - int(groups.ByteSizeLong())) / count - 1;
+    for (VideoSource &source : *group->mutable_videosources())
+        source.mutable_mainstreamuri()->append(size_t(qMax(each, 0)), 'a');
+    VideoSource *last = group->mutable_videosources(count - 1);
+    while (groups.ByteSizeLong() < size_t(bytes))
+        last->mutable_mainstreamuri()->push_back('a');
+    while (groups.ByteSizeLong() > size_t(bytes) && !last->mainstreamuri().empty())
+        last->mutable_mainstreamuri()->pop_back();
+    return groups;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+const QString kTooLarge =
+    QStringLiteral("视频源列表超出设备可接收的大小，请删减视频源或缩短码流地址！");
+
+// The busy mask over a stand-in main window, raised and lowered by the wait
+// guards as the main window does; every box of both families is recorded
+// with whether the mask was up when it opened.
+struct MaskWatch
+{
+    QWidget window;
+    QStringList texts;
+    QList<bool> underMask;
+    VortanHelper::MessageBoxInterceptor previous;
+
+    MaskWatch()
+    {
+        window.resize(640, 480);
+        window.show();
+        WaitGuard::setMainWindowHooks(
+            [this] {
+                CWaitMaskWidget *mask = CWaitMaskWidget::getInstance(&window);
+                mask->resize(window.size());
+                mask->showWait();
+                QCoreApplication::processEvents();
+            },
+            [] { CWaitMaskWidget::hideExisting(); });
+        g_mainWindowReady = true;
+        previous = VortanHelper::setMessageBoxInterceptor(
+            [this](const VortanHelper::MessageBoxRequest &request) {
+                texts << request.text;
+                const CWaitMaskWidget *mask = CWaitMaskWidget::existingInstance();
+                underMask << (mask && (mask->isActive() || mask->isVisible()));
+                return 1;
+            });
+    }
+    ~MaskWatch()
+    {
+        VortanHelper::setMessageBoxInterceptor(previous);
+        g_mainWindowReady = false;
+        WaitGuard::setMainWindowHooks(nullptr, nullptr);
+        CWaitMaskWidget::hideExisting();
+    }
+};
 } // namespace
 
 class TestDecoderPagesLink : public QObject
@@ -115,6 +206,11 @@ private slots:
     void wallNeedsACheckedMode();
     void busyMaskCoversTheWholeRead_data();
     void busyMaskCoversTheWholeRead();
+    void failuresToldAfterTheMask_data();
+    void failuresToldAfterTheMask();
+    void listTooLargeForTheBox();
+    void backupKeepsTheOldFile_data();
+    void backupKeepsTheOldFile();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -219,8 +315,10 @@ void TestDecoderPagesLink::connect_data()
         << false;
     QTest::newRow("malformed address")
         << "127.0.0.300" << "vondu" << "" << "" << false << "IP格式错误!" << 0 << false;
+    // The panel is up, but its fields are empty: the operator is told why.
     QTest::newRow("network read fails, connect still succeeds")
-        << "127.0.0.1" << "vondu" << "" << "result-code:7@3/1" << true << "" << 1 << false;
+        << "127.0.0.1" << "vondu" << "" << "result-code:7@3/1" << true
+        << "读取网络配置失败，错误码7" << 1 << false;
 }
 
 void TestDecoderPagesLink::connect()
@@ -474,6 +572,7 @@ void TestDecoderPagesLink::backupRestoreRoundTrip()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), original); // the message's bytes, nothing else
+    QCOMPARE(fileMode(path), mode_t(0600)); // camera passwords are in it
     QVERIFY(g_asked.save);
     QCOMPARE(g_asked.title, QStringLiteral("导出"));
     QCOMPARE(g_asked.filter, QStringLiteral("备份文件(*.dat)"));
@@ -940,7 +1039,9 @@ void TestDecoderPagesLink::networkSaveAfterFailedRead()
     DecoderSimServer::Failure failure;
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:7@3/1"), &failure));
     m_sim->addFailure(failure);
+    KitBoxes boxes;
     panel->onNetWorkUpdate();
+    QCOMPARE(boxes.texts(), QStringList{"读取网络配置失败，错误码7"});
     QVERIFY(panel->netIpEdit()->text().isEmpty());
     QVERIFY(panel->netMacEdit()->text().isEmpty());
 
@@ -951,7 +1052,7 @@ void TestDecoderPagesLink::networkSaveAfterFailedRead()
     panel->netDns1Edit()->setText(QStringLiteral("8.8.8.8"));
     panel->netDns2Edit()->setText(QStringLiteral("8.8.4.4"));
     panel->netMacEdit()->setText(QStringLiteral("AA:BB:CC:DD:EE:FF"));
-    KitBoxes boxes;
+    boxes.boxes.clear();
     panel->onNetWorkSave();
     QCOMPARE(boxes.texts(), QStringList{"请先读取网络配置！"});
     QCOMPARE(requestsOf(m_sim, 4, 1), 0);
@@ -1009,8 +1110,10 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
 
     KitBoxes boxes;
     QVERIFY(panel->onClickConnect());
+    QCOMPARE(boxes.texts(), QStringList{"读取网络配置失败，错误码7"});
     QCOMPARE(simB->box()->loginCount(), 1);
     QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0); // not read: network failed
+    boxes.boxes.clear();
 
     // Saving would have given box B box A's cameras; it is refused.
     panel->onVideoManageSave();
@@ -1045,6 +1148,7 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
 void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message"); // empty: "备份文件格式错误！"
 
     VideoSourceGroupManage longGroup;
     longGroup.add_videosourcegroups()->set_groupname("一二三四五六七八");
@@ -1066,21 +1170,60 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
     emptyGroups.add_videosourcegroups();
     emptyGroups.add_videosourcegroups();
 
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("unknown fields only") << QByteArray("\x08\x01\x10\x02", 4);
-    QTest::newRow("truncated") << QByteArray("\x0a\xff\xff\xff", 4);
-    QTest::newRow("groups without name or camera") << DecoderItems::toBytes(emptyGroups);
-    QTest::newRow("group name of 24 bytes") << DecoderItems::toBytes(longGroup);
-    QTest::newRow("camera name of 24 bytes") << DecoderItems::toBytes(longCamera);
-    QTest::newRow("camera without a name") << DecoderItems::toBytes(nameless);
-    QTest::newRow("channel 2147483647") << DecoderItems::toBytes(hugeChannel);
-    QTest::newRow("negative channel") << DecoderItems::toBytes(negativeChannel);
-    QTest::newRow("unknown device type") << DecoderItems::toBytes(unknownType);
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("unknown fields only") << QByteArray("\x08\x01\x10\x02", 4) << QString();
+    QTest::newRow("truncated") << QByteArray("\x0a\xff\xff\xff", 4) << QString();
+    QTest::newRow("groups without name or camera") << DecoderItems::toBytes(emptyGroups) << QString();
+    QTest::newRow("group name of 24 bytes") << DecoderItems::toBytes(longGroup) << QString();
+    QTest::newRow("camera name of 24 bytes") << DecoderItems::toBytes(longCamera) << QString();
+    QTest::newRow("camera without a name") << DecoderItems::toBytes(nameless) << QString();
+    QTest::newRow("channel 2147483647") << DecoderItems::toBytes(hugeChannel) << QString();
+    QTest::newRow("negative channel") << DecoderItems::toBytes(negativeChannel) << QString();
+    QTest::newRow("unknown device type") << DecoderItems::toBytes(unknownType) << QString();
+
+    // What the video-source dialog refuses, a backup may not bring in either.
+    const auto oneCamera = [](void (*change)(VideoSource *)) {
+        VideoSourceGroupManage groups;
+        VideoSourceGroup *group = groups.add_videosourcegroups();
+        group->set_groupname("G");
+        *group->add_videosources() = camera("C1", 1);
+        VideoSource *odd = group->add_videosources();
+        *odd = camera("C2", 2);
+        change(odd);
+        return DecoderItems::toBytes(groups);
+    };
+    QTest::newRow("password outside ASCII")
+        << oneCamera([](VideoSource *c) { c->set_password("pässwörd"); }) << "";
+    QTest::newRow("address not an address")
+        << oneCamera([](VideoSource *c) { c->set_addr("not-an-ip"); }) << "";
+    QTest::newRow("line feed in a stream address")
+        << oneCamera([](VideoSource *c) {
+               c->set_mainstreamuri("rtsp://10.0.0.9:554/main\n");
+           })
+        << "";
+    QTest::newRow("line feed inside the sub stream address")
+        << oneCamera([](VideoSource *c) { c->set_substreamuri("rtsp://10.0.0.9/a\r\nb"); })
+        << "";
+    QTest::newRow("user name in Chinese")
+        << oneCamera([](VideoSource *c) { c->set_username("管理员"); }) << "";
+    QTest::newRow("blank camera name")
+        << oneCamera([](VideoSource *c) { c->set_name("   "); }) << "";
+
+    // Sound cameras, but more than one request to the box can carry.
+    const VideoSourceGroupManage tooLong = longCameraList(256, 65993);
+    QTest::newRow("256 cameras, 65993 bytes") << DecoderItems::toBytes(tooLong) << kTooLarge;
+    QTest::newRow("one byte over the limit")
+        << DecoderItems::toBytes(longCameraList(200, 65536)) << kTooLarge;
 }
 
 void TestDecoderPagesLink::restoreRefusesHostileFiles()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    if (message.isEmpty())
+        message = QStringLiteral("备份文件格式错误！");
+    else
+        QVERIFY(content.size() > DecoderItems::MaxBodyBytes);
     auto panel = connectedPanel();
     QVERIFY(panel);
     QTreeWidget *tree = panel->videoSourceTree();
@@ -1095,7 +1238,7 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles()
     KitBoxes boxes;
     chooseFile(path);
     panel->onPushVideoSourceConfig();
-    QCOMPARE(boxes.texts(), QStringList{"备份文件格式错误！"});
+    QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
     QCOMPARE(panel->channelList(), channels);
 
@@ -1229,6 +1372,208 @@ void TestDecoderPagesLink::busyMaskCoversTheWholeRead()
     QCOMPARE(requestsAtHide, QList<int>{m_sim->box()->receivedHeads().size()});
     QVERIFY(requestsOf(m_sim, 3, 7) == 1 && requestsOf(m_sim, 3, 3) > 0);
     QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+}
+
+void TestDecoderPagesLink::failuresToldAfterTheMask_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("rule"); // scripted failure, after the connect
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("save refused by the box") << "save" << "result-code:3@4/3" << "失败，错误码3";
+    QTest::newRow("save of a list too large for the box") << "save large" << "" << kTooLarge;
+    QTest::newRow("save before a read") << "save unread" << "" << "请先读取视频源配置！";
+    QTest::newRow("log search, the box goes away")
+        << "log" << "close@3/5" << "失败：设备无应答或连接已断开（错误码18）";
+    QTest::newRow("upgrade start refused") << "upgrade" << "result-code:5@2/4" << "失败，错误码5";
+    QTest::newRow("update of the network settings refused")
+        << "network" << "result-code:6@3/1" << "读取网络配置失败，错误码6";
+    QTest::newRow("connect, network read refused")
+        << "connect" << "result-code:7@3/1" << "读取网络配置失败，错误码7";
+    QTest::newRow("connect, the box goes away at the network read")
+        << "connect" << "close@3/1" << "读取网络配置失败：设备无应答或连接已断开（错误码18）";
+    QTest::newRow("connect, login refused") << "connect refused" << "result-code:9@1/0" << "登录失败!";
+    QTest::newRow("network settings saved") << "network save" << "" << "保存成功！";
+    // The card page runs the connect inside a wait of its own.
+    QTest::newRow("connect inside an outer wait")
+        << "connect nested" << "result-code:7@3/1" << "读取网络配置失败，错误码7";
+}
+
+void TestDecoderPagesLink::failuresToldAfterTheMask()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, rule);
+    QFETCH(QString, message);
+
+    const bool connecting = action.startsWith(QLatin1String("connect"));
+    std::unique_ptr<HisliconConfigDialog> panel;
+    if (connecting) {
+        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+        panel->portSpin()->setValue(m_host->port());
+    } else {
+        panel = connectedPanel();
+        QVERIFY(panel);
+    }
+    if (!rule.isEmpty()) {
+        DecoderSimServer::Failure failure;
+        QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+        m_sim->addFailure(failure);
+    }
+    if (action == QLatin1String("save large")) {
+        QList<int> channels;
+        DecoderItems::fillTree(panel->videoSourceTree(), longCameraList(256, 65993), &channels);
+    } else if (action == QLatin1String("save unread")) {
+        panel->portSpin()->setValue(m_host->port() + 1); // another box: nothing read from it
+    } else if (action == QLatin1String("upgrade")) {
+        const QString path = m_files.filePath(QStringLiteral("firmware.bin"));
+        writeFile(path, QByteArray(100, 'x'));
+        panel->upgradeFileEdit()->setText(path);
+    }
+
+    MaskWatch watch;
+    if (action.startsWith(QLatin1String("save")))
+        panel->onVideoManageSave();
+    else if (action == QLatin1String("log"))
+        panel->onFindLog();
+    else if (action == QLatin1String("upgrade"))
+        panel->onUpdate();
+    else if (action == QLatin1String("network"))
+        panel->onNetWorkUpdate();
+    else if (action == QLatin1String("connect"))
+        QVERIFY(panel->onClickConnect());
+    else if (action == QLatin1String("connect refused"))
+        QVERIFY(!panel->onClickConnect());
+    else if (action == QLatin1String("network save"))
+        panel->onNetWorkSave(); // the settings as read: a valid set
+    else if (action == QLatin1String("connect nested")) {
+        WaitGuard outer;
+        QVERIFY(panel->onClickConnect());
+    }
+
+    QCOMPARE(watch.texts, QStringList{message});
+    QCOMPARE(watch.underMask, QList<bool>{false});
+    if (action == QLatin1String("save large"))
+        QCOMPARE(requestsOf(m_sim, 4, 3), 0);
+}
+
+void TestDecoderPagesLink::listTooLargeForTheBox()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QTreeWidget *tree = panel->videoSourceTree();
+
+    // A list three bytes short of the limit restores, and the box takes it.
+    const VideoSourceGroupManage full = longCameraList(250, DecoderItems::MaxBodyBytes - 3);
+    QVERIFY(full.ByteSizeLong() > size_t(DecoderItems::MaxBodyBytes - 10));
+    const QString path = m_files.filePath(QStringLiteral("full.dat"));
+    writeFile(path, DecoderItems::toBytes(full));
+    KitBoxes boxes;
+    chooseFile(path);
+    panel->onPushVideoSourceConfig();
+    QCOMPARE(boxes.texts(), QStringList());
+    panel->onVideoManageSave();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(m_sim->box()->videoSourceGroups().SerializeAsString(), full.SerializeAsString());
+    const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
+    const QList<int> channels = panel->channelList();
+
+    // One more camera, or one more group, would make it unsendable: refused
+    // at once, the list stays as it was.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    whenModal<VideoSourceConfigDialog>([](VideoSourceConfigDialog *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("new"));
+        dialog->addressEdit()->setText(QStringLiteral("10.0.0.77"));
+        dialog->okButton()->click();
+    });
+    panel->onAddVideoSource();
+    whenModal<FInputDialog>([](FInputDialog *input) { input->okButton()->click(); });
+    panel->onAddGroup();
+    QCOMPARE(boxes.texts(), QStringList({kTooLarge, kTooLarge}));
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
+    QCOMPARE(panel->channelList(), channels);
+
+    // Editing a camera into a longer one is refused the same way.
+    QTreeWidgetItem *first = tree->topLevelItem(0)->child(0);
+    whenModal<VideoSourceConfigDialog>([](VideoSourceConfigDialog *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("a longer name"));
+        dialog->okButton()->click();
+    });
+    boxes.boxes.clear();
+    panel->openEdit(first, 0);
+    QCOMPARE(boxes.texts(), QStringList{kTooLarge});
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
+    QCOMPARE(first->text(0), QStringLiteral("C"));
+    QCOMPARE(requestsOf(m_sim, 4, 3), 1);
+}
+
+void TestDecoderPagesLink::backupKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message"); // empty: written
+    QTest::newRow("after a failed read") << "failed read" << "请先读取视频源配置！";
+    QTest::newRow("another box, not read") << "other box" << "请先读取视频源配置！";
+    QTest::newRow("box without cameras") << "no cameras" << "没有可导出的视频源！";
+    QTest::newRow("disk full while writing") << "full disk" << "备份文件写入失败，原文件未改动！";
+    QTest::newRow("replacing a world-readable backup") << "replace" << "";
+}
+
+void TestDecoderPagesLink::backupKeepsTheOldFile()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+
+    if (situation == QLatin1String("no cameras"))
+        m_sim->box()->setVideoSourceGroups(VideoSourceGroupManage());
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    const QByteArray onBox = m_sim->box()->videoSourceGroups().SerializeAsString().c_str();
+
+    // An existing backup, readable by everyone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cameras.dat"));
+    const QByteArray old = QByteArray("an older backup of this box");
+    writeFile(path, old);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    if (situation == QLatin1String("failed read")) {
+        DecoderSimServer::Failure failure;
+        QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:9@3/3"), &failure));
+        m_sim->addFailure(failure);
+        panel->onVideoManageUpdate();
+        QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+    } else if (situation == QLatin1String("other box")) {
+        panel->portSpin()->setValue(m_host->port() + 1);
+    }
+
+    KitBoxes boxes;
+    g_asked = {};
+    chooseFile(path); // the operator would answer 是 to the replace question
+    struct rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (situation == QLatin1String("full disk")) {
+        // Writes past 8 bytes fail, as on a full disk, once the buffer goes out.
+        struct rlimit small = saved;
+        small.rlim_cur = 8;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    panel->onPopVideoSourceConfig();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousSignal);
+    HisliconConfigDialog::setFileChooser({});
+
+    // Nothing left beside it (no temporary file).
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("cameras.dat")});
+    if (!message.isEmpty()) {
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        return;
+    }
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(readFile(path), onBox);
+    // It holds the cameras' passwords: owner only, whatever the old file allowed.
+    QCOMPARE(fileMode(path), mode_t(0600));
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

@@ -59,6 +59,9 @@ private slots:
     void confirmValidates_data();
     void confirmValidates();
 
+    void failureTexts_data();
+    void failureTexts();
+
     void treeMapping();
     void nextChannel_data();
     void nextChannel();
@@ -298,6 +301,12 @@ void TestDecoderPagesUnit::confirmValidates_data()
         << "rtsp://10.0.0.1/直播";
     QTest::newRow("ASCII symbols accepted") << "cam" << "10.0.0.1" << "" << "password"
                                             << "p@ss:w/rd!#%";
+    // A line break would split the address where the box reads it.
+    QTest::newRow("line feed inside the main stream")
+        << "cam" << "10.0.0.1" << "主码流只能包含英文字母、数字和符号！" << "main"
+        << "rtsp://10.0.0.1/a\nb";
+    QTest::newRow("tab in the password")
+        << "cam" << "10.0.0.1" << "密码只能包含英文字母、数字和符号！" << "password" << "pa\tss";
 }
 
 void TestDecoderPagesUnit::confirmValidates()
@@ -342,6 +351,25 @@ void TestDecoderPagesUnit::confirmValidates()
         QCOMPARE(boxes.texts(), QStringList{error});
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
+}
+
+void TestDecoderPagesUnit::failureTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    // The box's own codes by number; the link's failures in words.
+    QTest::newRow("box code 7") << 7 << "失败，错误码7";
+    QTest::newRow("not connected (14)") << 14 << "失败，错误码14";
+    QTest::newRow("no answer or the box went away (18)")
+        << 18 << "失败：设备无应答或连接已断开（错误码18）";
+    QTest::newRow("body too large (27)") << 27 << "失败：数据超出设备单次可接收的长度（错误码27）";
+}
+
+void TestDecoderPagesUnit::failureTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(DecoderItems::failureText(code), text);
 }
 
 void TestDecoderPagesUnit::treeMapping()
