@@ -450,15 +450,20 @@ void TstUserManage::exportImportRoundTrip()
 
 void TstUserManage::importChangesLoggedInPassword_data()
 {
-    QTest::addColumn<qint64>("importedId"); // the logged-in Admin's Id in the backup
+    QTest::addColumn<qint64>("importedId");    // Id of the backup's administrator
+    QTest::addColumn<QString>("importedName"); // and its name ("Admin" is logged in)
 
-    QTest::newRow("same record") << qint64(1);
-    QTest::newRow("another console's Id") << qint64(77);
+    QTest::newRow("same record") << qint64(1) << "Admin";
+    QTest::newRow("another console's Id") << qint64(77) << "Admin";
+    // The logged-in user is gone and its Id now names someone else.
+    QTest::newRow("logged-in user gone") << qint64(1) << "Boss";
 }
 
 void TstUserManage::importChangesLoggedInPassword()
 {
     QFETCH(qint64, importedId);
+    QFETCH(QString, importedName);
+    const bool gone = importedName != QLatin1String("Admin");
     using namespace SettingsKeys::Client;
     const auto restoreSession = qScopeGuard([id = VortanHelper::lLoginID, name = VortanHelper::strUserName,
                                              password = VortanHelper::strUserPassword,
@@ -473,7 +478,7 @@ void TstUserManage::importChangesLoggedInPassword()
     const QString newTransform = VortanHelper::transformPassword(QStringLiteral("third1"), key);
 
     // A backup whose Admin has the password "third1".
-    QJsonObject admin = record(importedId, QStringLiteral("Admin"), 0);
+    QJsonObject admin = record(importedId, importedName, 0);
     admin.insert(QStringLiteral("PassWord"), newTransform);
     const QString backup = m_files.filePath("admin.bak");
     {
@@ -503,12 +508,12 @@ void TstUserManage::importChangesLoggedInPassword()
     answerFileDialog(backup);
     click("pushButtonImport");
     QCOMPARE(boxes.last(), QStringLiteral("info: 导入配置成功！"));
-    QCOMPARE(VortanHelper::strUserPassword, newTransform);
-    QCOMPARE(VortanHelper::lLoginID, importedId);
+    QCOMPARE(VortanHelper::strUserPassword, gone ? QString() : newTransform);
+    QCOMPARE(VortanHelper::lLoginID, gone ? qint64(-1) : importedId);
     QCOMPARE(QSettings(QString::fromLatin1(File), QSettings::IniFormat)
                  .value(QLatin1String(UserPassword))
                  .toString(),
-             newTransform);
+             gone ? oldTransform : newTransform);
 
     // The port-switching page's old-password check follows: the old password
     // is refused, the imported one is taken, and the change lands on the
@@ -523,6 +528,13 @@ void TstUserManage::importChangesLoggedInPassword()
     };
     QCOMPARE(changeOnPortPage("472815", "fourth1"), QStringList{QStringLiteral("旧密码错误！")});
     QCOMPARE(store->getUserById(importedId).passWord(), newTransform);
+    if (gone) {
+        // No password of the session is taken, and the user who now holds
+        // its Id keeps theirs.
+        QCOMPARE(changeOnPortPage("third1", "fourth1"), QStringList{QStringLiteral("旧密码错误！")});
+        QCOMPARE(store->getUserById(importedId).passWord(), newTransform);
+        return;
+    }
     QCOMPARE(changeOnPortPage("third1", "fourth1"), QStringList{QStringLiteral("修改密码成功！")});
     QCOMPARE(store->getUserById(importedId).passWord(),
              VortanHelper::transformPassword(QStringLiteral("fourth1"), key));

@@ -24,7 +24,9 @@ namespace {
 // checks of the other pages) and a remembered login follow the logged-in
 // user's record as the store now holds it. The login was made by name, so a
 // record of the session's Id under another name is not that user; the record
-// of the name then is, and the session takes its Id.
+// of the name then is, and the session takes its Id. Without a record of the
+// logged-in user the session keeps neither Id nor password, so no old-password
+// check passes and no password change lands on another user's record.
 void followLoggedInUser()
 {
     CUserManage *store = CUserManage::getInstance();
@@ -34,6 +36,8 @@ void followLoggedInUser()
     if (own.Id < 0) {
         qCWarning(lcUserManage) << "the logged-in user is not in the imported user file:"
                                 << VortanHelper::strUserName;
+        VortanHelper::lLoginID = -1;
+        VortanHelper::strUserPassword.clear();
         return;
     }
     VortanHelper::lLoginID = own.Id;
