@@ -97,7 +97,8 @@ void TstCardRouteModel::loadRebuildsCardTypes()
         {"in-card": {"name": "no id"}}
     ]})");
     CardRouteModel model;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card entry without a valid port index skipped"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("card entry without a valid port index skipped"));
     model.load("ai", "*e");
     // The stored type is replaced from the letters; other keys stay.
     QCOMPARE(half(model, 1, "in-card").value("card_type").toInt(), 1);
@@ -152,7 +153,8 @@ void TstCardRouteModel::entryWithoutValidIdIsSkipped_data()
     QTest::newRow("id null") << QByteArray(R"({"id": null, "in-card": {"name": "stray"}})");
     QTest::newRow("id not whole") << QByteArray(R"({"id": 0.5, "in-card": {"name": "stray"}})");
     QTest::newRow("id out of range") << QByteArray(R"({"id": 256, "in-card": {"name": "stray"}})");
-    QTest::newRow("id far out of range") << QByteArray(R"({"id": 4294967296, "in-card": {"name": "stray"}})");
+    QTest::newRow("id far out of range")
+        << QByteArray(R"({"id": 4294967296, "in-card": {"name": "stray"}})");
     QTest::newRow("id negative") << QByteArray(R"({"id": -1, "in-card": {"name": "stray"}})");
     QTest::newRow("not an object") << QByteArray(R"("card")");
 }
@@ -170,14 +172,16 @@ void TstCardRouteModel::entryWithoutValidIdIsSkipped()
     const QJsonObject studio{{"card_type", 1}, {"name", "Studio"}, {"audio", 2}};
 
     CardRouteModel model;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card entry without a valid port index skipped"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("card entry without a valid port index skipped"));
     model.load("a", "");
     QCOMPARE(half(model, 0, "in-card"), studio);
     QCOMPARE(half(model, 0, "out-card").value("name").toString(), QString("Wall"));
     QCOMPARE(half(model, 255, "in-card").value("name").toString(), QString("Last"));
     QCOMPARE(model.cardCount(), 5); // ports 0-3 and 255, nothing for the stray entry
     for (int id : model.cardIds())
-        QVERIFY2(half(model, id, "in-card").value("name").toString() != "stray", qPrintable(QString::number(id)));
+        QVERIFY2(half(model, id, "in-card").value("name").toString() != "stray",
+                 qPrintable(QString::number(id)));
 
     // Saved and read again, port 0 keeps its record.
     QVERIFY(model.save());

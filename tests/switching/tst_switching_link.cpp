@@ -394,9 +394,9 @@ void TstSwitchingLink::portMenu_data()
         << QByteArray("Backup2.") << QString() << -1;
     QTest::newRow("operator, input without right")
         << false << false << 5 << QStringList() << QString() << QByteArray() << QString() << -1;
-    QTest::newRow("operator, turn off backup") << false << false << 0 << inputEntries
-                                               << QString::fromUtf8("关闭备份")
-                                               << QByteArray("BackupOff.") << QString() << -1;
+    QTest::newRow("operator, turn off backup")
+        << false << false << 0 << inputEntries << QString::fromUtf8("关闭备份")
+        << QByteArray("BackupOff.") << QString() << -1;
     QTest::newRow("operator, output list")
         << false << true << 5 << outputEntries << QString::fromUtf8("EDID读取") << QByteArray()
         << "read 6" << -1;
@@ -451,7 +451,8 @@ void TstSwitchingLink::portMenu()
     });
     m_sim->clearReceived();
     if (deniedInput >= 0)
-        QVERIFY(!MatrixSwitchPage::getInstance()->rightWidget()->inputButton(deniedInput)->isEnabled());
+        QVERIFY(
+            !MatrixSwitchPage::getInstance()->rightWidget()->inputButton(deniedInput)->isEnabled());
     MatrixSwitchLeftWidget *left = MatrixSwitchPage::getInstance()->leftWidget();
     MInputTreeList *tree = (outputList ? left->outputList() : left->inputList())->treeList();
     QTreeWidgetItem *item = tree->itemOfPort(port);

@@ -169,9 +169,9 @@ void TstSysConfig::deviceCommandsOnWire_data()
     QTest::newRow("name with space") << "lineEditName"
                                      << "A b" << QByteArray("/#\x66\x45\x87;") << "A b" << true;
     // 255 + 37 = 292 -> 36 ("$").
-    QTest::newRow("name wraps past 255") << "lineEditName" << QString::fromUtf8("Aÿ")
-                                         << QByteArray("/#\x66\x24;") << QString::fromUtf8("Aÿ")
-                                         << true;
+    QTest::newRow("name wraps past 255")
+        << "lineEditName" << QString::fromUtf8("Aÿ") << QByteArray("/#\x66\x24;")
+        << QString::fromUtf8("Aÿ") << true;
     // Characters whose shifted code would be a control byte on the wire:
     // 233 + 37 = 270 -> 14; 219 + 37 = 256 -> 0; "Z" 90 + 37 = 127 (DEL);
     // "è" 232 + 37 -> 13 (CR), "å" 229 + 37 -> 10 (LF).
@@ -185,8 +185,7 @@ void TstSysConfig::deviceCommandsOnWire_data()
     QTest::newRow("greek letter") << "lineEditName" << QString::fromUtf8("α") << QByteArray()
                                   << QString() << false;
     QTest::newRow("model 8x8") << "lineEditModel"
-                               << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "8x8"
-                               << true;
+                               << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "8x8" << true;
     QTest::newRow("model 16x16") << "lineEditModel"
                                  << "16x16" << QByteArray("/?NewModel!\x5d\x62\xa4\x5d\x62;")
                                  << "16x16" << true;
@@ -195,9 +194,8 @@ void TstSysConfig::deviceCommandsOnWire_data()
         << "lineEditModel"
         << "12x12" << QByteArray("/?NewModel!\x5d\x5e\xa4\x5d\x5e;") << QString() << false;
     // 252 + 44 = 296 -> 40; sent whole, and refused by the matrix.
-    QTest::newRow("model wraps past 255")
-        << "lineEditModel" << QString::fromUtf8("ü") << QByteArray("/?NewModel!\x28;") << QString()
-        << false;
+    QTest::newRow("model wraps past 255") << "lineEditModel" << QString::fromUtf8("ü")
+                                          << QByteArray("/?NewModel!\x28;") << QString() << false;
     // "S" 83 + 44 = 127 (DEL).
     QTest::newRow("model S -> DEL") << "lineEditModel"
                                     << "S8" << QByteArray() << QString() << false;
@@ -251,8 +249,9 @@ void TstSysConfig::deviceCommandsOnWire()
     } else {
         // Refused by the matrix: nothing stored, the field shows what the
         // matrix holds, and the operator is told.
-        QCOMPARE(boxes.last(), QStringLiteral("error: ") + (name ? QStringLiteral("修改名称失败！")
-                                                                 : QStringLiteral("修改型号失败！")));
+        QCOMPARE(boxes.last(),
+                 QStringLiteral("error: ") +
+                     (name ? QStringLiteral("修改名称失败！") : QStringLiteral("修改型号失败！")));
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY(!QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
                      .contains(QLatin1String(key)));

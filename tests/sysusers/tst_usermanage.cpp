@@ -465,14 +465,14 @@ void TstUserManage::importChangesLoggedInPassword()
     QFETCH(QString, importedName);
     const bool gone = importedName != QLatin1String("Admin");
     using namespace SettingsKeys::Client;
-    const auto restoreSession = qScopeGuard([id = VortanHelper::lLoginID, name = VortanHelper::strUserName,
-                                             password = VortanHelper::strUserPassword,
-                                             admin = VortanHelper::bIsAdmin] {
-        VortanHelper::lLoginID = id;
-        VortanHelper::strUserName = name;
-        VortanHelper::strUserPassword = password;
-        VortanHelper::bIsAdmin = admin;
-    });
+    const auto restoreSession =
+        qScopeGuard([id = VortanHelper::lLoginID, name = VortanHelper::strUserName,
+                     password = VortanHelper::strUserPassword, admin = VortanHelper::bIsAdmin] {
+            VortanHelper::lLoginID = id;
+            VortanHelper::strUserName = name;
+            VortanHelper::strUserPassword = password;
+            VortanHelper::bIsAdmin = admin;
+        });
     const QString key = VortanHelper::passwordKey(QStringLiteral("Admin"));
     const QString oldTransform = VortanHelper::transformPassword(QStringLiteral("472815"), key);
     const QString newTransform = VortanHelper::transformPassword(QStringLiteral("third1"), key);
@@ -484,7 +484,8 @@ void TstUserManage::importChangesLoggedInPassword()
     {
         QFile file(backup);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(qCompress(userListJson(QJsonArray{admin, record(10, QStringLiteral("op1"), 1)})));
+        file.write(
+            qCompress(userListJson(QJsonArray{admin, record(10, QStringLiteral("op1"), 1)})));
     }
 
     // Logged in as Admin with 472815, remembered.
@@ -531,7 +532,8 @@ void TstUserManage::importChangesLoggedInPassword()
     if (gone) {
         // No password of the session is taken, and the user who now holds
         // its Id keeps theirs.
-        QCOMPARE(changeOnPortPage("third1", "fourth1"), QStringList{QStringLiteral("旧密码错误！")});
+        QCOMPARE(changeOnPortPage("third1", "fourth1"),
+                 QStringList{QStringLiteral("旧密码错误！")});
         QCOMPARE(store->getUserById(importedId).passWord(), newTransform);
         return;
     }

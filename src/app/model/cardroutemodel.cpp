@@ -194,7 +194,8 @@ void CardRouteModel::load(const QString &inLetters, const QString &outLetters)
                     // record, and the next save would make the loss lasting.
                     qCWarning(lcCards).noquote()
                         << "card entry without a valid port index skipped:"
-                        << QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact)).left(200);
+                        << QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact))
+                               .left(200);
                     continue;
                 }
                 QJsonObject in = card.value(QStringLiteral("in-card")).toObject();

@@ -159,7 +159,8 @@ void EDIDOutListWidget::saveInternalEDID(int index)
     // down: the combo goes back to the entry the input holds.
     if (cmd.trimmed().isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
         qCInfo(lcEdid) << "built-in EDID of input" << id + 1 << "not set:"
-                       << (cmd.trimmed().isEmpty() ? QStringLiteral("no command") : reply.trimmed());
+                       << (cmd.trimmed().isEmpty() ? QStringLiteral("no command")
+                                                   : reply.trimmed());
         if (m_curPort == id)
             showAccepted(m_acceptedIndex);
         return;

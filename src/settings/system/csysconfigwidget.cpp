@@ -365,9 +365,9 @@ void CSysConfigWidget::sendDeviceText(QLineEdit *field, int offset, const char *
     if (!field->isModified())
         return;
     const QString text = field->text();
-    const QVariant stored = QSettings(QString::fromLatin1(SettingsKeys::Client::File),
-                                      QSettings::IniFormat)
-                                .value(QLatin1String(key));
+    const QVariant stored =
+        QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
+            .value(QLatin1String(key));
     if (text == stored.toString()) {
         field->setModified(false);
         return;

@@ -76,7 +76,7 @@ private:
     {
         QString unsendable; // the text has a character the command cannot carry
         QString accepted;
-        QString failed;     // refused by the matrix, no answer, or no link
+        QString failed; // refused by the matrix, no answer, or no link
     };
     // Sends command when the operator edited field and its text differs from
     // the stored setting, waits for the matrix's answer and stores the text
