@@ -295,6 +295,22 @@
         <translation>Device disconnected</translation>
     </message>
     <message>
+        <source>修改名称成功！</source>
+        <translation>Name modification succeeded!</translation>
+    </message>
+    <message>
+        <source>修改名称失败！</source>
+        <translation>Failed to modify name!</translation>
+    </message>
+    <message>
+        <source>修改型号成功！</source>
+        <translation>Matrix type modification succeeded!</translation>
+    </message>
+    <message>
+        <source>修改型号失败！</source>
+        <translation>Failed to modify matrix type!</translation>
+    </message>
+    <message>
         <source>密码不能为空！</source>
         <translation>Password cannot be empty!</translation>
     </message>

@@ -295,6 +295,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>修改名称成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改名称失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改型号成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改型号失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>密码不能为空！</source>
         <translation type="unfinished"></translation>
     </message>

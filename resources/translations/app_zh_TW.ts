@@ -295,6 +295,22 @@
         <translation>裝置連線已中斷</translation>
     </message>
     <message>
+        <source>修改名称成功！</source>
+        <translation>修改名稱成功！</translation>
+    </message>
+    <message>
+        <source>修改名称失败！</source>
+        <translation>修改名稱失敗！</translation>
+    </message>
+    <message>
+        <source>修改型号成功！</source>
+        <translation>修改型號成功！</translation>
+    </message>
+    <message>
+        <source>修改型号失败！</source>
+        <translation>修改型號失敗！</translation>
+    </message>
+    <message>
         <source>密码不能为空！</source>
         <translation>密碼不能為空！</translation>
     </message>

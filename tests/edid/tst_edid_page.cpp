@@ -1,10 +1,13 @@
 #include "edidfixture.h"
 
+#include "cardroutemodel.h"
 #include "centerwindow.h"
 #include "cusermanage.h"
 #include "edidoutlistwidget.h"
 #include "ftitlebar.h"
+#include "inputdatasettingwidget.h"
 #include "medidsettingwidget.h"
+#include "minputcardsetting.h"
 #include "minputedidconfigdialog.h"
 #include "minputtreelist.h"
 #include "moutputedidconfigdialog.h"
@@ -69,6 +72,7 @@ private slots:
     void copyByDrag();
     void builtInChoice();
     void builtInRefusedStoresNothing();
+    void builtInChoiceKeepsOtherSettings();
     void builtInDisabledForOtherCards();
     void selection();
 
@@ -381,8 +385,74 @@ void TstEdidPage::builtInRefusedStoresNothing()
                  .toObject()
                  .contains(QStringLiteral("internal_edid")));
     QVERIFY(page->screens().at(1)->thirdText().isEmpty());
-    QCOMPARE(box->currentIndex(), 0);
+    // The refused entry does not stay on screen, and going back sends nothing.
+    QCOMPARE(box->currentText(), QStringLiteral("02.1080P-2D-2.0"));
+    m_sim->clearReceived();
+    QTest::qWait(50);
+    QCOMPARE(wire(), QList<QByteArray>());
     QCOMPARE(log.texts, QStringList()); // the page has no message of its own
+
+    // Accepted once the matrix takes it again.
+    m_sim->setFailure(SimFailurePlan());
+    box->setCurrentIndex(0);
+    QCOMPARE(wire(), QList<QByteArray>{"2EDM01."});
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(center->cardInfo(1)
+                 .value(QStringLiteral("in-card"))
+                 .toObject()
+                 .value(QStringLiteral("internal_edid")),
+             QJsonValue(0));
+}
+
+void TstEdidPage::builtInChoiceKeepsOtherSettings()
+{
+    MEDIDSettingWidget *page = startPage(8, QStringLiteral("aa"), QStringLiteral("aa"));
+    QVERIFY(page);
+    CenterWindow *center = CenterWindow::existingInstance();
+    QComboBox *box = page->outList()->edidBox();
+    auto inCard = [center](int port) {
+        return center->cardInfo(port).value(QStringLiteral("in-card")).toObject();
+    };
+
+    // The EDID page takes HDMI-1 ...
+    page->screens().at(0)->mouseClick();
+    QCOMPARE(box->currentText(), QStringLiteral("02.1080P-2D-2.0"));
+
+    // ... the input page then mutes its audio ...
+    MInputCardSetting *inputs = MInputCardSetting::existingInstance();
+    QVERIFY(inputs);
+    InputDataSettingWidget *panel = inputs->settingWidget();
+    panel->onSelectCardIndexChanged(0);
+    QCOMPARE(panel->cardIndex(), 0);
+    auto *audio = panel->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(audio);
+    QCOMPARE(audio->itemText(2), u("静音"));
+    audio->setCurrentIndex(2);
+    QCOMPARE(wire(), QList<QByteArray>{"1IAU03."});
+    m_sim->clearReceived();
+    QJsonObject expected = inCard(0);
+    QCOMPARE(expected.value(QStringLiteral("audio")), QJsonValue(2));
+
+    // ... and back on the EDID page, without clicking the cell again, a
+    // built-in EDID is chosen: only its key joins the input's half.
+    box->setCurrentIndex(3);
+    QCOMPARE(wire(), QList<QByteArray>{"1EDM04."});
+    expected.insert(QStringLiteral("internal_edid"), 3);
+    QCOMPARE(inCard(0), expected);
+    QVERIFY(!inCard(0).contains(QStringLiteral("id")));
+    CardRouteModel saved;
+    saved.load(VortanHelper::strInCardTypeList, VortanHelper::strOutCardTypeList);
+    QCOMPARE(saved.cardInfo(0).value(QStringLiteral("in-card")).toObject(), expected);
+
+    // With the link down nothing is sent or stored, and the combo goes back
+    // to the entry the input holds.
+    CCHelper::getInstance()->disConnectToDevice();
+    BoxLog log;
+    box->setCurrentIndex(6);
+    QCOMPARE(log.texts, QStringList{QStringLiteral("未连接")});
+    QCOMPARE(box->currentIndex(), 3);
+    QCOMPARE(inCard(0), expected);
+    QCOMPARE(page->screens().at(0)->thirdText(), QStringLiteral("04.1080P-2D-5.1"));
 }
 
 void TstEdidPage::builtInDisabledForOtherCards()

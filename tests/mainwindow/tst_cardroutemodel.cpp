@@ -43,6 +43,8 @@ private slots:
     void loadRebuildsCardTypes();
     void loadWithoutFileOrLetters();
     void malformedFileIsKept();
+    void entryWithoutValidIdIsSkipped_data();
+    void entryWithoutValidIdIsSkipped();
     void saveRoundTripAndAtomicWrite();
     void setCardInfoWritesAtOnce();
     void setCardValueMergesOneKey();
@@ -97,6 +99,8 @@ void TstCardRouteModel::loadRebuildsCardTypes()
         {"in-card": {"name": "no id"}}
     ]})");
     CardRouteModel model;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("card entry without a valid port index skipped"));
     model.load("ai", "*e");
     // The stored type is replaced from the letters; other keys stay.
     QCOMPARE(half(model, 1, "in-card").value("card_type").toInt(), 1);
@@ -108,8 +112,8 @@ void TstCardRouteModel::loadRebuildsCardTypes()
     // Beyond the letter lists: type 0, other keys kept.
     QCOMPARE(half(model, 20, "in-card").value("card_type").toInt(), 0);
     QCOMPARE(half(model, 20, "in-card").value("brightness").toInt(), 40);
-    // A card without id is port 0.
-    QCOMPARE(half(model, 0, "in-card").value("name").toString(), QString("no id"));
+    // A card without id names no port: it is not read as port 0.
+    QCOMPARE(half(model, 0, "in-card"), (QJsonObject{{"card_type", 1}}));
     QCOMPARE(model.cardCount(), 9); // ports 0-7 and 20
     QCOMPARE(CardRouteModel::previewCardCount("*e*e"), 2);
 }
@@ -139,6 +143,54 @@ void TstCardRouteModel::malformedFileIsKept()
     QFile kept(folder.filePath(QString(CardRouteModel::FileName) + ".bad"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), broken);
+}
+
+void TstCardRouteModel::entryWithoutValidIdIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // a card-list element after port 0's
+
+    QTest::newRow("missing id") << QByteArray(R"({"in-card": {"name": "stray"}})");
+    QTest::newRow("id as text") << QByteArray(R"({"id": "5", "in-card": {"name": "stray"}})");
+    QTest::newRow("id zero as text") << QByteArray(R"({"id": "0", "in-card": {"name": "stray"}})");
+    QTest::newRow("id null") << QByteArray(R"({"id": null, "in-card": {"name": "stray"}})");
+    QTest::newRow("id not whole") << QByteArray(R"({"id": 0.5, "in-card": {"name": "stray"}})");
+    QTest::newRow("id out of range") << QByteArray(R"({"id": 256, "in-card": {"name": "stray"}})");
+    QTest::newRow("id far out of range")
+        << QByteArray(R"({"id": 4294967296, "in-card": {"name": "stray"}})");
+    QTest::newRow("id negative") << QByteArray(R"({"id": -1, "in-card": {"name": "stray"}})");
+    QTest::newRow("not an object") << QByteArray(R"("card")");
+}
+
+void TstCardRouteModel::entryWithoutValidIdIsSkipped()
+{
+    QFETCH(QByteArray, entry);
+    TestProgramFolder folder(false);
+    folder.writeFile(CardRouteModel::FileName,
+                     R"({"card-list": [
+        {"id": 0, "in-card": {"name": "Studio", "audio": 2}, "out-card": {"name": "Wall"}},
+        )" + entry + R"(,
+        {"id": 255, "in-card": {"name": "Last"}}
+    ]})");
+    const QJsonObject studio{{"card_type", 1}, {"name", "Studio"}, {"audio", 2}};
+
+    CardRouteModel model;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("card entry without a valid port index skipped"));
+    model.load("a", "");
+    QCOMPARE(half(model, 0, "in-card"), studio);
+    QCOMPARE(half(model, 0, "out-card").value("name").toString(), QString("Wall"));
+    QCOMPARE(half(model, 255, "in-card").value("name").toString(), QString("Last"));
+    QCOMPARE(model.cardCount(), 5); // ports 0-3 and 255, nothing for the stray entry
+    for (int id : model.cardIds())
+        QVERIFY2(half(model, id, "in-card").value("name").toString() != "stray",
+                 qPrintable(QString::number(id)));
+
+    // Saved and read again, port 0 keeps its record.
+    QVERIFY(model.save());
+    CardRouteModel reread;
+    reread.load("a", "");
+    QCOMPARE(half(reread, 0, "in-card"), studio);
+    QCOMPARE(reread.cardCount(), 5);
 }
 
 void TstCardRouteModel::saveRoundTripAndAtomicWrite()

@@ -387,26 +387,34 @@ void TstSwitchingLink::portMenu_data()
     QTest::addColumn<QString>("trigger");        // entry to run, empty none
     QTest::addColumn<QByteArray>("command");     // what reaches the matrix
     QTest::addColumn<QString>("dialog");         // "read"/"write" and port, empty none
+    QTest::addColumn<int>("deniedInput");        // an administrator's stored denial, -1 none
 
     const QStringList inputEntries{QString::fromUtf8("EDID写入"), QString::fromUtf8("端口备份"),
                                    QString::fromUtf8("关闭备份")};
     const QStringList outputEntries{QString::fromUtf8("EDID读取")};
     QTest::newRow("operator, input with right")
         << false << false << 1 << inputEntries << QString::fromUtf8("端口备份")
-        << QByteArray("Backup2.") << QString();
+        << QByteArray("Backup2.") << QString() << -1;
     QTest::newRow("operator, input without right")
-        << false << false << 5 << QStringList() << QString() << QByteArray() << QString();
-    QTest::newRow("operator, turn off backup") << false << false << 0 << inputEntries
-                                               << QString::fromUtf8("关闭备份")
-                                               << QByteArray("BackupOff.") << QString();
+        << false << false << 5 << QStringList() << QString() << QByteArray() << QString() << -1;
+    QTest::newRow("operator, turn off backup")
+        << false << false << 0 << inputEntries << QString::fromUtf8("关闭备份")
+        << QByteArray("BackupOff.") << QString() << -1;
     QTest::newRow("operator, output list")
         << false << true << 5 << outputEntries << QString::fromUtf8("EDID读取") << QByteArray()
-        << "read 6";
+        << "read 6" << -1;
     QTest::newRow("administrator, IP input")
         << true << false << 5 << inputEntries << QString::fromUtf8("EDID写入") << QByteArray()
-        << "write 6";
+        << "write 6" << -1;
     QTest::newRow("administrator, output list")
-        << true << true << 1 << outputEntries << QString() << QByteArray() << QString();
+        << true << true << 1 << outputEntries << QString() << QByteArray() << QString() << -1;
+    // The port page disables a port an administrator's record denies; its
+    // list's menu offers nothing on it either.
+    QTest::newRow("administrator, input with a stored denial")
+        << true << false << 2 << QStringList() << QString() << QByteArray() << QString() << 2;
+    QTest::newRow("administrator with a stored denial, other input")
+        << true << false << 1 << inputEntries << QString::fromUtf8("端口备份")
+        << QByteArray("Backup2.") << QString() << 2;
 }
 
 void TstSwitchingLink::portMenu()
@@ -418,11 +426,21 @@ void TstSwitchingLink::portMenu()
     QFETCH(QString, trigger);
     QFETCH(QByteArray, command);
     QFETCH(QString, dialog);
+    QFETCH(int, deniedInput);
 
     VortanHelper::bIsAdmin = admin;
     VortanHelper::strInCardTypeList = "af"; // inputs 5-8: an IP input card
     if (!admin)
         VortanHelper::lLoginID = addOperator("op", {0, 1}, {0, 1});
+    if (deniedInput >= 0) {
+        // The shipped administrator, with the right of one input set false.
+        User_Info record = CUserManage::getInstance()->getUserByName(QStringLiteral("Admin"));
+        QVERIFY(record.Id >= 0);
+        QCOMPARE(record.Group, 0);
+        record.InputRights.insert(deniedInput, false);
+        QVERIFY(CUserManage::getInstance()->edit(record, true));
+        VortanHelper::lLoginID = record.Id;
+    }
     QVERIFY(startSim(8, "af", "aa"));
     CenterWindow *center = startCenter();
     QVERIFY(center);
@@ -435,6 +453,9 @@ void TstSwitchingLink::portMenu()
         opened = QStringLiteral("read %1 %2").arg(p).arg(text);
     });
     m_sim->clearReceived();
+    if (deniedInput >= 0)
+        QVERIFY(
+            !MatrixSwitchPage::getInstance()->rightWidget()->inputButton(deniedInput)->isEnabled());
     MatrixSwitchLeftWidget *left = MatrixSwitchPage::getInstance()->leftWidget();
     MInputTreeList *tree = (outputList ? left->outputList() : left->inputList())->treeList();
     QTreeWidgetItem *item = tree->itemOfPort(port);
@@ -453,7 +474,7 @@ void TstSwitchingLink::portMenu()
         for (QAction *action : menu->actions())
             if (action->text() == trigger)
                 action->trigger();
-    } else if (!admin && !outputList) {
+    } else if (!outputList) {
         // Reached by name, the backup slots still refuse a port without right.
         QVERIFY(QMetaObject::invokeMethod(tree, "portBackup"));
         QVERIFY(QMetaObject::invokeMethod(tree, "TurnOffBackup"));

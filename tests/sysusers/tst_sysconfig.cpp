@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void deviceCommandsOnWire_data();
     void deviceCommandsOnWire();
+    void deviceTextWaitsForAnswer();
     void unchangedNameSentOnce();
     void nameNotStoredWithoutLink();
     void nameValidator_data();
@@ -161,38 +162,44 @@ void TstSysConfig::deviceCommandsOnWire_data()
     QTest::addColumn<QString>("field"); // object name of the edited field
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes"); // empty: refused with a box, nothing sent
-    QTest::addColumn<QString>("simName");  // name as the matrix decodes it; "-" model
+    QTest::addColumn<QString>("simName");  // name or model as the matrix holds it after
+    QTest::addColumn<bool>("accepted");    // the matrix takes it
 
     QTest::newRow("name AB") << "lineEditName"
-                             << "AB" << QByteArray("/#\x66\x67;") << "AB";
+                             << "AB" << QByteArray("/#\x66\x67;") << "AB" << true;
     QTest::newRow("name with space") << "lineEditName"
-                                     << "A b" << QByteArray("/#\x66\x45\x87;") << "A b";
+                                     << "A b" << QByteArray("/#\x66\x45\x87;") << "A b" << true;
     // 255 + 37 = 292 -> 36 ("$").
-    QTest::newRow("name wraps past 255") << "lineEditName" << QString::fromUtf8("Aÿ")
-                                         << QByteArray("/#\x66\x24;") << QString::fromUtf8("Aÿ");
+    QTest::newRow("name wraps past 255")
+        << "lineEditName" << QString::fromUtf8("Aÿ") << QByteArray("/#\x66\x24;")
+        << QString::fromUtf8("Aÿ") << true;
     // Characters whose shifted code would be a control byte on the wire:
     // 233 + 37 = 270 -> 14; 219 + 37 = 256 -> 0; "Z" 90 + 37 = 127 (DEL);
     // "è" 232 + 37 -> 13 (CR), "å" 229 + 37 -> 10 (LF).
     QTest::newRow("name é -> 0x0E")
-        << "lineEditName" << QString::fromUtf8("éA") << QByteArray() << "-";
+        << "lineEditName" << QString::fromUtf8("éA") << QByteArray() << QString() << false;
     QTest::newRow("name Û -> 0x00")
-        << "lineEditName" << QString::fromUtf8("Û") << QByteArray() << "-";
+        << "lineEditName" << QString::fromUtf8("Û") << QByteArray() << QString() << false;
     QTest::newRow("name Zèå -> DEL CR LF")
-        << "lineEditName" << QString::fromUtf8("Zèå") << QByteArray() << "-";
+        << "lineEditName" << QString::fromUtf8("Zèå") << QByteArray() << QString() << false;
     // No Latin-1 code at all.
     QTest::newRow("greek letter") << "lineEditName" << QString::fromUtf8("α") << QByteArray()
-                                  << "-";
+                                  << QString() << false;
     QTest::newRow("model 8x8") << "lineEditModel"
-                               << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "-";
+                               << "8x8" << QByteArray("/?NewModel!\x64\xa4\x64;") << "8x8" << true;
     QTest::newRow("model 16x16") << "lineEditModel"
                                  << "16x16" << QByteArray("/?NewModel!\x5d\x62\xa4\x5d\x62;")
-                                 << "-";
-    // 252 + 44 = 296 -> 40.
-    QTest::newRow("model wraps past 255")
-        << "lineEditModel" << QString::fromUtf8("ü") << QByteArray("/?NewModel!\x28;") << "-";
+                                 << "16x16" << true;
+    // A model the matrix does not know: "Error: unknown model.".
+    QTest::newRow("model unknown to the matrix")
+        << "lineEditModel"
+        << "12x12" << QByteArray("/?NewModel!\x5d\x5e\xa4\x5d\x5e;") << QString() << false;
+    // 252 + 44 = 296 -> 40; sent whole, and refused by the matrix.
+    QTest::newRow("model wraps past 255") << "lineEditModel" << QString::fromUtf8("ü")
+                                          << QByteArray("/?NewModel!\x28;") << QString() << false;
     // "S" 83 + 44 = 127 (DEL).
     QTest::newRow("model S -> DEL") << "lineEditModel"
-                                    << "S8" << QByteArray() << "-";
+                                    << "S8" << QByteArray() << QString() << false;
 }
 
 void TstSysConfig::deviceCommandsOnWire()
@@ -201,19 +208,27 @@ void TstSysConfig::deviceCommandsOnWire()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, simName);
+    QFETCH(bool, accepted);
     QVERIFY(startSim());
     m_sim->clearReceived();
     BoxRecorder boxes;
 
     auto *edit = child<QLineEdit>(field.toLatin1().constData());
     QVERIFY(edit);
+    const bool name = field == QLatin1String("lineEditName");
+    const char *key = name ? SettingsKeys::Client::DevName : SettingsKeys::Client::DevModel;
+    auto held = [&] {
+        QString value;
+        m_sim->run([&](MatrixSimServer *server) {
+            value = name ? server->device()->deviceName() : server->device()->modelText();
+        });
+        return value;
+    };
+    const QString heldBefore = held();
     const QString before = edit->text();
     edit->setText(text);
     edit->setModified(true); // as typed by the operator
     emit edit->editingFinished();
-
-    const bool name = field == QLatin1String("lineEditName");
-    const char *key = name ? SettingsKeys::Client::DevName : SettingsKeys::Client::DevModel;
     if (bytes.isEmpty()) {
         QCOMPARE(boxes.texts(), QStringList{name ? QStringLiteral("名称含有不支持的字符！")
                                                  : QStringLiteral("型号含有不支持的字符！")});
@@ -223,14 +238,72 @@ void TstSysConfig::deviceCommandsOnWire()
         QCOMPARE(edit->text(), before); // the refused text does not stay
         return;
     }
-    QTRY_COMPARE(wire(), QList<QByteArray>{bytes});
-    QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(clientValue(key), text);
-    if (simName != QLatin1String("-")) {
-        QString decoded;
-        m_sim->run([&](MatrixSimServer *server) { decoded = server->device()->deviceName(); });
-        QCOMPARE(decoded, simName);
+    // The answer is awaited: when the slot returns the outcome is known.
+    QCOMPARE(wire(), QList<QByteArray>{bytes});
+    if (accepted) {
+        QCOMPARE(boxes.texts(), QStringList{name ? QStringLiteral("修改名称成功！")
+                                                 : QStringLiteral("修改型号成功！")});
+        QCOMPARE(clientValue(key), text);
+        QCOMPARE(edit->text(), text);
+        QVERIFY(!edit->isModified());
+        QCOMPARE(held(), simName);
+    } else {
+        // Refused by the matrix: nothing stored, the field shows what the
+        // matrix holds, and the operator is told.
+        QCOMPARE(boxes.last(),
+                 QStringLiteral("error: ") +
+                     (name ? QStringLiteral("修改名称失败！") : QStringLiteral("修改型号失败！")));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
+                     .contains(QLatin1String(key)));
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(held(), heldBefore);
     }
+}
+
+void TstSysConfig::deviceTextWaitsForAnswer()
+{
+    QVERIFY(startSim());
+    m_sim->clearReceived();
+    BoxRecorder boxes;
+    auto *name = child<QLineEdit>("lineEditName");
+    auto *model = child<QLineEdit>("lineEditModel");
+
+    // A matrix that answers late: nothing is stored before the answer, and
+    // leaving the field again meanwhile sends nothing more.
+    SimFailurePlan late;
+    late.mode = SimFailure::Delay;
+    late.delayMs = 600;
+    m_sim->setFailure(late);
+    QString storedDuringWait = QStringLiteral("unset");
+    QTimer::singleShot(200, [&] {
+        storedDuringWait = clientValue(SettingsKeys::Client::DevName);
+        emit name->editingFinished();
+    });
+    name->setText(QStringLiteral("Hall"));
+    name->setModified(true);
+    emit name->editingFinished();
+    QCOMPARE(storedDuringWait, QString());
+    QCOMPARE(wire(), QList<QByteArray>{QByteArray("/#\x6d\x86\x91\x91;")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("修改名称成功！")});
+    QCOMPARE(clientValue(SettingsKeys::Client::DevName), QStringLiteral("Hall"));
+
+    // A matrix that never answers the model: it is not stored, the field
+    // goes back and the operator is told.
+    m_sim->clearReceived();
+    boxes.boxes.clear();
+    SimFailurePlan silent;
+    silent.mode = SimFailure::Drop;
+    silent.key = QStringLiteral("DeviceModel");
+    m_sim->setFailure(silent);
+    model->setText(QStringLiteral("16x16"));
+    model->setModified(true);
+    emit model->editingFinished();
+    QCOMPARE(wire(), QList<QByteArray>{QByteArray("/?NewModel!\x5d\x62\xa4\x5d\x62;")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("修改型号失败！")});
+    QCOMPARE(model->text(), QStringLiteral("8x8"));
+    QVERIFY(!QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
+                 .contains(QLatin1String(SettingsKeys::Client::DevModel)));
 }
 
 void TstSysConfig::unchangedNameSentOnce()
@@ -260,10 +333,12 @@ void TstSysConfig::unchangedNameSentOnce()
     QCOMPARE(clientValue(SettingsKeys::Client::DevModel), QString());
 
     // An edit goes out once; leaving the field again sends nothing more.
+    BoxRecorder boxes;
     name->setText(QStringLiteral("AB"));
     name->setModified(true);
     emit name->editingFinished();
     emit name->editingFinished();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("修改名称成功！")});
     QTRY_COMPARE(wire().size(), 1);
     QTest::qWait(200);
     QCOMPARE(wire(), QList<QByteArray>{QByteArray("/#\x66\x67;")});
@@ -282,6 +357,13 @@ void TstSysConfig::nameNotStoredWithoutLink()
             emit name->editingFinished();
             return true;
         });
+    // The page's own boxes.
+    const auto previousInterceptor =
+        VortanHelper::setMessageBoxInterceptor([&](const VortanHelper::MessageBoxRequest &r) {
+            boxes << r.text;
+            emit name->editingFinished();
+            return 1;
+        });
     name->setText(QStringLiteral("AB"));
     name->setModified(true);
     emit name->editingFinished();
@@ -290,8 +372,11 @@ void TstSysConfig::nameNotStoredWithoutLink()
     model->setModified(true);
     emit model->editingFinished();
     VortanHelper::setMessageBoxHandler(previous);
+    VortanHelper::setMessageBoxInterceptor(previousInterceptor);
 
-    QCOMPARE(boxes, (QStringList{QStringLiteral("未连接"), QStringLiteral("未连接")}));
+    // The link says why; the page says what did not happen.
+    QCOMPARE(boxes, (QStringList{QStringLiteral("未连接"), QStringLiteral("修改名称失败！"),
+                                 QStringLiteral("未连接"), QStringLiteral("修改型号失败！")}));
     QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
     QVERIFY(!settings.contains(QLatin1String(SettingsKeys::Client::DevName)));
     QVERIFY(!settings.contains(QLatin1String(SettingsKeys::Client::DevModel)));

@@ -1,5 +1,7 @@
 #include "cusermanage.h"
+#include "matrixswitchleftwidget.h"
 #include "passwordtransform.h"
+#include "settingskeys.h"
 #include "sysusersfixture.h"
 #include "testprogramfolder.h"
 #include "usermanageleftwidget.h"
@@ -16,6 +18,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -129,6 +133,8 @@ private slots:
     void exportImportRoundTrip();
     void importRefused_data();
     void importRefused();
+    void importChangesLoggedInPassword_data();
+    void importChangesLoggedInPassword();
     void importCannotWriteStore();
     void importBomb();
     void exportWithoutUserFile();
@@ -440,6 +446,100 @@ void TstUserManage::exportImportRoundTrip()
     // The user selected before the import is gone: nothing is selected.
     QCOMPARE(page()->rightWidget()->currentUserId(), qint64(-1));
     QVERIFY(child<QLineEdit>("lineEditUserNameCurrunt")->text().isEmpty());
+}
+
+void TstUserManage::importChangesLoggedInPassword_data()
+{
+    QTest::addColumn<qint64>("importedId");    // Id of the backup's administrator
+    QTest::addColumn<QString>("importedName"); // and its name ("Admin" is logged in)
+
+    QTest::newRow("same record") << qint64(1) << "Admin";
+    QTest::newRow("another console's Id") << qint64(77) << "Admin";
+    // The logged-in user is gone and its Id now names someone else.
+    QTest::newRow("logged-in user gone") << qint64(1) << "Boss";
+}
+
+void TstUserManage::importChangesLoggedInPassword()
+{
+    QFETCH(qint64, importedId);
+    QFETCH(QString, importedName);
+    const bool gone = importedName != QLatin1String("Admin");
+    using namespace SettingsKeys::Client;
+    const auto restoreSession =
+        qScopeGuard([id = VortanHelper::lLoginID, name = VortanHelper::strUserName,
+                     password = VortanHelper::strUserPassword, admin = VortanHelper::bIsAdmin] {
+            VortanHelper::lLoginID = id;
+            VortanHelper::strUserName = name;
+            VortanHelper::strUserPassword = password;
+            VortanHelper::bIsAdmin = admin;
+        });
+    const QString key = VortanHelper::passwordKey(QStringLiteral("Admin"));
+    const QString oldTransform = VortanHelper::transformPassword(QStringLiteral("472815"), key);
+    const QString newTransform = VortanHelper::transformPassword(QStringLiteral("third1"), key);
+
+    // A backup whose Admin has the password "third1".
+    QJsonObject admin = record(importedId, importedName, 0);
+    admin.insert(QStringLiteral("PassWord"), newTransform);
+    const QString backup = m_files.filePath("admin.bak");
+    {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            qCompress(userListJson(QJsonArray{admin, record(10, QStringLiteral("op1"), 1)})));
+    }
+
+    // Logged in as Admin with 472815, remembered.
+    CUserManage *store = CUserManage::getInstance();
+    User_Info own = store->getUserByName(QStringLiteral("Admin"));
+    QCOMPARE(own.Id, qint64(1));
+    own.setPassword(oldTransform);
+    QVERIFY(store->edit(own, true));
+    VortanHelper::lLoginID = own.Id;
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::strUserName = QStringLiteral("Admin");
+    VortanHelper::strUserPassword = oldTransform;
+    {
+        QSettings client(QString::fromLatin1(File), QSettings::IniFormat);
+        client.setValue(QLatin1String(UserName), QStringLiteral("Admin"));
+        client.setValue(QLatin1String(RememberPassword), true);
+        client.setValue(QLatin1String(UserPassword), oldTransform);
+    }
+
+    BoxRecorder boxes;
+    answerFileDialog(backup);
+    click("pushButtonImport");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 导入配置成功！"));
+    QCOMPARE(VortanHelper::strUserPassword, gone ? QString() : newTransform);
+    QCOMPARE(VortanHelper::lLoginID, gone ? qint64(-1) : importedId);
+    QCOMPARE(QSettings(QString::fromLatin1(File), QSettings::IniFormat)
+                 .value(QLatin1String(UserPassword))
+                 .toString(),
+             gone ? oldTransform : newTransform);
+
+    // The port-switching page's old-password check follows: the old password
+    // is refused, the imported one is taken, and the change lands on the
+    // logged-in user's record.
+    MatrixSwitchLeftWidget left;
+    auto changeOnPortPage = [&](const QString &oldPassword, const QString &newPassword) {
+        boxes.boxes.clear();
+        left.lineEditPasswordOld()->setText(oldPassword);
+        left.lineEditPasswordNew()->setText(newPassword);
+        left.pushButtonChangePassword()->click();
+        return boxes.texts();
+    };
+    QCOMPARE(changeOnPortPage("472815", "fourth1"), QStringList{QStringLiteral("旧密码错误！")});
+    QCOMPARE(store->getUserById(importedId).passWord(), newTransform);
+    if (gone) {
+        // No password of the session is taken, and the user who now holds
+        // its Id keeps theirs.
+        QCOMPARE(changeOnPortPage("third1", "fourth1"),
+                 QStringList{QStringLiteral("旧密码错误！")});
+        QCOMPARE(store->getUserById(importedId).passWord(), newTransform);
+        return;
+    }
+    QCOMPARE(changeOnPortPage("third1", "fourth1"), QStringList{QStringLiteral("修改密码成功！")});
+    QCOMPARE(store->getUserById(importedId).passWord(),
+             VortanHelper::transformPassword(QStringLiteral("fourth1"), key));
 }
 
 void TstUserManage::importRefused_data()

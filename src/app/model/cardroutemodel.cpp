@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcCards, "orvix.cards")
 
@@ -46,6 +47,16 @@ int CardRouteModel::cardTypeForLetter(QChar letter, int port, bool input)
         }
     }
     return type;
+}
+
+int CardRouteModel::portIndexOf(const QJsonValue &id)
+{
+    if (!id.isDouble())
+        return -1;
+    const double number = id.toDouble();
+    if (!(number >= 0 && number < PortIndexLimit) || number != std::floor(number))
+        return -1;
+    return int(number);
 }
 
 QJsonObject CardRouteModel::cardInfo(int id) const
@@ -177,9 +188,16 @@ void CardRouteModel::load(const QString &inLetters, const QString &outLetters)
             const QJsonArray list = doc.object().value(QStringLiteral("card-list")).toArray();
             for (const QJsonValue &value : list) {
                 QJsonObject card = value.toObject();
-                if (!card.contains(QStringLiteral("id")))
-                    qCWarning(lcCards) << "card without id read as port 0";
-                const int id = card.value(QStringLiteral("id")).toInt(0);
+                const int id = portIndexOf(card.value(QStringLiteral("id")));
+                if (id < 0) {
+                    // Read as port 0 it would replace that port's whole
+                    // record, and the next save would make the loss lasting.
+                    qCWarning(lcCards).noquote()
+                        << "card entry without a valid port index skipped:"
+                        << QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact))
+                               .left(200);
+                    continue;
+                }
                 QJsonObject in = card.value(QStringLiteral("in-card")).toObject();
                 QJsonObject out = card.value(QStringLiteral("out-card")).toObject();
                 in.insert(QStringLiteral("card_type"), 0);

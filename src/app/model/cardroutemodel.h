@@ -25,6 +25,12 @@ public:
     // or output half; mixed cards give their second kind on ports 2 and 3.
     static int cardTypeForLetter(QChar letter, int port, bool input);
 
+    // No model has more than 256 ports a side: port indexes are 0 to 255.
+    static constexpr int PortIndexLimit = 256;
+    // The port index a card file's "id" names, or -1 when it names none
+    // (absent, not a number, not whole, negative or beyond the limit).
+    static int portIndexOf(const QJsonValue &id);
+
     QJsonObject cardInfo(int id) const;
     // Stores the object (ignored for id < 0) and writes the card file.
     bool setCardInfo(int id, const QJsonObject &card);
@@ -69,7 +75,7 @@ public:
 
     // Rebuilds the card map from the file and the letter lists. A file that
     // cannot be parsed is kept beside as "<name>.bad" and the map starts from
-    // the letter lists.
+    // the letter lists; an entry whose "id" names no port is skipped (logged).
     void load(const QString &inLetters, const QString &outLetters);
     // Writes {"card-list": [...]} atomically; false when it could not.
     bool save() const;

@@ -259,10 +259,9 @@ void MInputTreeList::mouseReleaseEvent(QMouseEvent *event)
 
 bool MInputTreeList::userMayUsePort(int port)
 {
-    if (VortanHelper::bIsAdmin)
-        return port >= 0;
+    // The port page's rule: a stored denial holds for administrators too.
     const User_Info user = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
-    return PortRights::allowed(user, false, port, true);
+    return PortRights::allowed(user, VortanHelper::bIsAdmin, port, true);
 }
 
 QMenu *MInputTreeList::createPortMenu(QTreeWidgetItem *item)

@@ -51,8 +51,9 @@ public:
     // output lists the output's EDID read. Null when nothing is offered. The
     // caller owns the menu.
     QMenu *createPortMenu(QTreeWidgetItem *item);
-    // Whether the logged-in user may change the settings of an input port
-    // (administrators: every port; others: the ports of their input rights).
+    // Whether the logged-in user may change the settings of an input port:
+    // the rule of the port page (PortRights::allowed), so a right stored false
+    // denies the port to an administrator as well.
     static bool userMayUsePort(int port);
 
 signals:

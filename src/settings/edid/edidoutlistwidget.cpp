@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -135,6 +136,8 @@ void EDIDOutListWidget::selectInput(ScreenWidget *cell, int port)
             m_edidBox->setCurrentIndex(chosen);
     }
 
+    m_acceptedIndex = m_edidBox->currentIndex();
+
     connect(m_edidBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &EDIDOutListWidget::saveInternalEDID);
 }
@@ -143,26 +146,42 @@ void EDIDOutListWidget::saveInternalEDID(int index)
 {
     if (index < 0)
         return;
+    // What the send needs is taken now: the wait processes events, and the
+    // operator may click another cell meanwhile.
     const QString name = m_edidBox->currentText();
-    const int id = m_curInput.value(QStringLiteral("id")).toInt();
+    const int id = m_curPort;
+    const QPointer<ScreenWidget> cell = m_curCell;
     const QString cmd =
         VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, InternalEdidGroup, name).arg(id + 1);
     qCDebug(lcEdid) << "发送的指令为: " << cmd;
-    if (cmd.trimmed().isEmpty()) {
-        qCWarning(lcEdid) << "no template for the built-in EDID" << name;
-        return;
-    }
     QString reply;
-    if (!CCHelper::getInstance()->sendData(cmd, reply, true)) {
-        qCDebug(lcEdid) << "built-in EDID not set:" << reply;
+    // An entry without a command is refused like a command the matrix turned
+    // down: the combo goes back to the entry the input holds.
+    if (cmd.trimmed().isEmpty() || !CCHelper::getInstance()->sendData(cmd, reply, true)) {
+        qCInfo(lcEdid) << "built-in EDID of input" << id + 1 << "not set:"
+                       << (cmd.trimmed().isEmpty() ? QStringLiteral("no command")
+                                                   : reply.trimmed());
+        if (m_curPort == id)
+            showAccepted(m_acceptedIndex);
         return;
     }
-    m_curInput.insert(QStringLiteral("internal_edid"), index);
-    if (CenterWindow *center = CenterWindow::existingInstance()) {
-        QJsonObject card = center->cardInfo(id);
-        card.insert(InCard, m_curInput);
-        center->setCardInfo(id, card);
+    // Only this key is merged into the card as the map holds it now; the copy
+    // taken at the click may be stale (another page may have changed the port).
+    if (CenterWindow *center = CenterWindow::existingInstance())
+        center->setCardValue(id, InCard, QStringLiteral("internal_edid"), index);
+    if (cell)
+        cell->setThirdText(name);
+    if (m_curPort == id) {
+        m_curInput.insert(QStringLiteral("internal_edid"), index);
+        // A change refused during the wait may have put the combo back, while
+        // the matrix now holds this entry.
+        m_acceptedIndex = index;
+        showAccepted(index);
     }
-    if (m_curCell)
-        m_curCell->setThirdText(name);
+}
+
+void EDIDOutListWidget::showAccepted(int index)
+{
+    const QSignalBlocker blocker(m_edidBox);
+    m_edidBox->setCurrentIndex(index);
 }

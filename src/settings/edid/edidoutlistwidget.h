@@ -39,11 +39,16 @@ private:
     void initUI();
     // Refills the combo for the input cell of port and selects its entry.
     void selectInput(ScreenWidget *cell, int port);
+    // Shows entry index without sending it.
+    void showAccepted(int index);
 
     MInputTreeList *m_tree = nullptr;
     QComboBox *m_edidBox = nullptr;
     QLabel *m_edidLabel = nullptr;
     QJsonObject m_curInput;
     int m_curPort = -1;
+    // The entry the clicked input holds (as filled or last accepted); a
+    // refused choice goes back to it.
+    int m_acceptedIndex = -1;
     QPointer<ScreenWidget> m_curCell;
 };

@@ -354,55 +354,70 @@ bool CSysConfigWidget::sendableText(const QString &text, int offset)
 }
 
 void CSysConfigWidget::sendDeviceText(QLineEdit *field, int offset, const char *key,
-                                      const QString &command, const QString &refusedText)
+                                      const QString &command, const DeviceTextTexts &texts)
 {
-    // While the box of an attempt is open the field loses focus and reports
-    // the end of its edit again: that is still the same attempt.
+    // While a box of an attempt is open, or while the matrix is asked, the
+    // field loses focus and reports the end of its edit again: that is still
+    // the same attempt.
     if (m_sendingDeviceText)
         return;
     // Only what the operator typed is sent; leaving the field is not a rename.
     if (!field->isModified())
         return;
-    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
     const QString text = field->text();
-    const QVariant stored = settings.value(QLatin1String(key));
+    const QVariant stored =
+        QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
+            .value(QLatin1String(key));
     if (text == stored.toString()) {
         field->setModified(false);
         return;
     }
+    // What the matrix did not take does not stay in the field.
+    auto putBack = [&] {
+        if (stored.isValid() || field == nameEdit)
+            field->setText(stored.toString());
+        else
+            field->setText(QStringLiteral("%1x%2")
+                               .arg(VortanHelper::Device_Type)
+                               .arg(VortanHelper::Device_Type));
+    };
     m_sendingDeviceText = true;
-    bool sent = false;
-    if (!sendableText(text, offset))
-        VortanHelper::showError(refusedText);
-    else
-        sent = CCHelper::getInstance()->sendData(command, false, true);
-    m_sendingDeviceText = false;
-    if (sent) {
-        // The device does not confirm these; the setting records what went out.
-        settings.setValue(QLatin1String(key), text);
-        field->setModified(false);
+    if (!sendableText(text, offset)) {
+        VortanHelper::showError(texts.unsendable);
+        putBack();
+        m_sendingDeviceText = false;
         return;
     }
-    // What the matrix did not get does not stay in the field.
-    if (stored.isValid() || field == nameEdit)
-        field->setText(stored.toString());
-    else
-        field->setText(
-            QStringLiteral("%1x%2").arg(VortanHelper::Device_Type).arg(VortanHelper::Device_Type));
+    // The matrix answers these; only an accepted text is the matrix's now.
+    QString reply;
+    QByteArray replyBytes;
+    const bool accepted = CCHelper::getInstance()->sendData(command, reply, replyBytes, true, true);
+    if (accepted) {
+        QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
+            .setValue(QLatin1String(key), text);
+        field->setModified(false);
+        VortanHelper::showInfo(texts.accepted);
+    } else {
+        qCInfo(lcSysConfig) << key << "not accepted:" << text << reply.trimmed();
+        putBack();
+        VortanHelper::showError(texts.failed);
+    }
+    m_sendingDeviceText = false;
 }
 
 void CSysConfigWidget::onDeviceNameChanged()
 {
     const QString name = nameEdit->text();
     sendDeviceText(nameEdit, NameOffset, SettingsKeys::Client::DevName, deviceNameCommand(name),
-                   tr("名称含有不支持的字符！"));
+                   {tr("名称含有不支持的字符！"), tr("修改名称成功！"), tr("修改名称失败！")});
 }
 
 void CSysConfigWidget::onDeviceTypeChanged()
 {
     const QString model = modelEdit->text();
     sendDeviceText(modelEdit, ModelOffset, SettingsKeys::Client::DevModel,
-                   deviceModelCommand(model), tr("型号含有不支持的字符！"));
+                   deviceModelCommand(model),
+                   {tr("型号含有不支持的字符！"), tr("修改型号成功！"), tr("修改型号失败！")});
 }
 
 void CSysConfigWidget::on_pushButtonSendCode_clicked()

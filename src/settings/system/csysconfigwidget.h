@@ -71,11 +71,19 @@ private:
     explicit CSysConfigWidget(QWidget *parent = nullptr);
     void initData();
     void initLayout();
+    // The operator's messages of one device text.
+    struct DeviceTextTexts
+    {
+        QString unsendable; // the text has a character the command cannot carry
+        QString accepted;
+        QString failed; // refused by the matrix, no answer, or no link
+    };
     // Sends command when the operator edited field and its text differs from
-    // the stored setting, and stores the text once the link wrote it; a text
-    // that cannot be sent or a failed send puts the stored text back.
+    // the stored setting, waits for the matrix's answer and stores the text
+    // only once the matrix accepted it; a text that cannot be sent or is not
+    // accepted puts the stored text back. Each outcome is told in a box.
     void sendDeviceText(QLineEdit *field, int offset, const char *key, const QString &command,
-                        const QString &refusedText);
+                        const DeviceTextTexts &texts);
 
     static CSysConfigWidget *s_instance;
 

@@ -1,9 +1,11 @@
 #include "usermanageleftwidget.h"
 #include "ui_usermanageleftwidget.h"
 
+#include "credentials.h"
 #include "cusermanage.h"
 #include "kitmessagebox.h"
 #include "passwordtransform.h"
+#include "vortanhelper.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,6 +18,33 @@
 #include <zlib.h>
 
 Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
+
+namespace {
+// After the user file was replaced: the session's password (the old-password
+// checks of the other pages) and a remembered login follow the logged-in
+// user's record as the store now holds it. The login was made by name, so a
+// record of the session's Id under another name is not that user; the record
+// of the name then is, and the session takes its Id. Without a record of the
+// logged-in user the session keeps neither Id nor password, so no old-password
+// check passes and no password change lands on another user's record.
+void followLoggedInUser()
+{
+    CUserManage *store = CUserManage::getInstance();
+    User_Info own = store->getUserById(VortanHelper::lLoginID);
+    if (own.Id < 0 || own.userName() != VortanHelper::strUserName)
+        own = store->getUserByName(VortanHelper::strUserName);
+    if (own.Id < 0) {
+        qCWarning(lcUserManage) << "the logged-in user is not in the imported user file:"
+                                << VortanHelper::strUserName;
+        VortanHelper::lLoginID = -1;
+        VortanHelper::strUserPassword.clear();
+        return;
+    }
+    VortanHelper::lLoginID = own.Id;
+    if (own.passWord() != VortanHelper::strUserPassword)
+        VortanHelper::ownPasswordChanged(own.passWord());
+}
+} // namespace
 
 UserManageLeftWidget::UserManageLeftWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::UserManageLeftWidget)
@@ -332,8 +361,9 @@ void UserManageLeftWidget::on_pushButtonImport_clicked()
         VortanHelper::showError(tr("导入配置失败！"));
         return;
     }
-    VortanHelper::showInfo(tr("导入配置成功！"));
     CUserManage::getInstance()->readConfig();
+    followLoggedInUser();
+    VortanHelper::showInfo(tr("导入配置成功！"));
     refreshUserTable();
     // The selected operator may not exist any more, or the same Id may now
     // name someone else: start again with no selection.
