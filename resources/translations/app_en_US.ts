@@ -211,6 +211,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation>Name contains unsupported characters!</translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation>Model contains unsupported characters!</translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation>Change Password</translation>
     </message>
@@ -1072,6 +1080,10 @@ E</translation>
 </context>
 <context>
     <name>MInputTreeList</name>
+    <message>
+        <source>EDID写入</source>
+        <translation>EDID Write</translation>
+    </message>
     <message>
         <source>查找</source>
         <translation>Find</translation>

@@ -211,6 +211,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1064,6 +1072,10 @@
 </context>
 <context>
     <name>MInputTreeList</name>
+    <message>
+        <source>EDID写入</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>查找</source>
         <translation type="unfinished"></translation>

@@ -211,6 +211,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation>名稱含有不支援的字元！</translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation>型號含有不支援的字元！</translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation>修改密碼</translation>
     </message>
@@ -1066,6 +1074,10 @@
 </context>
 <context>
     <name>MInputTreeList</name>
+    <message>
+        <source>EDID写入</source>
+        <translation>EDID寫入</translation>
+    </message>
     <message>
         <source>查找</source>
         <translation>搜尋</translation>
