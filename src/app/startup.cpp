@@ -261,6 +261,22 @@ void initLanguageAndStyle(const QString &programFolder)
     VortanHelper::languageIndex = index;
 }
 
+bool takeSingleInstance(SingleInstance &instance)
+{
+    switch (instance.acquire()) {
+    case SingleInstance::AlreadyRunning:
+        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
+                                      QObject::tr("程序已经在运行！"));
+        return false;
+    case SingleInstance::Failed:
+        qWarning() << "single-instance lock not taken:" << instance.errorString();
+        return false;
+    case SingleInstance::Acquired:
+        break;
+    }
+    return true;
+}
+
 void disableUnusedGlIntegration()
 {
     static const char name[] = "QT_XCB_GL_INTEGRATION";
@@ -278,17 +294,9 @@ int run(int argc, char *argv[])
     initData();
     initLanguageAndStyle();
 
-    SingleInstance instance(QString::fromLatin1(VortanHelper::applicationTitle()));
-    switch (instance.acquire()) {
-    case SingleInstance::AlreadyRunning:
-        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
-                                      QObject::tr("程序已经在运行！"));
+    SingleInstance instance(QCoreApplication::applicationDirPath());
+    if (!takeSingleInstance(instance))
         return 0;
-    case SingleInstance::Failed:
-        return 0;
-    case SingleInstance::Acquired:
-        break;
-    }
 
     if (steps().login && !steps().login())
         return 0;
