@@ -1464,6 +1464,12 @@ E</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation>Settings and log cannot be saved; changes made now are lost when the program ends:
+%1</translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation>The program is already running!</translation>
     </message>

@@ -1456,6 +1456,11 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation type="unfinished"></translation>
     </message>

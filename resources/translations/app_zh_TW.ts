@@ -1458,6 +1458,12 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation>設定和日誌無法儲存，本次執行中的變更在結束後將遺失：
+%1</translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation>程式已經在執行！</translation>
     </message>

@@ -2,6 +2,7 @@
 #include "singleinstance.h"
 
 #include "credentials.h"
+#include "datafolder.h"
 #include "helpers.h"
 #include "medialog.h"
 #include "messageboxhook.h"
@@ -261,6 +262,19 @@ void initLanguageAndStyle(const QString &programFolder)
     VortanHelper::languageIndex = index;
 }
 
+bool warnIfSettingsCannotBeSaved(const QString &programFolder)
+{
+    const QStringList problems = VortanHelper::settingsWriteProblems(programFolder);
+    if (problems.isEmpty())
+        return false;
+    qWarning() << "settings cannot be saved:" << problems;
+    VortanHelper::raiseMessageBox(
+        VortanHelper::MessageKind::Error,
+        QObject::tr("设置和日志无法保存，本次运行中的更改在退出后将丢失：\n%1")
+            .arg(problems.join(QLatin1Char('\n'))));
+    return true;
+}
+
 bool takeSingleInstance(SingleInstance &instance)
 {
     switch (instance.acquire()) {
@@ -297,6 +311,9 @@ int run(int argc, char *argv[])
     SingleInstance instance(QCoreApplication::applicationDirPath());
     if (!takeSingleInstance(instance))
         return 0;
+    // Once, before the login: the connection, language and skin chosen from
+    // here on would otherwise be lost without a word.
+    warnIfSettingsCannotBeSaved(QCoreApplication::applicationDirPath());
 
     if (steps().login && !steps().login())
         return 0;

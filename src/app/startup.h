@@ -47,6 +47,10 @@ int cleanOldLogs(const QString &programFolder);
 // it is told with the error box "程序已经在运行！". False: this copy ends.
 bool takeSingleInstance(SingleInstance &instance);
 
+// Tells the operator once, with the system's reasons, when the program
+// folder's settings, user file or log cannot be written. True when told.
+bool warnIfSettingsCannotBeSaved(const QString &programFolder);
+
 // Starts the program anew as a detached process; tests replace it.
 using RestartLauncher = std::function<bool(const QString &program, const QStringList &arguments)>;
 RestartLauncher setRestartLauncher(RestartLauncher launcher);

@@ -15,7 +15,8 @@ namespace VortanHelper {
 // password kept for a login that is not remembered is dropped.
 void ownPasswordChanged(const QString &transform);
 
-// Sets a file to owner read/write only; false when it exists and cannot be.
+// Takes from a file every right beyond the owner's read and write (never
+// adds one: a 0400 file stays 0400); false when it exists and cannot be.
 bool keepOwnerOnly(const QString &path);
 
 // Start-up, in the program folder: the user store and the client settings
