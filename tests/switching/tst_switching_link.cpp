@@ -79,6 +79,12 @@ private:
 
 void TstSwitchingLink::initTestCase()
 {
+    // The panel pauses 2000 ms after every command; the cases shorten it.
+    QCOMPARE(MatrixSwitchRightWidget::chunkPauseMs(), 2000);
+    // The simulator has answered the routing-status query within its own
+    // wait: the central window's further second at start-up (checked by the
+    // central window's suite) only makes every case a second longer.
+    CenterWindow::setStartupSettleMs(50);
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
 }
 
@@ -180,6 +186,9 @@ void TstSwitchingLink::panelChunks()
     });
 
     KitBoxRecorder boxes;
+    // Long enough to tell one pause from two, short enough for the suite.
+    const int pause = 600;
+    MatrixSwitchRightWidget::setChunkPauseMs(pause);
     QElapsedTimer clock;
     clock.start();
     right->on_pushButtonOk_clicked();
@@ -187,8 +196,8 @@ void TstSwitchingLink::panelChunks()
     QCOMPARE(wire(*m_sim), commands);
     QVERIFY(boxes.boxes.isEmpty());
     // Every command is followed by its pause, the last one included.
-    QVERIFY2(elapsed >= commands.size() * 2000 - 50, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < commands.size() * 2000 + 1500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= commands.size() * pause - 50, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < commands.size() * pause + 550, qPrintable(QString::number(elapsed)));
 
     QCOMPARE(routesAtWrite.size(), commands.size());
     for (int k = 0; k < routesAtWrite.size(); ++k) {
