@@ -85,13 +85,19 @@ QList<Message> readCatalogue(const QString &path, QString *error)
     return messages;
 }
 
-// The source folders of one part of the console.
+// The sources of one part of the console: the kit's folder, or every other
+// folder and the files directly in src.
 QStringList sourceFolders(bool kit)
 {
     const QDir src(TestProgramFolder::sourceDir() + QStringLiteral("/src"));
     QStringList folders;
     for (const QString &name : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if ((name == QLatin1String("kit")) == kit)
+            folders << src.filePath(name);
+    }
+    if (!kit) {
+        for (const QString &name :
+             src.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files))
             folders << src.filePath(name);
     }
     return folders;
