@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSettings>
-#include <QUuid>
 #include <QtTest>
 #include <sys/time.h>
 #include <utime.h>
