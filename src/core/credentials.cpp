@@ -48,6 +48,14 @@ bool keepOwnerOnly(const QString &path)
     return QFile::setPermissions(path, kept);
 }
 
+QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(path))
+        return ownerOnly;
+    return QFile::permissions(path) & ownerOnly;
+}
+
 void secureDataFiles()
 {
     const QString client = QString::fromLatin1(SettingsKeys::Client::File);

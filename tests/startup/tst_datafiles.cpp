@@ -1,4 +1,5 @@
 #include "credentials.h"
+#include "cusermanage.h"
 #include "datafolder.h"
 #include "messageboxrecorder.h"
 #include "settingskeys.h"
@@ -50,6 +51,8 @@ private slots:
     void settingsWritesKeepTheMode();
     void ownerOnlyNeverLoosens_data();
     void ownerOnlyNeverLoosens();
+    void storeWriteNeverLoosens_data();
+    void storeWriteNeverLoosens();
     void unwritableFolderIsToldOnce_data();
     void unwritableFolderIsToldOnce();
 
@@ -167,6 +170,39 @@ void TstDataFiles::ownerOnlyNeverLoosens()
     }
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     QVERIFY(VortanHelper::keepOwnerOnly(path));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+}
+
+void TstDataFiles::storeWriteNeverLoosens_data()
+{
+    QTest::addColumn<int>("mode"); // of the user file before the write; -1 none
+    QTest::addColumn<int>("expected");
+    QTest::newRow("read-only for its owner stays so") << 0400 << 0400;
+    QTest::newRow("world-readable") << 0644 << 0600;
+    QTest::newRow("no user file yet") << -1 << 0600;
+}
+
+void TstDataFiles::storeWriteNeverLoosens()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    TestProgramFolder folder;
+    CUserManage::deleteInstance();
+    const QString path = folder.filePath(CUserManage::configFilePath());
+    if (mode < 0)
+        QVERIFY(QFile::remove(path));
+    else
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    User_Info user;
+    user.Id = 42;
+    user.Group = 1;
+    user.setUserName(QStringLiteral("op42"));
+    user.setPassword(QStringLiteral("pw42"));
+    // As root the write goes through; otherwise a read-only file refuses it.
+    CUserManage::getInstance()->add(user);
+    CUserManage::deleteInstance();
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), expected);
