@@ -109,6 +109,7 @@ void TstSwitchingLink::cleanup()
     CCHelper::getInstance()->disConnectToDevice();
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     MatrixSwitchRightWidget::setChunkPauseMs(2000);
+    CCHelper::setReplyWaitLimitMs(0);
     m_sim.reset();
     CUserManage::deleteInstance();
     m_folder.reset();
@@ -807,6 +808,10 @@ void TstSwitchingLink::scenes()
                 : reply == "none" ? SimFailure::Drop
                                   : SimFailure::None;
     m_sim->setFailure(plan);
+    // A matrix that never answers: each command fails when its wait runs
+    // out; how long the wait is belongs to the link's own suite.
+    if (reply == "none")
+        CCHelper::setReplyWaitLimitMs(500);
 
     MSenceListWidget panel;
     KitBoxRecorder recorder;

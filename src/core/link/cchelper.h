@@ -55,6 +55,9 @@ public:
     // one; changes receives every value a rule changed the wait to.
     static int replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
                            QList<int> *changes = nullptr);
+    // An upper limit on every reply wait, for suites that wait out a silent
+    // simulator many times; 0 (the default) leaves the waits above alone.
+    static void setReplyWaitLimitMs(int ms);
 
     // Reconnection: at most one attempt is pending; it comes due after
     // reconnectDelayMs() and does nothing while the link is up.
@@ -119,6 +122,7 @@ private:
     void emitUnsolicited();
 
     static CCHelper *s_instance;
+    static int s_replyWaitLimitMs;
 
     QMutex m_sendLock;
     int m_connectType = 0;
