@@ -215,6 +215,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation>Name contains unsupported characters!</translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation>Model contains unsupported characters!</translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation>Change Password</translation>
     </message>
@@ -1136,6 +1144,10 @@ E</translation>
 <context>
     <name>MInputTreeList</name>
     <message>
+        <source>EDID写入</source>
+        <translation>EDID Write</translation>
+    </message>
+    <message>
         <source>查找</source>
         <translation>Find</translation>
     </message>
@@ -1514,6 +1526,12 @@ E</translation>
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation>Settings and log cannot be saved; changes made now are lost when the program ends:
+%1</translation>
+    </message>
     <message>
         <source>程序已经在运行！</source>
         <translation>The program is already running!</translation>

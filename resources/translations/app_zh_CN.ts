@@ -215,6 +215,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1128,6 +1136,10 @@
 <context>
     <name>MInputTreeList</name>
     <message>
+        <source>EDID写入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>查找</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1506,6 +1518,11 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>程序已经在运行！</source>
         <translation type="unfinished"></translation>

@@ -215,6 +215,14 @@
 <context>
     <name>CSysConfigWidget</name>
     <message>
+        <source>名称含有不支持的字符！</source>
+        <translation>名稱含有不支援的字元！</translation>
+    </message>
+    <message>
+        <source>型号含有不支持的字符！</source>
+        <translation>型號含有不支援的字元！</translation>
+    </message>
+    <message>
         <source>修改密码</source>
         <translation>修改密碼</translation>
     </message>
@@ -1130,6 +1138,10 @@
 <context>
     <name>MInputTreeList</name>
     <message>
+        <source>EDID写入</source>
+        <translation>EDID寫入</translation>
+    </message>
+    <message>
         <source>查找</source>
         <translation>搜尋</translation>
     </message>
@@ -1508,6 +1520,12 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>设置和日志无法保存，本次运行中的更改在退出后将丢失：
+%1</source>
+        <translation>設定和日誌無法儲存，本次執行中的變更在結束後將遺失：
+%1</translation>
+    </message>
     <message>
         <source>程序已经在运行！</source>
         <translation>程式已經在執行！</translation>

@@ -1,29 +1,105 @@
 #include "singleinstance.h"
 
-SingleInstance::SingleInstance(const QString &key)
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+int openForLock(const QString &path, int flags, mode_t mode = 0)
 {
-    m_memory.setKey(key);
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Locks fd exclusively without waiting; 0 or the errno of the refusal.
+int lockExclusive(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString &programFolder)
+    : m_folder(programFolder)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    release();
+}
+
+QString SingleInstance::lockFileName(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/data/.instance.lock");
 }
 
 SingleInstance::Result SingleInstance::acquire()
 {
-#ifdef Q_OS_UNIX
-    {
-        // Attaching and detaching removes a segment that no live process holds.
-        QSharedMemory stale(m_memory.key());
-        if (stale.attach())
-            stale.detach();
+    release();
+    m_error.clear();
+
+    m_folderFd = openForLock(m_folder, O_RDONLY | O_DIRECTORY);
+    if (m_folderFd < 0) {
+        m_error = m_folder + QStringLiteral(": ") + systemError(errno);
+    } else if (const int error = lockExclusive(m_folderFd)) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+        if (error == EWOULDBLOCK)
+            return AlreadyRunning;
+        m_error = m_folder + QStringLiteral(": ") + systemError(error);
     }
-#endif
-    if (m_memory.attach(QSharedMemory::ReadWrite))
-        return AlreadyRunning;
-    if (!m_memory.create(1, QSharedMemory::ReadWrite))
+
+    // Readable by all, so that another account's copy can take (and be
+    // refused) the same lock; it holds nothing and is never truncated.
+    const QString file = lockFileName(m_folder);
+    m_fileFd = openForLock(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+    if (m_fileFd < 0)
+        m_fileFd = openForLock(file, O_RDONLY | O_NOFOLLOW);
+    if (m_fileFd >= 0) {
+        if (const int error = lockExclusive(m_fileFd)) {
+            ::close(m_fileFd);
+            m_fileFd = -1;
+            if (error == EWOULDBLOCK) {
+                release();
+                return AlreadyRunning;
+            }
+            if (m_folderFd < 0)
+                m_error += QStringLiteral("; ") + file + QStringLiteral(": ") + systemError(error);
+        }
+    } else if (m_folderFd < 0) {
+        m_error += QStringLiteral("; ") + file + QStringLiteral(": ") + systemError(errno);
+    }
+
+    if (m_folderFd < 0 && m_fileFd < 0)
         return Failed;
+    m_error.clear();
     return Acquired;
 }
 
 void SingleInstance::release()
 {
-    if (m_memory.isAttached())
-        m_memory.detach();
+    if (m_fileFd >= 0) {
+        ::close(m_fileFd);
+        m_fileFd = -1;
+    }
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
 }

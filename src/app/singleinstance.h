@@ -1,25 +1,36 @@
 #pragma once
 
-#include <QSharedMemory>
 #include <QString>
 
-// Keeps the console single-instance through a shared-memory segment keyed by
-// the application title. A segment left behind by a copy that crashed is
-// cleared first (on Unix the segment outlives its process), so it never blocks
-// later starts.
+// Keeps one console per program folder: the running copy holds exclusive
+// locks on the program folder itself and on "data/.instance.lock" below it
+// for as long as it lives; either one held by another process refuses the
+// start. The folder's lock works where nothing can be written (a read-only
+// folder), the file's where a folder cannot be locked (network file
+// systems). The locks are the system's: they go with the process, so a copy
+// that was killed never blocks a later start, and the temporary folder or
+// TMPDIR play no part.
 class SingleInstance
 {
 public:
-    // Why the last acquire() failed, as the system told it.
-    QString errorString() const { return m_memory.errorString(); }
     enum Result { Acquired, AlreadyRunning, Failed };
 
-    explicit SingleInstance(const QString &key);
+    explicit SingleInstance(const QString &programFolder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
 
     Result acquire();
-    // Detaches from the segment (before a restart starts the new copy).
+    // Gives the lock up (before a restart starts the new copy).
     void release();
 
+    // Why the last acquire() failed, as the system told it.
+    QString errorString() const { return m_error; }
+    static QString lockFileName(const QString &programFolder);
+
 private:
-    QSharedMemory m_memory;
+    QString m_folder;
+    QString m_error;
+    int m_folderFd = -1;
+    int m_fileFd = -1;
 };

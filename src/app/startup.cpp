@@ -2,6 +2,7 @@
 #include "singleinstance.h"
 
 #include "credentials.h"
+#include "datafolder.h"
 #include "helpers.h"
 #include "medialog.h"
 #include "messageboxhook.h"
@@ -261,6 +262,35 @@ void initLanguageAndStyle(const QString &programFolder)
     VortanHelper::languageIndex = index;
 }
 
+bool warnIfSettingsCannotBeSaved(const QString &programFolder)
+{
+    const QStringList problems = VortanHelper::settingsWriteProblems(programFolder);
+    if (problems.isEmpty())
+        return false;
+    qWarning() << "settings cannot be saved:" << problems;
+    VortanHelper::raiseMessageBox(
+        VortanHelper::MessageKind::Error,
+        QObject::tr("设置和日志无法保存，本次运行中的更改在退出后将丢失：\n%1")
+            .arg(problems.join(QLatin1Char('\n'))));
+    return true;
+}
+
+bool takeSingleInstance(SingleInstance &instance)
+{
+    switch (instance.acquire()) {
+    case SingleInstance::AlreadyRunning:
+        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
+                                      QObject::tr("程序已经在运行！"));
+        return false;
+    case SingleInstance::Failed:
+        qWarning() << "single-instance lock not taken:" << instance.errorString();
+        return false;
+    case SingleInstance::Acquired:
+        break;
+    }
+    return true;
+}
+
 void disableUnusedGlIntegration()
 {
     static const char name[] = "QT_XCB_GL_INTEGRATION";
@@ -278,17 +308,12 @@ int run(int argc, char *argv[])
     initData();
     initLanguageAndStyle();
 
-    SingleInstance instance(QString::fromLatin1(VortanHelper::applicationTitle()));
-    switch (instance.acquire()) {
-    case SingleInstance::AlreadyRunning:
-        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
-                                      QObject::tr("程序已经在运行！"));
+    SingleInstance instance(QCoreApplication::applicationDirPath());
+    if (!takeSingleInstance(instance))
         return 0;
-    case SingleInstance::Failed:
-        return 0;
-    case SingleInstance::Acquired:
-        break;
-    }
+    // Once, before the login: the connection, language and skin chosen from
+    // here on would otherwise be lost without a word.
+    warnIfSettingsCannotBeSaved(QCoreApplication::applicationDirPath());
 
     if (steps().login && !steps().login())
         return 0;

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class SingleInstance;
+
 // Start-up of the console: application object, logging, program folder,
 // skin, language, single instance, login, main window, restart on 773.
 namespace Startup {
@@ -40,6 +42,14 @@ int languageIndexForLocale(const QString &localeName);
 // such a day folder is removed once it is empty. Today's folder stays.
 // Returns the number of files listed.
 int cleanOldLogs(const QString &programFolder);
+
+// Takes the single-instance lock of the program folder; another copy holding
+// it is told with the error box "程序已经在运行！". False: this copy ends.
+bool takeSingleInstance(SingleInstance &instance);
+
+// Tells the operator once, with the system's reasons, when the program
+// folder's settings, user file or log cannot be written. True when told.
+bool warnIfSettingsCannotBeSaved(const QString &programFolder);
 
 // Starts the program anew as a detached process; tests replace it.
 using RestartLauncher = std::function<bool(const QString &program, const QStringList &arguments)>;

@@ -37,7 +37,23 @@ bool keepOwnerOnly(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return true;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Only rights are taken away: a file the owner made read-only stays so.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions current = QFile::permissions(path);
+    const QFileDevice::Permissions kept = current & ownerOnly;
+    if ((current & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ExeUser))
+        == 0)
+        return true;
+    return QFile::setPermissions(path, kept);
+}
+
+QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(path))
+        return ownerOnly;
+    return QFile::permissions(path) & ownerOnly;
 }
 
 void secureDataFiles()

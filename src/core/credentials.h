@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // What holds the logged-in user's secret outside the user store: the login's
@@ -15,8 +16,14 @@ namespace VortanHelper {
 // password kept for a login that is not remembered is dropped.
 void ownPasswordChanged(const QString &transform);
 
-// Sets a file to owner read/write only; false when it exists and cannot be.
+// Takes from a file every right beyond the owner's read and write (never
+// adds one: a 0400 file stays 0400); false when it exists and cannot be.
 bool keepOwnerOnly(const QString &path);
+
+// The mode for a file written in place of path that holds transforms: the
+// existing file's owner rights (a 0400 file stays 0400), owner read/write
+// for a new one.
+QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path);
 
 // Start-up, in the program folder: the user store and the client settings
 // are owner-only, and the client settings file exists so that every later

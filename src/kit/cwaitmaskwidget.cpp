@@ -120,11 +120,24 @@ void CWaitMaskWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(Qt::black);
-    const QFontMetrics metrics(painter.font());
+    const QRect area = textRect();
+    painter.drawText(area.left(), area.top() + QFontMetrics(font()).ascent(), m_displayText);
+}
+
+QRect CWaitMaskWidget::textRect() const
+{
+    const QFontMetrics metrics(font());
     const QPoint centre = rect().center();
-    const int x = centre.x() - metrics.horizontalAdvance(m_displayText) / 2;
-    const int y = centre.y() + metrics.height() / 2;
-    painter.drawText(x, y, m_displayText);
+    const int width = metrics.horizontalAdvance(m_displayText);
+    const int x = centre.x() - width / 2;
+    // The ring's opening is about half the picture wide.
+    const int opening = m_label->width() / 2;
+    if (metrics.horizontalAdvance(m_baseText + QStringLiteral("...")) <= opening) {
+        const int baseline = centre.y() + metrics.height() / 2;
+        return QRect(x, baseline - metrics.ascent(), width, metrics.height());
+    }
+    const int below = centre.y() + m_label->height() / 2 + 1 + 6;
+    return QRect(x, below, width, metrics.height());
 }
 
 bool CWaitMaskWidget::eventFilter(QObject *watched, QEvent *event)

@@ -32,6 +32,11 @@ public:
     bool isActive() const { return m_active; }
     bool isAnimating() const;
     QLabel *pictureLabel() const { return m_label; }
+    // Where the display text is drawn: centred in the loading ring when the
+    // text with its three dots fits the ring's opening, else (a longer
+    // translation such as "Please wait...") centred below the picture, so
+    // that it never runs over the ring.
+    QRect textRect() const;
 
 public slots:
     void changepic();

@@ -31,7 +31,9 @@ FNavgationBar::FNavgationBar(QWidget *parent) : QFrame(parent)
     m_scrollWidget->setObjectName(QStringLiteral("scrollWidget"));
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The arrows scroll the row; a bar drawn under the buttons would read as
+    // the checked page's underline.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidget(m_scrollWidget);
     m_scrollArea->setWidgetResizable(true);
@@ -41,6 +43,12 @@ FNavgationBar::FNavgationBar(QWidget *parent) : QFrame(parent)
     m_leftArrow->setObjectName(QStringLiteral("scrollLeft"));
     m_leftArrow->setFixedSize(18, 60);
     m_leftArrow->setFocusPolicy(Qt::NoFocus);
+    // The left arrow keeps its place while hidden: showing it after the first
+    // step must not push the row and the right arrow aside, or a second
+    // click where the right arrow was misses it.
+    QSizePolicy keepPlace = m_leftArrow->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_leftArrow->setSizePolicy(keepPlace);
     m_rightArrow = new QPushButton(this);
     m_rightArrow->setObjectName(QStringLiteral("scrollRight"));
     m_rightArrow->setFixedSize(18, 60);
@@ -176,7 +184,9 @@ void FNavgationBar::buildScrolling()
     m_contentLayout = nullptr;
 
     auto *outer = new QHBoxLayout;
-    outer->addSpacing(40);
+    // The lead-in and the left arrow's place together: the row starts 40
+    // pixels in whether the arrow shows or not.
+    outer->addSpacing(40 - m_leftArrow->width());
     outer->addWidget(m_leftArrow);
 
     m_contentLayout = new QHBoxLayout;

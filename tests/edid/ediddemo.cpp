@@ -1,5 +1,7 @@
 // Shows the EDID page (and, with "read" or "write", one EDID dialog) against
-// an in-process matrix-sim, for looking at them: edid-demo [page|read|write]
+// an in-process matrix-sim, for looking at them:
+//   edid-demo [page|read|unread|write|narrow] [en]
+// ("unread": the read dialog before its first read; "en": in English)
 #include "edidfixture.h"
 
 #include "centerwindow.h"
@@ -10,6 +12,7 @@
 #include "moutputedidconfigdialog.h"
 #include "screenwidget.h"
 #include "simthread.h"
+#include "startup.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
@@ -22,6 +25,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("page");
+    if (argc > 2 && QLatin1String(argv[2]) == QLatin1String("en")) {
+        Q_INIT_RESOURCE(orvix);
+        Startup::setEnglish();
+        VortanHelper::languageIndex = 2;
+    }
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     TestProgramFolder folder;
     VortanHelper::bIsAdmin = true;
@@ -45,10 +53,17 @@ int main(int argc, char **argv)
     CenterWindow *center = CenterWindow::getInstance();
     while (!center->startupDone())
         QTest::qWait(10);
-    center->resize(1600, 900);
+    // "narrow": a window too narrow for the navigation row, the Settings
+    // button checked (for looking at the arrows and a bold English title).
+    const bool narrow = mode == QLatin1String("narrow");
+    center->resize(narrow ? 560 : 1600, 900);
     center->move(0, 0);
     center->show();
     center->getNavgationBar()->clickButton(3);
+    if (narrow) {
+        center->getNavgationBar()->clickButton(4);
+        return app.exec();
+    }
     MEDIDSettingWidget *page = MEDIDSettingWidget::existingInstance();
     // A copy and a built-in choice, so both show.
     QMetaObject::invokeMethod(page->screens().at(5), "dropped", Q_ARG(int, 0));
@@ -56,10 +71,11 @@ int main(int argc, char **argv)
     page->outList()->edidBox()->setCurrentIndex(6);
     page->screens().at(4)->mouseClick();
 
-    if (mode == QLatin1String("read")) {
+    if (mode == QLatin1String("read") || mode == QLatin1String("unread")) {
         MOutputEDIDConfigDialog dialog(page);
         dialog.setPort(1, QStringLiteral("4K_HDMI-1"));
-        QTimer::singleShot(300, &dialog, &MOutputEDIDConfigDialog::readEdidData);
+        if (mode == QLatin1String("read"))
+            QTimer::singleShot(300, &dialog, &MOutputEDIDConfigDialog::readEdidData);
         dialog.exec();
     } else if (mode == QLatin1String("write")) {
         MInputEDIDConfigDialog dialog(page->screens().at(2));

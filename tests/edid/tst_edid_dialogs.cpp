@@ -97,6 +97,7 @@ private slots:
     void saveAfterShortRead();
     void saveWithoutEdidOrCancelled();
     void readDialogShowsWholeBlockAligned();
+    void disabledSaveLooksDisabled();
 
     void writeHandshake_data();
     void writeHandshake();
@@ -443,6 +444,47 @@ void TstEdidDialogs::readDialogShowsWholeBlockAligned()
         QVERIFY2(qAbs(labelY - lineY) <= 2,
                  qPrintable(QStringLiteral("row %1: %2 vs %3").arg(row).arg(labelY).arg(lineY)));
     }
+    dialog.hide();
+}
+
+void TstEdidDialogs::disabledSaveLooksDisabled()
+{
+    QVERIFY(startSim());
+    const QByteArray block = blockOf(128, QStringLiteral("LOOK"));
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(1, block); });
+    QFile skin(TestProgramFolder::sourceDir() + QStringLiteral("/resources/skin/qss/default.qss"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    struct Unskin
+    {
+        ~Unskin() { qApp->setStyleSheet(QString()); }
+    } unskin;
+    MOutputEDIDConfigDialog dialog;
+    dialog.setPort(1, QStringLiteral("OUT-1"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *read = dialog.findChild<QPushButton *>(QStringLiteral("EdidReadButton"));
+    auto *save = dialog.findChild<QPushButton *>(QStringLiteral("EdidSaveButton"));
+    QVERIFY(read && save);
+    // The face of a button: its colour left of the title.
+    const auto face = [](QPushButton *button) {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(4, image.height() / 2);
+    };
+
+    // Nothing read yet: Save is disabled and looks it beside the enabled Read.
+    QVERIFY(!save->isEnabled());
+    QVERIFY(read->isEnabled());
+    const QColor disabledFace = face(save);
+    const QColor enabledFace = face(read);
+    QVERIFY2(disabledFace != enabledFace, qPrintable(disabledFace.name()));
+    // Lighter: a washed-out face.
+    QVERIFY2(disabledFace.lightness() > enabledFace.lightness(),
+             qPrintable(disabledFace.name() + " vs " + enabledFace.name()));
+
+    dialog.readEdidData();
+    QVERIFY(save->isEnabled());
+    QCOMPARE(face(save), enabledFace);
     dialog.hide();
 }
 

@@ -1,6 +1,7 @@
 // Screenshot helper (not shipped): shows the kit under a real X server and
 // grabs the screen at each step.
-//   xvfb-run -a -s "-screen 0 1920x1080x24" kit_demo <program folder> <output folder>
+//   xvfb-run -a -s "-screen 0 1920x1080x24" kit_demo <program folder> <output folder> [en]
+// ("en": the kit's English texts in the console's English font)
 #include "cwaitmaskwidget.h"
 #include "fcenterwindow.h"
 #include "fcloudbutton.h"
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,7 +141,12 @@ int main(int argc, char **argv)
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     g_out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QDir().mkpath(g_out);
-    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Zen Hei"), 10));
+    const bool english = argc > 3 && QLatin1String(argv[3]) == QLatin1String("en");
+    QTranslator kitEnglish;
+    if (english && kitEnglish.load(QStringLiteral(":/fkit_en")))
+        QCoreApplication::installTranslator(&kitEnglish);
+    QApplication::setFont(english ? QFont(QStringLiteral("Arial"))
+                                  : QFont(QStringLiteral("WenQuanYi Zen Hei"), 10));
     QFile qss(QStringLiteral("skin/qss/default.qss"));
     if (qss.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(qss.readAll()));

@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -72,6 +75,7 @@ void TestKitGui::navgationLaidOutInShownWindow_data()
     QTest::addColumn<bool>("fullScreen");
     QTest::addColumn<int>("width");
     QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("appFont"); // the family the console sets for the language
     const QStringList chinese = {QStringLiteral("信号切换"), QStringLiteral("输入设置"),
                                  QStringLiteral("输出设置"), QStringLiteral("EDID设置"),
                                  QStringLiteral("系统设置"), QStringLiteral("端口切换"),
@@ -82,11 +86,12 @@ void TestKitGui::navgationLaidOutInShownWindow_data()
                                      QStringLiteral("連接埠權限")};
     const QStringList english = {"Switch", "Input", "Output", "EDID", "Settings", "Port Switch",
                                  "Port Rights"};
-    QTest::newRow("full screen") << true << 0 << chinese;
-    QTest::newRow("narrow") << false << 450 << chinese;
-    QTest::newRow("full screen, traditional") << true << 0 << traditional;
-    QTest::newRow("full screen, English") << true << 0 << english;
-    QTest::newRow("narrow, English") << false << 450 << english;
+    const QString cjkFont = QStringLiteral("微软雅黑");
+    QTest::newRow("full screen") << true << 0 << chinese << cjkFont;
+    QTest::newRow("narrow") << false << 450 << chinese << cjkFont;
+    QTest::newRow("full screen, traditional") << true << 0 << traditional << cjkFont;
+    QTest::newRow("full screen, English") << true << 0 << english << "Arial";
+    QTest::newRow("narrow, English") << false << 450 << english << "Arial";
 }
 
 void TestKitGui::navgationLaidOutInShownWindow()
@@ -94,6 +99,16 @@ void TestKitGui::navgationLaidOutInShownWindow()
     QFETCH(bool, fullScreen);
     QFETCH(int, width);
     QFETCH(QStringList, titles);
+    QFETCH(QString, appFont);
+    // As the console sets it for the language (falls back where missing).
+    const QFont previousFont = QApplication::font();
+    QFont font(appFont);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+    struct RestoreFont {
+        QFont font;
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restoreFont{previousFont};
     FMainWindow w;
     // The skin sizes the page buttons.
     QFile skin(qEnvironmentVariable("ORVIX_SOURCE_DIR") + "/resources/skin/qss/default.qss");
@@ -135,17 +150,35 @@ void TestKitGui::navgationLaidOutInShownWindow()
         QVERIFY(button->isVisible());
         if (i > 0)
             QCOMPARE(inBar(button).left(), inBar(buttons.at(i - 1)).right() + 1 + 20);
-        // Every title fits its button, also in bold as the checked one shows it.
+        // Every title fits inside the style sheet's padding of its button,
+        // also in bold as the checked one shows it, and checking it does not
+        // change its width.
+        const int before = button->width();
+        button->click();
+        QVERIFY(button->isChecked());
+        QTRY_COMPARE(button->width(), before);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.state |= QStyle::State_On;
+        const QRect textArea =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QVERIFY(textArea.width() <= button->width() - 20); // the 10 px padding both sides
         QFont bold = button->font();
         bold.setBold(true);
-        QVERIFY2(QFontMetrics(bold).horizontalAdvance(button->text()) <= button->width(),
-                 qPrintable(button->text()));
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(button->text()) <= textArea.width(),
+                 qPrintable(QStringLiteral("%1: %2 in %3")
+                                .arg(button->text())
+                                .arg(QFontMetrics(bold).horizontalAdvance(button->text()))
+                                .arg(textArea.width())));
         QVERIFY(button->width() >= 80);
         content = inBar(button).right() + 1 - 40;
     }
     const bool scrolls = content > visible;
     QCOMPARE(bar->rightArrow()->isVisible(), scrolls);
     QVERIFY(!bar->leftArrow()->isVisible());
+    // No scroll bar under the row: it would look like a page's underline.
+    QVERIFY(!bar->scrollArea()->horizontalScrollBar()->isVisible());
     if (scrolls) {
         QCOMPARE(bar->rightArrow()->geometry().left(), 40 + visible);
         for (FCheckabelButton *button : buttons) {
@@ -153,6 +186,21 @@ void TestKitGui::navgationLaidOutInShownWindow()
             QVERIFY2(!shown.intersects(bar->rightArrow()->geometry()),
                      qPrintable(button->text()));
         }
+        // Two clicks at one place on the right arrow scroll two steps: the
+        // arrow stays where it was when the left one appears.
+        bar->scrollArea()->horizontalScrollBar()->setValue(0);
+        const QRect arrow = bar->rightArrow()->geometry();
+        const QPoint where = arrow.center();
+        QTest::mouseClick(bar->childAt(where), Qt::LeftButton, Qt::NoModifier,
+                          bar->childAt(where)->mapFrom(bar, where));
+        QCOMPARE(bar->scrollArea()->horizontalScrollBar()->value(), 100);
+        QVERIFY(bar->leftArrow()->isVisible());
+        QCOMPARE(bar->rightArrow()->geometry(), arrow);
+        QCOMPARE(bar->scrollArea()->geometry().left(), 40);
+        QWidget *second = bar->childAt(where);
+        QCOMPARE(second, static_cast<QWidget *>(bar->rightArrow()));
+        QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->mapFrom(bar, where));
+        QCOMPARE(bar->scrollArea()->horizontalScrollBar()->value(), 200);
     }
 }
 

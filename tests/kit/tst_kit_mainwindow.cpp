@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
@@ -49,6 +50,8 @@ private slots:
     void statusBarAndTray();
 
     void maskFramesAndDots();
+    void maskTextClearOfRing_data();
+    void maskTextClearOfRing();
     void maskShowHideGivesFreshMask();
     void maskFollowsParent();
     void guardBeforeMainWindowDoesNothing();
@@ -230,6 +233,65 @@ void TestKitMainWindow::maskFramesAndDots()
         QCOMPARE(mask->displayText(), row.text);
         QVERIFY(!mask->pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
     }
+}
+
+void TestKitMainWindow::maskTextClearOfRing_data()
+{
+    QTest::addColumn<QString>("catalogue"); // the kit's translation; empty: the source text
+    QTest::addColumn<QString>("appFont");   // the family the console sets for the language
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("mayFitRing"); // false: too wide for the ring's opening in any font
+    QTest::newRow("simplified Chinese") << "" << QString::fromUtf8("微软雅黑")
+                                        << QString::fromUtf8("请等待") << true;
+    QTest::newRow("English") << ":/fkit_en"
+                             << "Arial"
+                             << "Please wait" << false;
+}
+
+void TestKitMainWindow::maskTextClearOfRing()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, appFont);
+    QFETCH(QString, text);
+    QFETCH(bool, mayFitRing);
+    QTranslator translator;
+    if (!catalogue.isEmpty()) {
+        QVERIFY(translator.load(catalogue));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QFont previousFont = QApplication::font();
+    QFont font(appFont);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+
+    QWidget parent;
+    QPointer<CWaitMaskWidget> mask = CWaitMaskWidget::getInstance(&parent);
+    mask->resize(800, 600);
+    mask->showWait();
+    while (mask->displayText() != text + "...")
+        mask->changepic(); // the widest the text gets
+    const QRect picture = mask->pictureLabel()->geometry();
+    const QRect shown = mask->textRect();
+    QCOMPARE(shown.width(), QFontMetrics(mask->font()).horizontalAdvance(text + "..."));
+    QVERIFY(qAbs(shown.center().x() - picture.center().x()) <= 1);
+    // Inside the ring's opening (about half the picture), or below the
+    // picture: never on the ring.
+    QRect opening(0, 0, picture.width() / 2, picture.height() / 2);
+    opening.moveCenter(picture.center());
+    const bool inOpening = opening.contains(shown);
+    QVERIFY2(inOpening || !shown.intersects(picture),
+             qPrintable(QStringLiteral("%1 x %2 at %3,%4")
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(shown.x())
+                            .arg(shown.y())));
+    QVERIFY(shown.bottom() < mask->height());
+    if (!mayFitRing)
+        QVERIFY(!inOpening);
+    mask->hideWait();
+    delete mask.data();
+    QApplication::setFont(previousFont);
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestKitMainWindow::maskShowHideGivesFreshMask()

@@ -1,4 +1,4 @@
-// Holds the single-instance segment under the key given as argument and
+// Takes the single-instance lock of the program folder given as argument and
 // reports the outcome on stdout; stays until killed or stdin closes.
 #include "singleinstance.h"
 

@@ -1,13 +1,13 @@
 #include "settingskeys.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "messageboxrecorder.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QSettings>
-#include <QUuid>
 #include <QtTest>
 #include <sys/time.h>
 #include <utime.h>
@@ -33,6 +33,7 @@ private slots:
     void skinSelection();
     void oldLogCleanUp_data();
     void oldLogCleanUp();
+    void singleInstanceBetweenProcesses_data();
     void singleInstanceBetweenProcesses();
     void singleInstanceAfterKilledCopy();
     void restartOnlyOn773_data();
@@ -197,46 +198,108 @@ void TstStartup::oldLogCleanUp()
     QCOMPARE(Startup::cleanOldLogs(program.filePath("missing")), 0);
 }
 
+namespace {
+// Starts the probe on a program folder with its own temporary folder.
+bool startProbe(QProcess &probe, const QString &programFolder, const QString &tmp)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationDirPath() + "/singleinstance_probe", {programFolder});
+    return probe.waitForStarted(5000);
+}
+
+QByteArray probeOutcome(QProcess &probe)
+{
+    if (!probe.waitForReadyRead(5000))
+        return QByteArray();
+    const QByteArray outcome = probe.readAllStandardOutput().trimmed();
+    if (outcome == "failed") // the system's reason
+        qWarning() << probe.readAllStandardError();
+    return outcome;
+}
+} // namespace
+
+void TstStartup::singleInstanceBetweenProcesses_data()
+{
+    QTest::addColumn<bool>("writableData");
+    QTest::newRow("lock file in data") << true;
+    // No data folder: only the folder itself can be locked.
+    QTest::newRow("nothing to write in") << false;
+}
+
 void TstStartup::singleInstanceBetweenProcesses()
 {
-    const QString key = "orvix-test-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QString probe = QCoreApplication::applicationDirPath() + "/singleinstance_probe";
+    QFETCH(bool, writableData);
+    QTemporaryDir program, tmpA, tmpB;
+    if (writableData)
+        QVERIFY(QDir(program.path()).mkpath("data"));
+
+    // Two copies on one program folder, each with a temporary folder of its
+    // own: the second is refused.
     QProcess first;
-    first.start(probe, {key});
-    QVERIFY(first.waitForReadyRead(5000));
-    const QByteArray outcome = first.readAll().trimmed();
-    if (outcome != "acquired") // the system's reason, where it refused the segment
-        qWarning() << first.readAllStandardError();
-    QCOMPARE(outcome, QByteArray("acquired"));
+    QVERIFY(startProbe(first, program.path(), tmpA.path()));
+    QCOMPARE(probeOutcome(first), QByteArray("acquired"));
+    QCOMPARE(QFileInfo::exists(SingleInstance::lockFileName(program.path())), writableData);
 
     QProcess second;
-    second.start(probe, {key});
+    QVERIFY(startProbe(second, program.path(), tmpB.path()));
     QVERIFY(second.waitForFinished(5000));
-    QCOMPARE(second.readAll().trimmed(), QByteArray("running"));
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("running"));
+
+    // This process, on the same folder, shows the message the second copy
+    // shows and ends.
+    {
+        MessageBoxRecorder boxes;
+        SingleInstance instance(program.path());
+        QVERIFY(!Startup::takeSingleInstance(instance));
+        QCOMPARE(boxes.entries.size(), 1);
+        QCOMPARE(boxes.entries.first().kind, VortanHelper::MessageKind::Error);
+        // In the language installed by the rows before ("程序已经在运行！").
+        QCOMPARE(boxes.entries.first().text, QObject::tr("程序已经在运行！"));
+    }
+
+    // Another program folder is another console.
+    QTemporaryDir other;
+    {
+        MessageBoxRecorder boxes;
+        SingleInstance instance(other.path());
+        QVERIFY(Startup::takeSingleInstance(instance));
+        QVERIFY(boxes.entries.isEmpty());
+    }
 
     first.closeWriteChannel(); // the first copy ends normally
     QVERIFY(first.waitForFinished(5000));
-    SingleInstance again(key);
+    SingleInstance again(program.path());
     QCOMPARE(again.acquire(), SingleInstance::Acquired);
+    // Held until released: a copy started after a restart's release is let in.
+    QProcess during;
+    QVERIFY(startProbe(during, program.path(), tmpB.path()));
+    QVERIFY(during.waitForFinished(5000));
+    QCOMPARE(during.readAllStandardOutput().trimmed(), QByteArray("running"));
     again.release();
+    QProcess after;
+    QVERIFY(startProbe(after, program.path(), tmpB.path()));
+    QCOMPARE(probeOutcome(after), QByteArray("acquired"));
+    after.closeWriteChannel();
+    QVERIFY(after.waitForFinished(5000));
 }
 
 void TstStartup::singleInstanceAfterKilledCopy()
 {
-    const QString key = "orvix-test-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QString probe = QCoreApplication::applicationDirPath() + "/singleinstance_probe";
+    QTemporaryDir program, tmp;
+    QVERIFY(QDir(program.path()).mkpath("data"));
     QProcess first;
-    first.start(probe, {key});
-    QVERIFY(first.waitForReadyRead(5000));
-    const QByteArray outcome = first.readAll().trimmed();
-    if (outcome != "acquired") // the system's reason, where it refused the segment
-        qWarning() << first.readAllStandardError();
-    QCOMPARE(outcome, QByteArray("acquired"));
-    first.kill(); // no clean-up: the segment stays behind
+    QVERIFY(startProbe(first, program.path(), tmp.path()));
+    QCOMPARE(probeOutcome(first), QByteArray("acquired"));
+    first.kill(); // SIGKILL: no clean-up, the lock file stays behind
     QVERIFY(first.waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(SingleInstance::lockFileName(program.path())));
 
-    SingleInstance next(key);
-    QCOMPARE(next.acquire(), SingleInstance::Acquired);
+    MessageBoxRecorder boxes;
+    SingleInstance next(program.path());
+    QVERIFY(Startup::takeSingleInstance(next));
+    QVERIFY(boxes.entries.isEmpty());
     next.release();
 }
 

@@ -80,6 +80,12 @@ private:
 
 void TstSwitchingLink::initTestCase()
 {
+    // The panel pauses 2000 ms after every command; the cases shorten it.
+    QCOMPARE(MatrixSwitchRightWidget::chunkPauseMs(), 2000);
+    // The simulator has answered the routing-status query within its own
+    // wait: the central window's further second at start-up (checked by the
+    // central window's suite) only makes every case a second longer.
+    CenterWindow::setStartupSettleMs(50);
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
 }
 
@@ -104,6 +110,7 @@ void TstSwitchingLink::cleanup()
     CCHelper::getInstance()->disConnectToDevice();
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     MatrixSwitchRightWidget::setChunkPauseMs(2000);
+    CCHelper::setReplyWaitLimitMs(0);
     m_sim.reset();
     CUserManage::deleteInstance();
     m_folder.reset();
@@ -183,6 +190,9 @@ void TstSwitchingLink::panelChunks()
     });
 
     KitBoxRecorder boxes;
+    // Long enough to tell one pause from two, short enough for the suite.
+    const int pause = 600;
+    MatrixSwitchRightWidget::setChunkPauseMs(pause);
     QElapsedTimer clock;
     clock.start();
     right->on_pushButtonOk_clicked();
@@ -190,8 +200,8 @@ void TstSwitchingLink::panelChunks()
     QCOMPARE(wire(*m_sim), commands);
     QVERIFY(boxes.boxes.isEmpty());
     // Every command is followed by its pause, the last one included.
-    QVERIFY2(elapsed >= commands.size() * 2000 - 50, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < commands.size() * 2000 + 1500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= commands.size() * pause - 50, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < commands.size() * pause + 550, qPrintable(QString::number(elapsed)));
 
     QCOMPARE(routesAtWrite.size(), commands.size());
     for (int k = 0; k < routesAtWrite.size(); ++k) {
@@ -827,6 +837,10 @@ void TstSwitchingLink::scenes()
     if (chinese)
         plan.refuseText = QString::fromUtf8("錯誤:場景已滿");
     m_sim->setFailure(plan);
+    // A matrix that never answers: each command fails when its wait runs
+    // out; how long the wait is belongs to the link's own suite.
+    if (reply == "none")
+        CCHelper::setReplyWaitLimitMs(500);
 
     MSenceListWidget panel;
     KitBoxRecorder recorder;

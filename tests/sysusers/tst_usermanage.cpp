@@ -114,12 +114,38 @@ QJsonObject record(qint64 id, const QString &name, int group)
     return object;
 }
 
+// Puts the data folder's own files (settings, user file) back as shipped and
+// removes whatever a case left beside them; the template folders stay.
+bool resetShippedSettings(const TestProgramFolder &folder)
+{
+    QDir data(folder.filePath(QStringLiteral("data")));
+    const QFileInfoList left =
+        data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : left) {
+        if (info.isDir() && !info.isSymLink()) {
+            if (info.fileName().startsWith(QLatin1String("command")))
+                continue;
+            if (!QDir(info.filePath()).removeRecursively())
+                return false;
+        } else if (!QFile::remove(info.filePath())) {
+            return false;
+        }
+    }
+    const QDir shipped(TestProgramFolder::sourceDir() + QStringLiteral("/resources/data"));
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        if (!QFile::copy(shipped.filePath(name), data.filePath(name)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TstUserManage : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void tableListsOperatorsOnly();
@@ -144,9 +170,18 @@ private:
     QTemporaryDir m_files;
 };
 
+void TstUserManage::initTestCase()
+{
+    // One program folder for the suite: copying the shipped tree (templates,
+    // skin) for every case was most of the suite's time on a busy disk. Each
+    // case starts from the shipped settings and user file instead.
+    m_folder.reset(new TestProgramFolder);
+    QVERIFY(m_folder->isValid());
+}
+
 void TstUserManage::init()
 {
-    m_folder.reset(new TestProgramFolder);
+    QVERIFY(resetShippedSettings(*m_folder));
     CUserManage::deleteInstance();
     CUserManage *store = CUserManage::getInstance();
     QVERIFY(store->add(makeUser(10, QStringLiteral("op1"))));
@@ -161,7 +196,6 @@ void TstUserManage::cleanup()
 {
     delete UserManagePage::existingInstance();
     CUserManage::deleteInstance();
-    m_folder.reset();
 }
 
 void TstUserManage::tableListsOperatorsOnly()
@@ -602,22 +636,44 @@ void TstUserManage::importBomb()
     // at the announced size instead of filling memory.
     QByteArray packed("\x00\x00\x00\x64", 4);
     {
+        // Deflating 1.5 GiB takes seconds; once the window is all zeros every
+        // flushed mebibyte of zeros compresses to the same bytes, so the
+        // stream is built from one such piece and closed with the checksum
+        // of the whole.
+        constexpr int mebibytes = 1536;
         z_stream zs = {};
         QCOMPARE(deflateInit(&zs, 9), Z_OK);
         const QByteArray zeros(1 << 20, '\0');
         QByteArray chunk(1 << 16, Qt::Uninitialized);
-        for (int mb = 0; mb < 1536; ++mb) {
+        const auto deflateMebibyte = [&](int flush) {
+            QByteArray out;
             zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
             zs.avail_in = uInt(zeros.size());
-            const int flush = mb == 1535 ? Z_FINISH : Z_NO_FLUSH;
             do {
                 zs.next_out = reinterpret_cast<Bytef *>(chunk.data());
                 zs.avail_out = uInt(chunk.size());
                 deflate(&zs, flush);
-                packed.append(chunk.constData(), chunk.size() - int(zs.avail_out));
+                out.append(chunk.constData(), chunk.size() - int(zs.avail_out));
             } while (zs.avail_out == 0);
-        }
+            return out;
+        };
+        packed += deflateMebibyte(Z_SYNC_FLUSH);
+        const QByteArray piece = deflateMebibyte(Z_SYNC_FLUSH);
+        QCOMPARE(deflateMebibyte(Z_SYNC_FLUSH), piece);
+        // The first mebibyte, then the pieces, then the last one with the end.
+        for (int mb = 1; mb < mebibytes - 1; ++mb)
+            packed += piece;
+        QByteArray tail = deflateMebibyte(Z_FINISH);
         deflateEnd(&zs);
+        // The trailer: Adler-32 of all the zeros, big-endian.
+        const uLong one = adler32(adler32(0, nullptr, 0),
+                                  reinterpret_cast<const Bytef *>(zeros.constData()),
+                                  uInt(zeros.size()));
+        uLong whole = one;
+        for (int mb = 1; mb < mebibytes; ++mb)
+            whole = adler32_combine(whole, one, z_off_t(zeros.size()));
+        qToBigEndian<quint32>(quint32(whole), tail.data() + tail.size() - 4);
+        packed += tail;
     }
     QVERIFY(packed.size() < 2 * 1024 * 1024);
     const QString backup = m_files.filePath("bomb.bak");

@@ -22,6 +22,17 @@
 #include <algorithm>
 
 CenterWindow *CenterWindow::s_instance = nullptr;
+int CenterWindow::s_startupSettleMs = 1000;
+
+int CenterWindow::startupSettleMs()
+{
+    return s_startupSettleMs;
+}
+
+void CenterWindow::setStartupSettleMs(int ms)
+{
+    s_startupSettleMs = ms;
+}
 
 namespace {
 QList<CenterWindow::HostedPage> &hostedPages()
@@ -146,7 +157,7 @@ void CenterWindow::runStartupSequence()
         queryIOStatus();
         if (!self)
             return;
-        VortanHelper::sleepMs(1000);
+        VortanHelper::sleepMs(s_startupSettleMs);
         if (!self)
             return;
         if (VortanHelper::bIsAdmin) {

@@ -53,6 +53,11 @@ public:
     static CenterWindow *existingInstance();
     ~CenterWindow() override;
 
+    // The start-up's wait after the routing-status query (1000 ms); suites
+    // that start many windows against a local simulator shorten it.
+    static int startupSettleMs();
+    static void setStartupSettleMs(int ms);
+
     MatrixSession *session() const { return m_session; }
 
     // Card map and route map (see CardRouteModel), kept by the session.
@@ -100,6 +105,7 @@ private:
     static QList<HostedPage> adminPages();
 
     static CenterWindow *s_instance;
+    static int s_startupSettleMs;
 
     int m_startupTimerId = 0;
     MatrixSession *m_session = nullptr;

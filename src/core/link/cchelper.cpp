@@ -299,6 +299,13 @@ void CCHelper::displayError(QSerialPort::SerialPortError error)
     m_inSerialError = false;
 }
 
+int CCHelper::s_replyWaitLimitMs = 0;
+
+void CCHelper::setReplyWaitLimitMs(int ms)
+{
+    s_replyWaitLimitMs = qMax(0, ms);
+}
+
 int CCHelper::replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
                           QList<int> *changes)
 {
@@ -435,7 +442,9 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     device->write(bytes);
 
     QList<int> changes;
-    const int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
+    int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
+    if (s_replyWaitLimitMs > 0)
+        wait = qMin(wait, s_replyWaitLimitMs);
     for (int value : qAsConst(changes))
         qCDebug(lcLink) << "等待数据延时: " << value;
 

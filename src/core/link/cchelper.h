@@ -56,6 +56,9 @@ public:
     // one; changes receives every value a rule changed the wait to.
     static int replyWaitMs(const QByteArray &command, int deviceType, bool textForm,
                            QList<int> *changes = nullptr);
+    // An upper limit on every reply wait, for suites that wait out a silent
+    // simulator many times; 0 (the default) leaves the waits above alone.
+    static void setReplyWaitLimitMs(int ms);
 
     // Text of reply bytes: UTF-8 when they are valid UTF-8, else GB18030 (the
     // matrices that answer in Chinese use GBK). NUL bytes are line noise and
@@ -146,6 +149,7 @@ private:
     void emitUnsolicited();
 
     static CCHelper *s_instance;
+    static int s_replyWaitLimitMs;
 
     QMutex m_sendLock;
     int m_connectType = 0;

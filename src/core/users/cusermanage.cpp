@@ -1,5 +1,7 @@
 #include "cusermanage.h"
 
+#include "credentials.h"
+
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QFile>
@@ -230,7 +232,7 @@ bool CUserManage::writeConfig()
         return false;
     }
     // The file holds every account's password transform: owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(VortanHelper::ownerOnlyPermissionsFor(configFilePath()));
     // The explicit flush matters: QSaveFile::commit() alone does not notice
     // a failure while its buffer is flushed (a full disk) and would replace
     // the file with a cut-off copy.

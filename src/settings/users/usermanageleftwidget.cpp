@@ -242,7 +242,7 @@ void UserManageLeftWidget::on_pushButtonExport_clicked()
         return;
     }
     // The backup holds every account's password transform: owner only.
-    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    target.setPermissions(VortanHelper::ownerOnlyPermissionsFor(fileName));
     if (target.write(packed) != packed.size() || !target.flush() || !target.commit()) {
         target.cancelWriting();
         VortanHelper::showError(tr("导出配置失败！"));
@@ -355,7 +355,7 @@ void UserManageLeftWidget::on_pushButtonImport_clicked()
         VortanHelper::showError(tr("导入配置失败！"));
         return;
     }
-    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    target.setPermissions(VortanHelper::ownerOnlyPermissionsFor(CUserManage::configFilePath()));
     if (target.write(plain) != plain.size() || !target.flush() || !target.commit()) {
         target.cancelWriting();
         VortanHelper::showError(tr("导入配置失败！"));
