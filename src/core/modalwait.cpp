@@ -29,8 +29,15 @@ public:
 struct State
 {
     int depth = 0;
-    // Per live scope, the windows that existed when it began.
-    QList<QList<QPointer<QWindow>>> behind;
+    // Per live scope, the windows that existed when it began. A scope whose
+    // life is not nested in the others' (the busy mask's) takes out its own.
+    struct Behind
+    {
+        quint64 scope;
+        QList<QPointer<QWindow>> windows;
+    };
+    QList<Behind> behind;
+    quint64 nextScope = 1;
     // Buttons down when the outermost scope began: their releases pass.
     Qt::MouseButtons pressedBefore;
     int heldBack = 0;
@@ -77,8 +84,8 @@ bool isBehind(QObject *receiver)
     // Input for something that belongs to no window cannot be placed: held.
     if (!window)
         return true;
-    for (const QList<QPointer<QWindow>> &windows : qAsConst(state().behind)) {
-        for (const QPointer<QWindow> &w : windows) {
+    for (const State::Behind &entry : qAsConst(state().behind)) {
+        for (const QPointer<QWindow> &w : entry.windows) {
             if (w == window)
                 return true;
         }
@@ -170,7 +177,8 @@ ModalWait::ModalWait(bool enter)
         for (QWindow *w : all)
             windows.append(w);
     }
-    s.behind.append(windows);
+    m_scope = s.nextScope++;
+    s.behind.append({m_scope, windows});
     s.sinceEvents.start();
     if (s.depth++ > 0)
         return;
@@ -187,8 +195,19 @@ ModalWait::ModalWait(bool enter)
 
 ModalWait::~ModalWait()
 {
+    leave(true);
+}
+
+void ModalWait::endWithoutDrain()
+{
+    leave(false);
+}
+
+void ModalWait::leave(bool drain)
+{
     if (!m_entered)
         return;
+    m_entered = false;
     State &s = state();
     // While the thread was blocked (a socket wait, a ping), the window system
     // queued the operator's input: it is taken now, while this wait still
@@ -198,14 +217,18 @@ ModalWait::~ModalWait()
     // quick command runs nothing else at its end. Timers and sockets are left
     // for later. Two passes: the window system's queue is read in one and
     // delivered in the next.
-    if (s.sinceEvents.isValid() && s.sinceEvents.elapsed() >= DrainAfterBlockMs &&
+    if (drain && s.sinceEvents.isValid() && s.sinceEvents.elapsed() >= DrainAfterBlockMs &&
         qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const auto flags = QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
         QCoreApplication::processEvents(flags);
         QCoreApplication::processEvents(flags);
     }
-    if (!s.behind.isEmpty())
-        s.behind.removeLast();
+    for (int i = s.behind.size() - 1; i >= 0; --i) {
+        if (s.behind.at(i).scope == m_scope) {
+            s.behind.removeAt(i);
+            break;
+        }
+    }
     if (--s.depth > 0)
         return;
     s.pressedBefore = Qt::NoButton;

@@ -35,6 +35,10 @@ public:
     ModalWait(const ModalWait &) = delete;
     ModalWait &operator=(const ModalWait &) = delete;
 
+    // Ends the scope now without taking the queued input: for an owner that
+    // is being destroyed, where running events is not safe.
+    void endWithoutDrain();
+
     // Whether a scope is alive on the GUI thread.
     static bool isActive();
     // Input events held back since the program started.
@@ -48,7 +52,10 @@ public:
     static WindowResolver setWindowResolver(WindowResolver resolver);
 
 private:
+    void leave(bool drain);
+
     bool m_entered = false;
+    unsigned long long m_scope = 0;
 };
 
 } // namespace VortanHelper

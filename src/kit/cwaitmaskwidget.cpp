@@ -51,6 +51,8 @@ CWaitMaskWidget::CWaitMaskWidget(QWidget *parent) : QWidget(parent, Qt::SplashSc
 
 CWaitMaskWidget::~CWaitMaskWidget()
 {
+    if (m_modal)
+        m_modal->endWithoutDrain();
     qApp->removeEventFilter(this);
     if (s_mask == this)
         s_mask = nullptr;
@@ -96,6 +98,8 @@ void CWaitMaskWidget::setBackgroundColor(const QColor &color)
 
 void CWaitMaskWidget::showWait()
 {
+    if (!m_modal)
+        m_modal = std::make_unique<VortanHelper::ModalWait>();
     m_active = true;
     centreLabel();
     changepic();
@@ -112,6 +116,7 @@ void CWaitMaskWidget::hideWait()
     if (s_mask == this)
         s_mask = nullptr;
     close();
+    m_modal.reset();
 }
 
 void CWaitMaskWidget::paintEvent(QPaintEvent *event)

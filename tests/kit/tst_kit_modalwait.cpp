@@ -1,4 +1,5 @@
 #include "cmeetingmessageboxdialog.h"
+#include "cwaitmaskwidget.h"
 #include "fbasepushbutton.h"
 #include "fmessageboxdialog.h"
 #include "helpers.h"
@@ -403,6 +404,21 @@ void TestKitModalWait::everyWaitIsModal()
         const WaitGuard shown(true);
         QVERIFY(ModalWait::isActive());
     }
+    QVERIFY(!ModalWait::isActive());
+
+    // The busy mask is modal for as long as it is up, whoever shows it; one
+    // destroyed while up leaves the modal state as well.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    CWaitMaskWidget *mask = CWaitMaskWidget::getInstance(&window);
+    mask->showWait();
+    QVERIFY(ModalWait::isActive());
+    mask->hideWait();
+    QVERIFY(!ModalWait::isActive());
+    CWaitMaskWidget::getInstance(&window)->showWait();
+    QVERIFY(ModalWait::isActive());
+    delete CWaitMaskWidget::existingInstance();
     QVERIFY(!ModalWait::isActive());
 
     // A scope made on another thread is no wait of the console.
