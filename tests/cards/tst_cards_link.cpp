@@ -1,5 +1,7 @@
 #include "cardsfixture.h"
 #include "cchelper.h"
+#include "cmeetingmessageboxdialog.h"
+#include "fbasepushbutton.h"
 #include "centerwindow.h"
 #include "helpers.h"
 #include "inputdatasettingwidget.h"
@@ -12,6 +14,7 @@
 #include "vortanhelper.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +37,7 @@ private slots:
     void inputListGroups();
     void subtitleText();
     void failedTrackPressTellsOnceAndStops();
+    void failedTrackPressUnderARealBox();
     void failedSubtitleTellsOnce_data();
     void failedSubtitleTellsOnce();
     void refreshSendsNothing();
@@ -342,6 +346,70 @@ void TstCardsLink::failedTrackPressTellsOnceAndStops()
     QCOMPARE(brightness->value(), 50 + brightness->pageStep());
     QCOMPARE(wire(), QList<QByteArray>{QByteArray("5BRI") +
                                        QByteArray::number(50 + brightness->pageStep()) + "."});
+}
+
+void TstCardsLink::failedTrackPressUnderARealBox()
+{
+    // As the operator meets it: the press comes through the window, the
+    // "未连接" box is a real modal box, and the release made while it is up
+    // never reaches the slider. The box is answered; no other follows.
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"brightness", 50}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QSlider *brightness = child<QSlider>(&panel, "horizontalSlider_2");
+    CCHelper *link = CCHelper::getInstance();
+    link->disConnectToDevice();
+
+    const auto coreHandler = VortanHelper::setMessageBoxHandler({});
+    const auto kitInterceptor = VortanHelper::setMessageBoxInterceptor({});
+    installKitMessageBoxes();
+    QWindow *window = panel.windowHandle();
+    const QPoint onTrack =
+        brightness->mapTo(&panel, QPoint(brightness->width() - 4, brightness->height() / 2));
+    QSet<QDialog *> seen;
+    QStringList texts;
+    QTimer driver;
+    driver.setInterval(20);
+    int ticksOnBox = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<CMeetingMessageBoxDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!seen.contains(box)) {
+            seen.insert(box);
+            texts << box->textLabel()->text();
+            ticksOnBox = 0;
+        }
+        if (seen.size() > 3) {
+            // Boxes without end: end the press at the slider itself and
+            // answer every box, so that the test can report it.
+            QTest::mouseRelease(brightness, Qt::LeftButton);
+            box->okButton()->click();
+            return;
+        }
+        if (++ticksOnBox == 3)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onTrack);
+        if (ticksOnBox == 15)
+            box->okButton()->click();
+    });
+    driver.start();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onTrack);
+    QTest::qWait(2000);
+    driver.stop();
+    VortanHelper::setMessageBoxInterceptor(kitInterceptor);
+    VortanHelper::setMessageBoxHandler(coreHandler);
+
+    QCOMPARE(texts, QStringList{QStringLiteral("未连接")});
+    QCOMPARE(brightness->value(), 50);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    QTest::qWait(800);
+    for (const QByteArray &command : wire())
+        QVERIFY2(!command.contains("BRI"), command.constData());
+    QCOMPARE(inCard(4).value("brightness").toInt(), 50);
 }
 
 void TstCardsLink::failedSubtitleTellsOnce_data()
