@@ -115,8 +115,10 @@ void CWaitMaskWidget::hideWait()
     m_timer->stop();
     if (s_mask == this)
         s_mask = nullptr;
+    // The modal state ends once the mask is gone; its end may run events, so
+    // nothing of this mask is touched after it.
+    const std::unique_ptr<VortanHelper::ModalWait> modal = std::move(m_modal);
     close();
-    m_modal.reset();
 }
 
 void CWaitMaskWidget::paintEvent(QPaintEvent *event)
