@@ -90,8 +90,8 @@ void act(Page *page, Act what)
         break;
     case Act::Wheel: {
         const QPoint at = page->spin->rect().center();
-        QWheelEvent wheel(at, page->spin->mapToGlobal(at), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, page->spin->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(page->spin, &wheel);
         break;
     }
@@ -99,7 +99,8 @@ void act(Page *page, Act what)
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         break;
     case Act::ContextMenu: {
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), page->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               page->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(page, &menu);
         break;
     }
@@ -130,10 +131,10 @@ bool acted(const Page &page, Act what)
 void postTyping(QWidget *target, const QString &text)
 {
     for (const QChar c : text) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
-                                                          Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A,
-                                                          Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c)));
     }
 }
 
@@ -262,10 +263,10 @@ void TestKitModalWait::messageBoxOpenedDuringWaitTakesItsAnswer()
             box->reject();
             return;
         }
-        QWidget *ok = kitFamily ? static_cast<QWidget *>(
-                                      qobject_cast<FMessageBoxDialog *>(box)->okButton())
-                                : static_cast<QWidget *>(
-                                      qobject_cast<CMeetingMessageBoxDialog *>(box)->okButton());
+        QWidget *ok =
+            kitFamily
+                ? static_cast<QWidget *>(qobject_cast<FMessageBoxDialog *>(box)->okButton())
+                : static_cast<QWidget *>(qobject_cast<CMeetingMessageBoxDialog *>(box)->okButton());
         if (ticks != 8)
             return;
         if (byKey) {
@@ -356,7 +357,9 @@ void TestKitModalWait::laterFiltersDoNotSeeHeldInput()
     // after the first wait (the main window does) never sees held input.
     Page page;
     page.showActive();
-    { const ModalWait first; }
+    {
+        const ModalWait first;
+    }
     struct PageKeys : QObject
     {
         int seen = 0;
