@@ -3,10 +3,12 @@
 #include "kitmessagebox.h"
 #include "mainwindow.h"
 #include "startup.h"
+#include "waitguard.h"
 
 int main(int argc, char *argv[])
 {
     installKitMessageBoxes();
+    installModalWaitForWidgets();
     installDecoderPanelHooks();
     Startup::Steps steps;
     steps.login = [] {

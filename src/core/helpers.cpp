@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include "modalwait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -239,6 +241,7 @@ QString setPingProgram(const QString &program)
 
 bool pingHost(const QString &address, int timeoutMs)
 {
+    const ModalWait modal;
     if (pingOverride())
         return pingOverride()(address, timeoutMs);
     return systemPing(address, timeoutMs);
@@ -246,6 +249,7 @@ bool pingHost(const QString &address, int timeoutMs)
 
 bool probeTcpHost(const QString &host, int port, int timeoutMs)
 {
+    const ModalWait modal;
     QTcpSocket socket;
     socket.abort();
     socket.connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite,
@@ -264,6 +268,7 @@ void sleepMs(int ms)
 {
     if (ms <= 0)
         return;
+    const ModalWait modal;
     QElapsedTimer clock; // monotonic: does not wrap at midnight
     clock.start();
     // Events are processed in slices of at most 100 ms; the wake-up timer lets

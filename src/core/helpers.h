@@ -8,7 +8,8 @@
 // event-processing delay, integer extraction and text helpers.
 namespace VortanHelper {
 
-// Whether the host answers one echo request within timeoutMs. An IPv4 or
+// Whether the host answers one echo request within timeoutMs. The check is
+// a modal wait (ModalWait), as is the TCP probe below. An IPv4 or
 // IPv6 address is asked in-process through an ICMP socket: an unprivileged
 // datagram socket where the system allows them (net.ipv4.ping_group_range),
 // else a raw one where the process may open it. Where neither can be opened,
@@ -40,8 +41,9 @@ bool probeTcpHost(const QString &host, int port, int timeoutMs);
 // Whether the whole text is a dotted IPv4 address (parts 0 to 255).
 bool isIpAddress(const QString &text);
 
-// Waits ms milliseconds while processing events (timers, device signals and
-// user input run inside the wait; callers must expect re-entrance).
+// Waits ms milliseconds while processing events (timers and device signals
+// run inside the wait; callers must expect re-entrance). The wait is modal
+// (ModalWait): the operator's input is held back while it lasts.
 void sleepMs(int ms);
 
 // Every run of decimal digits in text, in order; a run too large for an int

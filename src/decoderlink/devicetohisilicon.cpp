@@ -1,5 +1,7 @@
 #include "devicetohisilicon.h"
 
+#include "modalwait.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -72,6 +74,7 @@ DeviceToHisilicon::~DeviceToHisilicon()
 
 bool DeviceToHisilicon::connectToHost(const QString &ip, quint16 port)
 {
+    const VortanHelper::ModalWait modal;
     m_socket->abort();
     m_socket->connectToHost(ip, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (!m_socket->waitForConnected(6000)) {
@@ -126,6 +129,8 @@ int DeviceToHisilicon::sendData(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
 
     m_busy = true;
     m_heartbeatWaiting = head.opType == ZemMsg::OpHeartbeat;
+    // A request holds the operator back for as long as it waits.
+    const VortanHelper::ModalWait modal(!m_heartbeatWaiting);
     m_heartbeat->stop();
     const int code = exchange(head, body, replyHead, replyBody);
     m_busy = false;

@@ -51,6 +51,8 @@ CWaitMaskWidget::CWaitMaskWidget(QWidget *parent) : QWidget(parent, Qt::SplashSc
 
 CWaitMaskWidget::~CWaitMaskWidget()
 {
+    if (m_modal)
+        m_modal->endWithoutDrain();
     qApp->removeEventFilter(this);
     if (s_mask == this)
         s_mask = nullptr;
@@ -96,6 +98,8 @@ void CWaitMaskWidget::setBackgroundColor(const QColor &color)
 
 void CWaitMaskWidget::showWait()
 {
+    if (!m_modal)
+        m_modal = std::make_unique<VortanHelper::ModalWait>();
     m_active = true;
     centreLabel();
     changepic();
@@ -111,6 +115,9 @@ void CWaitMaskWidget::hideWait()
     m_timer->stop();
     if (s_mask == this)
         s_mask = nullptr;
+    // The modal state ends once the mask is gone; its end may run events, so
+    // nothing of this mask is touched after it.
+    const std::unique_ptr<VortanHelper::ModalWait> modal = std::move(m_modal);
     close();
 }
 

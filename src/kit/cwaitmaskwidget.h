@@ -1,16 +1,21 @@
 #pragma once
 
+#include "modalwait.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QTimer;
 
 // The busy mask: a translucent window over the main window with an animated
 // loading picture and "请等待" followed by growing dots. One shared instance
-// exists at a time; it deletes itself when hidden.
+// exists at a time; it deletes itself when hidden. While it is up the
+// console is modal (VortanHelper::ModalWait): the operator's input reaches
+// no window that was open when it came up.
 class CWaitMaskWidget : public QWidget
 {
     Q_OBJECT
@@ -61,4 +66,5 @@ private:
     QString m_baseText;
     QString m_displayText;
     qreal m_opacity = 0.7;
+    std::unique_ptr<VortanHelper::ModalWait> m_modal;
 };

@@ -2,6 +2,9 @@
 
 #include "cwaitmaskwidget.h"
 
+#include <QWidget>
+#include <QWindow>
+
 bool g_mainWindowReady = false;
 
 namespace {
@@ -24,7 +27,38 @@ bool maskActive()
     const CWaitMaskWidget *mask = CWaitMaskWidget::existingInstance();
     return mask && mask->isActive();
 }
+
+QWindow *windowOfReceiver(QObject *receiver)
+{
+    for (QObject *o = receiver; o; o = o->parent()) {
+        if (o->isWidgetType()) {
+            const QWidget *top = static_cast<QWidget *>(o)->window();
+            if (QWindow *handle = top->windowHandle())
+                return handle;
+            const QWidget *native = top->nativeParentWidget();
+            return native ? native->windowHandle() : nullptr;
+        }
+        if (o->isWindowType()) {
+            auto *window = static_cast<QWindow *>(o);
+            while (window->parent())
+                window = window->parent();
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Every program that links the kit shows widgets: its waits place them.
+[[maybe_unused]] const bool s_resolverInstalled = [] {
+    installModalWaitForWidgets();
+    return true;
+}();
 } // namespace
+
+void installModalWaitForWidgets()
+{
+    VortanHelper::ModalWait::setWindowResolver(windowOfReceiver);
+}
 
 void WaitGuard::setMainWindowHooks(std::function<void()> show, std::function<void()> hide)
 {
@@ -32,7 +66,7 @@ void WaitGuard::setMainWindowHooks(std::function<void()> show, std::function<voi
     hideHook() = std::move(hide);
 }
 
-WaitGuard::WaitGuard(bool show)
+WaitGuard::WaitGuard(bool show) : m_modal(show)
 {
     if (!g_mainWindowReady || !show)
         return;

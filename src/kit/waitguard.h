@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modalwait.h"
+
 #include <functional>
 
 // Set at the end of the main window's construction: from then on WaitGuard
@@ -23,6 +25,12 @@ extern bool g_mainWindowReady;
 // - When the outermost guard ends, the mask goes, whoever showed it and
 //   whatever the window's state: a mask never outlives the last guard, and
 //   the end never creates one to close it.
+//
+// A guard made with show is a modal wait (VortanHelper::ModalWait) for its
+// whole life, main window or not: the mask covers the window, and the
+// operator's keys, wheel and clicks reach neither the window nor any dialog
+// behind it until the guard ends. A message box opened meanwhile takes its
+// answer.
 class WaitGuard
 {
 public:
@@ -40,5 +48,12 @@ public:
     static void setMainWindowHooks(std::function<void()> showHook, std::function<void()> hideHook);
 
 private:
+    // Entered before the mask shows and left after it is gone.
+    VortanHelper::ModalWait m_modal;
     bool m_show = false;
 };
+
+// Lets the modal wait place input meant for widgets: a widget's input
+// belongs to the window of its top-level widget. Installed when the kit is
+// linked in; calling it again does no harm.
+void installModalWaitForWidgets();

@@ -1,6 +1,8 @@
 #include "cardsfixture.h"
 #include "cchelper.h"
 #include "centerwindow.h"
+#include "cmeetingmessageboxdialog.h"
+#include "fbasepushbutton.h"
 #include "helpers.h"
 #include "inputdatasettingwidget.h"
 #include "minputcardsetting.h"
@@ -12,6 +14,7 @@
 #include "vortanhelper.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +36,10 @@ private slots:
     void inputListGroups_data();
     void inputListGroups();
     void subtitleText();
+    void failedTrackPressTellsOnceAndStops();
+    void failedTrackPressUnderARealBox();
+    void failedSubtitleTellsOnce_data();
+    void failedSubtitleTellsOnce();
     void refreshSendsNothing();
     void outputListGroups_data();
     void outputListGroups();
@@ -296,6 +303,172 @@ void TstCardsLink::subtitleText()
     QCOMPARE(wire(), QList<QByteArray>());
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("字幕内容不能包含“}.”")});
     QCOMPARE(inCard(4).value("subtitle-content").toString(), QStringLiteral("Hall A 会议"));
+}
+
+void TstCardsLink::failedTrackPressTellsOnceAndStops()
+{
+    // With the link down, one press on the brightness track right of the
+    // handle. The release never comes (a real message box takes it): the
+    // slider's auto-repeat must not step on by itself.
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"brightness", 50}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSlider *brightness = child<QSlider>(&panel, "horizontalSlider_2");
+    QCOMPARE(brightness->value(), 50);
+    CCHelper *link = CCHelper::getInstance();
+    link->disConnectToDevice();
+    m_coreBoxes->entries.clear();
+
+    QTest::mousePress(brightness, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(brightness->width() - 4, brightness->height() / 2));
+    QTest::qWait(1500); // the repeat starts after 500 ms and steps every 50 ms
+    QCOMPARE(m_coreBoxes->entries.size(), 1);
+    QCOMPARE(m_coreBoxes->entries.first().text, QStringLiteral("未连接"));
+    QCOMPARE(brightness->value(), 50);
+    QCOMPARE(inCard(4).value("brightness").toInt(), 50);
+
+    // The link comes back: nothing the operator did not set is sent.
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    QTest::qWait(800);
+    // (The console reads the routing anew when the link comes back.)
+    for (const QByteArray &command : wire())
+        QVERIFY2(!command.contains("BRI"), command.constData());
+    QCOMPARE(brightness->value(), 50);
+    QCOMPARE(inCard(4).value("brightness").toInt(), 50);
+    QCOMPARE(m_coreBoxes->entries.size(), 1);
+
+    // A new press works as before: one step, sent and stored.
+    QTest::mouseClick(brightness, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(brightness->width() - 4, brightness->height() / 2));
+    QCOMPARE(brightness->value(), 50 + brightness->pageStep());
+    QCOMPARE(wire(), QList<QByteArray>{QByteArray("5BRI") +
+                                       QByteArray::number(50 + brightness->pageStep()) + "."});
+}
+
+void TstCardsLink::failedTrackPressUnderARealBox()
+{
+    // As the operator meets it: the press comes through the window, the
+    // "未连接" box is a real modal box, and the release made while it is up
+    // never reaches the slider. The box is answered; no other follows.
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"brightness", 50}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QSlider *brightness = child<QSlider>(&panel, "horizontalSlider_2");
+    CCHelper *link = CCHelper::getInstance();
+    link->disConnectToDevice();
+
+    const auto coreHandler = VortanHelper::setMessageBoxHandler({});
+    const auto kitInterceptor = VortanHelper::setMessageBoxInterceptor({});
+    installKitMessageBoxes();
+    QWindow *window = panel.windowHandle();
+    const QPoint onTrack =
+        brightness->mapTo(&panel, QPoint(brightness->width() - 4, brightness->height() / 2));
+    QSet<QDialog *> seen;
+    QStringList texts;
+    QTimer driver;
+    driver.setInterval(20);
+    int ticksOnBox = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<CMeetingMessageBoxDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!seen.contains(box)) {
+            seen.insert(box);
+            texts << box->textLabel()->text();
+            ticksOnBox = 0;
+        }
+        if (seen.size() > 3) {
+            // Boxes without end: end the press at the slider itself and
+            // answer every box, so that the test can report it.
+            QTest::mouseRelease(brightness, Qt::LeftButton);
+            box->okButton()->click();
+            return;
+        }
+        if (++ticksOnBox == 3)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onTrack);
+        if (ticksOnBox == 15)
+            box->okButton()->click();
+    });
+    driver.start();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onTrack);
+    QTest::qWait(2000);
+    driver.stop();
+    VortanHelper::setMessageBoxInterceptor(kitInterceptor);
+    VortanHelper::setMessageBoxHandler(coreHandler);
+
+    QCOMPARE(texts, QStringList{QStringLiteral("未连接")});
+    QCOMPARE(brightness->value(), 50);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    QTest::qWait(800);
+    for (const QByteArray &command : wire())
+        QVERIFY2(!command.contains("BRI"), command.constData());
+    QCOMPARE(inCard(4).value("brightness").toInt(), 50);
+}
+
+void TstCardsLink::failedSubtitleTellsOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("link down") << QStringLiteral("Hall B") << false << QStringLiteral("未连接");
+    QTest::newRow("refused text") << QStringLiteral("x}.y") << true
+                                  << QStringLiteral("字幕内容不能包含“}.”");
+}
+
+void TstCardsLink::failedSubtitleTellsOnce()
+{
+    // Return ends the editing; the box that tells of the failure takes the
+    // focus, so the field ends its editing once more. One box per action.
+    QFETCH(QString, typed);
+    QFETCH(bool, linkUp);
+    QFETCH(QString, box);
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QLineEdit *field = child<QLineEdit>(&panel, "lineEdit_3");
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    CCHelper *link = CCHelper::getInstance();
+    if (!linkUp)
+        link->disConnectToDevice();
+
+    QStringList shown;
+    auto takesFocus = [&shown](const QString &text) {
+        shown << text;
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+    };
+    const auto coreHandler = VortanHelper::setMessageBoxHandler(
+        [&](VortanHelper::MessageKind, const QString &text, const QString &) {
+            takesFocus(text);
+            return true;
+        });
+    const auto kitInterceptor =
+        VortanHelper::setMessageBoxInterceptor([&](const VortanHelper::MessageBoxRequest &r) {
+            takesFocus(r.text);
+            return 1;
+        });
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    VortanHelper::setMessageBoxInterceptor(kitInterceptor);
+    VortanHelper::setMessageBoxHandler(coreHandler);
+
+    QCOMPARE(shown, QStringList{box});
+    QCOMPARE(inCard(4).value("subtitle-content").toString(), QString());
+    if (!linkUp) {
+        link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    }
+    QCOMPARE(wire(), QList<QByteArray>());
 }
 
 void TstCardsLink::refreshSendsNothing()

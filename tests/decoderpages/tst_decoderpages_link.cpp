@@ -18,6 +18,7 @@
 
 #include "fbasepushbutton.h"
 #include "helpers.h"
+#include "modalwait.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -28,11 +29,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -211,6 +214,7 @@ private slots:
     void listTooLargeForTheBox();
     void backupKeepsTheOldFile_data();
     void backupKeepsTheOldFile();
+    void keysAndClicksWaitOutALateBox();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -1574,6 +1578,66 @@ void TestDecoderPagesLink::backupKeepsTheOldFile()
     QCOMPARE(readFile(path), onBox);
     // It holds the cameras' passwords: owner only, whatever the old file allowed.
     QCOMPARE(fileMode(path), mode_t(0600));
+void TestDecoderPagesLink::keysAndClicksWaitOutALateBox()
+{
+    // The box answers its network read late. Meanwhile the operator presses
+    // Up three times in the input list (each would choose another port and
+    // read its box) and clicks the panel's next tab: neither acts, then or
+    // after; the read ends on the box it began with.
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    panel->resize(900, 640);
+    panel->move(0, 0);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QListWidget inputs;
+    inputs.addItems({QStringLiteral("IP-9"), QStringLiteral("IP-10"), QStringLiteral("IP-11"),
+                     QStringLiteral("IP-12")});
+    inputs.setCurrentRow(3);
+    inputs.move(950, 0);
+    inputs.show();
+    QApplication::setActiveWindow(&inputs);
+    inputs.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&inputs));
+    int reselected = 0;
+    QObject::connect(&inputs, &QListWidget::currentRowChanged, [&] {
+        ++reselected;
+        panel->onClickConfig();
+    });
+    QTabWidget *tabs = panel->tabs();
+    QCOMPARE(tabs->currentIndex(), 0);
+    const int logins = m_sim->box()->loginCount();
+
+    DecoderSimServer::Failure late;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("delay:1500@3/1"), &late));
+    m_sim->addFailure(late);
+    bool modal = false;
+    QTimer::singleShot(400, &inputs, [&] {
+        modal = VortanHelper::ModalWait::isActive();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(inputs.windowHandle(), Qt::Key_Up);
+        QTabBar *bar = tabs->tabBar();
+        const QPoint next = bar->tabRect(1).center();
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          bar->mapTo(panel.get(), next));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(panel->onClickConfig());
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(modal);
+    QTest::qWait(200);
+    QCOMPARE(reselected, 0);
+    QCOMPARE(inputs.currentRow(), 3);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(requestsOf(m_sim, 3, 1), 1);
+    QCOMPARE(m_sim->box()->loginCount(), logins);
+    QVERIFY(!panel->netMacEdit()->text().isEmpty());
+
+    // Once the wait is over the list takes the key.
+    QObject::disconnect(&inputs, nullptr, nullptr, nullptr);
+    QTest::keyClick(inputs.windowHandle(), Qt::Key_Up);
+    QCOMPARE(inputs.currentRow(), 2);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

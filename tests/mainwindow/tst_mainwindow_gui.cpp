@@ -1,11 +1,15 @@
 #include "cchelper.h"
 #include "centerwindow.h"
+#include "fcheckabelbutton.h"
 #include "fnavgationbar.h"
+#include "helpers.h"
 #include "kitmessagebox.h"
 #include "mainwindow.h"
 #include "mcentermainwindow.h"
+#include "msencelistwidget.h"
 #include "settingmenu.h"
 #include "settingskeys.h"
+#include "simthread.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 #include "waitguard.h"
@@ -15,16 +19,39 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
 namespace {
+// Runs xdotool with args (real input through the window system) and waits
+// for it; returns its exit code, -1 when it did not run.
+int xdotool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForStarted())
+        return -1;
+    QDeadlineTimer deadline(15000);
+    while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    return tool.state() == QProcess::NotRunning ? tool.exitCode() : -1;
+}
+
+QStringList clickAt(const QWidget *widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1")};
+}
+
 // Answers every box with a fixed reply and counts them.
 struct Answer {
     int reply;
@@ -61,6 +88,7 @@ private slots:
     void pageChangesKeepTheWindowSize();
     void closeDeclinedThenConfirmed();
     void logoutEndsLoopWith773();
+    void keysWaitOutASceneRecall();
 
 private:
     TestProgramFolder *m_folder = nullptr;
@@ -283,6 +311,85 @@ void TstMainWindowGui::logoutEndsLoopWith773()
     QVERIFY(!MainWindow::existingInstance());
     QSettings s(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(s.value(SettingsKeys::Client::AutoLogin).toString(), QString("false"));
+}
+
+void TstMainWindowGui::keysWaitOutASceneRecall()
+{
+    // On the Switch page the operator chooses scene 1 and recalls it; the
+    // matrix answers late, and Right is pressed twice meanwhile. The page
+    // stays: keys pressed during a wait never act, then or later.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    delete m_folder;
+    m_folder = new TestProgramFolder; // the shipped command templates
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    VortanHelper::lLoginID = 1;
+    VortanHelper::strInCardTypeList = QStringLiteral("aa");
+    VortanHelper::strOutCardTypeList = QStringLiteral("aa");
+    {
+        QSettings s(SettingsKeys::Main::File, QSettings::IniFormat);
+        s.setValue(SettingsKeys::Main::FullScreen, false);
+        s.setValue(SettingsKeys::Main::LastWidth, 1400);
+        s.setValue(SettingsKeys::Main::LastHeight, 900);
+        s.setValue(SettingsKeys::Main::LastLeft, 0);
+        s.setValue(SettingsKeys::Main::LastTop, 0);
+    }
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath("data");
+    options.model = 8;
+    QVERIFY(sim.start(options));
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(false);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), sim.port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+
+    MainWindow *w = MainWindow::getInstance();
+    w->show();
+    CenterWindow *center = CenterWindow::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 20000);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    FNavgationBar *bar = center->getNavgationBar();
+    bar->clickButton(0);
+    MSenceListWidget *scenes = MCenterMainWindow::getInstance()->senceList();
+    QTRY_VERIFY(scenes->callButton()->isVisible());
+    QTest::qWait(300);
+
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("Save0."), reply, true)); // scene 1 holds a routing
+
+    SimFailurePlan late;
+    late.mode = SimFailure::Delay;
+    late.key = QStringLiteral("SceneCall");
+    late.count = 1;
+    late.delayMs = 2000;
+    sim.setFailure(late);
+    sim.clearReceived();
+    Answer ok(1);
+    // The keys come 0.6 s and 0.9 s into the 2 s wait.
+    QStringList args = clickAt(scenes->sceneButton(0));
+    args << QStringLiteral("sleep") << QStringLiteral("0.3") << clickAt(scenes->callButton())
+         << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("key")
+         << QStringLiteral("Right") << QStringLiteral("sleep") << QStringLiteral("0.3")
+         << QStringLiteral("key") << QStringLiteral("Right");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(xdotool(args), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.texts, QStringList{QStringLiteral("调用场景成功！")}, 10000);
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(500);
+    QCOMPARE(bar->currentIndex(), 0);
+    QVERIFY(sim.received().contains("Recall0."));
+
+    // Outside a wait the same key does change the page.
+    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Right")}), 0);
+    QTRY_COMPARE(bar->currentIndex(), 1);
+
+    w->setSkipExitConfirm(true);
+    delete w;
+    link->disConnectToDevice();
+    VortanHelper::setPingFunction({});
 }
 
 QTEST_MAIN(TstMainWindowGui)

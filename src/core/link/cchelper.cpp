@@ -2,6 +2,7 @@
 
 #include "helpers.h"
 #include "messageboxhook.h"
+#include "modalwait.h"
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,7 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
     m_port = port;
     m_serialName = serialName;
 
+    const VortanHelper::ModalWait modal;
     if (type == 0) {
         m_socket->abort();
         m_device = m_socket;
@@ -354,6 +356,8 @@ bool CCHelper::sendData(const QString &command, QString &reply, QByteArray &repl
 {
     if (command.trimmed().isEmpty())
         return true;
+    // The operator waits with the command: nothing reaches the pages meanwhile.
+    const VortanHelper::ModalWait modal;
     if (!isConnected()) {
         VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error, tr("未连接"));
         return false;
@@ -383,6 +387,7 @@ bool CCHelper::sendEdidData(const QByteArray &data, QString &reply, QByteArray &
     Q_UNUSED(latin1)
     if (data.trimmed().isEmpty())
         return true;
+    const VortanHelper::ModalWait modal;
     if (!isConnected()) {
         VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error, tr("未连接"));
         return false;

@@ -10,8 +10,11 @@
 #include "publicclass.h"
 #include "waitguard.h"
 
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -248,26 +251,64 @@ void InputDataSettingWidget::savePicture(QSlider *slider, const QString &configK
     const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
+    const int port = m_engine.cardIndex();
+    // A step of the slider's auto-repeat while a value is still being sent
+    // (its message box up), or after a send failed: the operator set none of
+    // these values. The slider shows what the matrix holds.
+    if (m_sendingPicture || m_pressEnding == slider) {
+        showAcceptedPicture(slider, port);
+        return;
+    }
     // The value is the slider's at this moment, not the one the signal carried.
     const int value = slider->value();
     // A value never sent before is always sent, whatever the slider showed.
     const QJsonObject &card = m_engine.cardInfo();
     if (card.contains(cardKey) && card.value(cardKey).toInt() == value)
         return;
-    const int port = m_engine.cardIndex();
     QString cmd = VortanHelper::getCMD(type, QStringLiteral("CONFIG"), configKey);
     if (!cmd.isEmpty())
         cmd = cmd.arg(port + 1).arg(CardListGroup::twoDigits(value));
-    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
-        if (m_engine.isSelected(port)) {
-            const QSignalBlocker blocker(slider);
-            slider->setValue(m_engine.accepted(slider, slider->value()));
-        }
+    m_sendingPicture = true;
+    const bool sent = !cmd.isEmpty() && CCHelper::getInstance()->sendData(cmd, false, false);
+    m_sendingPicture = false;
+    if (!sent) {
+        endPressAfterFailure(slider);
+        showAcceptedPicture(slider, port);
         return;
     }
     m_engine.storeValue(port, cardKey, value);
     if (m_engine.isSelected(port))
         m_engine.setAccepted(slider, value);
+}
+
+void InputDataSettingWidget::showAcceptedPicture(QSlider *slider, int port)
+{
+    if (!m_engine.isSelected(port))
+        return;
+    const QSignalBlocker blocker(slider);
+    slider->setValue(m_engine.accepted(slider, slider->value()));
+}
+
+void InputDataSettingWidget::endPressAfterFailure(QSlider *slider)
+{
+    // A press on the track steps the slider and then repeats the step for as
+    // long as the button is held. The message box of a failed send takes the
+    // button's release, so the repeat would never end: each step another
+    // failed send and another box, and once the link is back, values the
+    // operator never chose. The press ends here, once the slider has finished
+    // handling it (the repeat starts after the first step), and no step
+    // counts until then.
+    m_pressEnding = slider;
+    QTimer::singleShot(0, this, [this, target = QPointer<QSlider>(slider)] {
+        if (target) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), QPointF(),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            // Straight to the slider: no filter may take this release.
+            static_cast<QObject *>(target.data())->event(&release);
+        }
+        if (m_pressEnding == target)
+            m_pressEnding = nullptr;
+    });
 }
 
 void InputDataSettingWidget::saveChroma(int value)
@@ -299,9 +340,20 @@ void InputDataSettingWidget::saveSubTitleContent()
     const int type = m_engine.cardType();
     if (!VortanHelper::isValidCardType(type))
         return;
+    // The message box of a refused or failed send takes the focus, and the
+    // field tells its editing finished once more: it is the same action.
+    if (m_sendingSubtitle)
+        return;
+    struct Sending
+    {
+        bool &flag;
+        explicit Sending(bool &f) : flag(f) { flag = true; }
+        ~Sending() { flag = false; }
+    };
     const QString text = ui->lineEdit_3->text();
     if (m_engine.cardInfo().value(QStringLiteral("subtitle-content")).toString() == text)
         return;
+    const Sending sending(m_sendingSubtitle);
     const QString tmpl =
         VortanHelper::getCMD(type, QStringLiteral("CONFIG"), QStringLiteral("SubTitleContent"));
     QString cmd;
@@ -319,7 +371,8 @@ void InputDataSettingWidget::saveSubTitleContent()
         cmd = tmpl.arg(m_engine.cardIndex() + 1).arg(text);
     }
     const int port = m_engine.cardIndex();
-    if (cmd.isEmpty() || !CCHelper::getInstance()->sendData(cmd, false, false)) {
+    const bool sent = !cmd.isEmpty() && CCHelper::getInstance()->sendData(cmd, false, false);
+    if (!sent) {
         if (m_engine.isSelected(port))
             ui->lineEdit_3->setText(
                 m_engine.cardInfo().value(QStringLiteral("subtitle-content")).toString());

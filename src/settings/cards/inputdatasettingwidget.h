@@ -3,6 +3,7 @@
 #include "cardpanelengine.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -98,8 +99,16 @@ private:
     void ensureDecoderPanel();
     void connectSignals();
     void savePicture(QSlider *slider, const QString &configKey, const QString &cardKey);
+    void showAcceptedPicture(QSlider *slider, int port);
+    void endPressAfterFailure(QSlider *slider);
 
     Ui::InputDataSettingWidget *ui;
     CardPanelEngine m_engine{CardSide::Input};
     QWidget *m_decoderPanel = nullptr;
+    // A picture value or the subtitle text is being sent (a message box may
+    // be up): what changes meanwhile is not the operator's setting.
+    bool m_sendingPicture = false;
+    bool m_sendingSubtitle = false;
+    // The slider whose press a failed send is ending.
+    QPointer<QSlider> m_pressEnding;
 };
