@@ -1578,6 +1578,8 @@ void TestDecoderPagesLink::backupKeepsTheOldFile()
     QCOMPARE(readFile(path), onBox);
     // It holds the cameras' passwords: owner only, whatever the old file allowed.
     QCOMPARE(fileMode(path), mode_t(0600));
+}
+
 void TestDecoderPagesLink::keysAndClicksWaitOutALateBox()
 {
     // The box answers its network read late. Meanwhile the operator presses
