@@ -33,6 +33,7 @@ const ModeName kModeNames[] = {
     {DecoderSimServer::FailureMode::StaleFirst, "stale-first"},
     {DecoderSimServer::FailureMode::SplitReply, "split-reply"},
     {DecoderSimServer::FailureMode::Close, "close"},
+    {DecoderSimServer::FailureMode::LateSplit, "late-split"},
 };
 
 } // namespace
@@ -104,7 +105,10 @@ QString DecoderSimServer::failureModeName(FailureMode mode)
     return QString();
 }
 
-DecoderSimServer::DecoderSimServer(QObject *parent) : QObject(parent) {}
+DecoderSimServer::DecoderSimServer(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+}
 
 DecoderSimServer::~DecoderSimServer() = default;
 
@@ -146,6 +150,7 @@ void DecoderSimServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_queuedUntil.remove(socket);
             socket->deleteLater();
         });
     }
@@ -255,7 +260,7 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             const QByteArray one = ZemMsg::encodeHead(stale.head) + stale.body;
             for (int i = 0; i < qMax(1, failure.arg); ++i)
                 burst += one;
-            socket->write(burst);
+            writeQueued(socket, burst, 0);
             sendReply(socket, reply);
             break;
         }
@@ -264,6 +269,12 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             const int pieceSize = qMax(1, failure.arg);
             sendSplit(socket, bytes, pieceSize);
             dropDelay += 100 * int(bytes.size() / pieceSize + 1);
+            break;
+        }
+        case FailureMode::LateSplit: {
+            const QByteArray bytes = ZemMsg::encodeHead(reply.head) + reply.body;
+            sendSplit(socket, bytes, 1024, qMax(0, failure.arg), 50);
+            dropDelay += failure.arg + 50 * int(bytes.size() / 1024 + 1);
             break;
         }
         case FailureMode::Close:
@@ -282,21 +293,36 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
 
 void DecoderSimServer::sendReply(QTcpSocket *socket, const Reply &reply)
 {
-    socket->write(ZemMsg::encodeHead(reply.head));
-    socket->write(reply.body);
-    socket->flush();
+    writeQueued(socket, ZemMsg::encodeHead(reply.head) + reply.body, 0);
 }
 
-void DecoderSimServer::sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize)
+void DecoderSimServer::sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize,
+                                 int firstMs, int gapMs)
 {
-    QPointer<QTcpSocket> target(socket);
-    for (int offset = 0, k = 0; offset < bytes.size(); offset += pieceSize, ++k) {
-        const QByteArray piece = bytes.mid(offset, pieceSize);
-        QTimer::singleShot(100 * k, this, [target, piece] {
-            if (target) {
-                target->write(piece);
-                target->flush();
-            }
-        });
+    for (int offset = 0, k = 0; offset < bytes.size(); offset += pieceSize, ++k)
+        writeQueued(socket, bytes.mid(offset, pieceSize), k == 0 ? firstMs : gapMs);
+}
+
+void DecoderSimServer::writeQueued(QTcpSocket *socket, const QByteArray &bytes, int delayMs)
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 at = qMax(now, m_queuedUntil.value(socket, 0)) + delayMs;
+    if (at <= now) {
+        socket->write(bytes);
+        socket->flush();
+        return;
     }
+    m_queuedUntil[socket] = at;
+    QPointer<QTcpSocket> target(socket);
+    QTimer *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [target, bytes, timer] {
+        timer->deleteLater();
+        if (target) {
+            target->write(bytes);
+            target->flush();
+        }
+    });
+    timer->start(int(at - now));
 }

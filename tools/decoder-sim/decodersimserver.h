@@ -4,6 +4,7 @@
 #include "zemmsghead.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -39,6 +40,7 @@ public:
                     // 0) first, then the real one
         SplitReply, // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
         Close,      // "close": close the connection instead of answering
+        LateSplit,  // "late-split": send the reply arg ms late in 1024-byte pieces 50 ms apart
     };
 
     struct Failure
@@ -85,11 +87,18 @@ private:
     void handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
     bool takeFailure(const _ZEM_MSG_HEAD_T &head, Failure *failure);
     void sendReply(QTcpSocket *socket, const Reply &reply);
-    void sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize);
+    void sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize, int firstMs = 0,
+                   int gapMs = 100);
+    // Writes bytes after delayMs, but never before what is queued for the
+    // connection already: one reply goes out whole before the next begins.
+    void writeQueued(QTcpSocket *socket, const QByteArray &bytes, int delayMs);
 
     DecoderBox m_box;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // Per connection: when (on m_clock) its last queued write goes out.
+    QHash<QTcpSocket *, qint64> m_queuedUntil;
+    QElapsedTimer m_clock;
 
     mutable QMutex m_failureMutex;
     QList<Failure> m_failures;
