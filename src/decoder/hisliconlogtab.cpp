@@ -79,6 +79,7 @@ HisliconLogTab::HisliconLogTab(QWidget *parent) : QWidget(parent)
 
 void HisliconLogTab::clear()
 {
+    m_box.invalidate();
     m_logCount->setText(QStringLiteral("0"));
     m_logPage->setText(QStringLiteral("0/0"));
     m_logPager.clear();
@@ -94,9 +95,13 @@ void HisliconLogTab::onFindLog()
     request.set_endtime(quint64(m_logEnd->dateTime().toMSecsSinceEpoch()));
 
     WaitGuard wait;
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLog,
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubLog,
                                                DecoderItems::toBytes(request), &reply);
+    // The log of a box the tab no longer shows is dropped.
+    if (ticket.link && !m_box.holds(ticket))
+        return;
     if (code != ZemMsg::ResultOk) {
         VortanHelper::showError(tr("失败，错误码%1").arg(code));
         return;
@@ -138,5 +143,5 @@ void HisliconLogTab::onSwicthUpPage()
 
 void HisliconLogTab::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
 }

@@ -68,11 +68,17 @@ HisliconNetworkTab::HisliconNetworkTab(QWidget *parent) : QWidget(parent)
 
 void HisliconNetworkTab::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
+}
+
+void HisliconNetworkTab::setCardIndex(int index)
+{
+    m_box.setPort(index);
 }
 
 void HisliconNetworkTab::clear()
 {
+    m_box.invalidate();
     m_network.Clear();
     m_networkRead = false;
     for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
@@ -84,9 +90,14 @@ void HisliconNetworkTab::clear()
 bool HisliconNetworkTab::readNetworkConfig()
 {
     clear();
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
-    const int code =
-        DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubNetwork,
+                                               QByteArray(), &reply);
+    if (!m_box.holds(ticket)) {
+        qCInfo(lcDecoderPages) << "network settings of a box no longer shown are dropped";
+        return false;
+    }
     if (code != ZemMsg::ResultOk)
         return false;
     NetworkConfig config;
@@ -114,7 +125,8 @@ void HisliconNetworkTab::onNetWorkUpdate()
 void HisliconNetworkTab::onNetWorkSave()
 {
     WaitGuard wait;
-    if (!m_link)
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    if (!ticket.link)
         return;
     if (!m_networkRead) {
         // Without settings read from this box there is nothing of its own
@@ -145,13 +157,16 @@ void HisliconNetworkTab::onNetWorkSave()
     config.set_gateway(DecoderItems::toLatin1(gateway));
     config.set_dns1(DecoderItems::toLatin1(m_netDns1->text().trimmed()));
     config.set_dns2(DecoderItems::toLatin1(m_netDns2->text().trimmed()));
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpSet, ZemMsg::SubNetwork,
                                                DecoderItems::toBytes(config));
     if (code != ZemMsg::ResultOk)
         return;
-    emit addressSaved(ip);
+    // The address belongs to the card the save was made for, wherever the
+    // page is now.
+    emit addressSaved(ticket.port, ip);
     qCInfo(lcDecoderPages) << "decoder box now at" << ip;
     // The box answers at its new address from now on.
-    m_link->closeConnect();
+    if (ticket.link)
+        ticket.link->closeConnect();
     showMessageBoxInfo(tr("保存成功！"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VideoSourceProto.pb.h"
+#include "decoderboxbinding.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,7 +45,7 @@ signals:
     void groupsRead(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 private:
-    QPointer<DeviceToHisilicon> m_link;
+    DecoderBoxBinding m_box;
     QTreeWidget *m_sourceTree = nullptr;
     QList<int> m_channels;
     // The tree holds what this box reported (saving is refused otherwise: it

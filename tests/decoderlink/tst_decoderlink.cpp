@@ -568,10 +568,14 @@ void TestDecoderLink::staleReplyCutInHalfIsSkippedWhole()
 
     auto link = connectedLink();
     QVERIFY(link);
+    int waitMs = kShortWaitMs;
+    link->setReplyWaitFunction([&waitMs](quint8, quint8) { return waitMs; });
     // The box answers just after the wait ran out, in pieces (1 KB every
-    // 50 ms); the operator retries 450 ms later, in the middle of it.
+    // 50 ms); the operator retries 450 ms later, in the middle of it, and
+    // that request waits as long as a real one.
     m_sim->addFailure({DecoderSimServer::FailureMode::LateSplit, kShortWaitMs + 50, 3, 3, 1});
     QCOMPARE(link->sendData(head(3, 3), QByteArray()), int(DeviceToHisilicon::ResultTimeout));
+    waitMs = DeviceToHisilicon::replyWaitMs(3, 3);
     QTest::qWait(450);
     QElapsedTimer clock;
     clock.start();

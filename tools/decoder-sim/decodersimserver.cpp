@@ -150,7 +150,8 @@ void DecoderSimServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
-            m_queuedUntil.remove(socket);
+            m_queued.remove(socket);
+            m_queueTimers.remove(socket); // the timer dies with the socket
             socket->deleteLater();
         });
     }
@@ -305,24 +306,35 @@ void DecoderSimServer::sendSplit(QTcpSocket *socket, const QByteArray &bytes, in
 
 void DecoderSimServer::writeQueued(QTcpSocket *socket, const QByteArray &bytes, int delayMs)
 {
+    QList<QueuedWrite> &queue = m_queued[socket];
     const qint64 now = m_clock.elapsed();
-    const qint64 at = qMax(now, m_queuedUntil.value(socket, 0)) + delayMs;
-    if (at <= now) {
+    const qint64 due = qMax(now, queue.isEmpty() ? now : queue.last().due) + delayMs;
+    if (queue.isEmpty() && due <= now) {
         socket->write(bytes);
         socket->flush();
         return;
     }
-    m_queuedUntil[socket] = at;
-    QPointer<QTcpSocket> target(socket);
-    QTimer *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [target, bytes, timer] {
-        timer->deleteLater();
-        if (target) {
-            target->write(bytes);
-            target->flush();
-        }
-    });
-    timer->start(int(at - now));
+    queue.append({due, bytes});
+    QTimer *&timer = m_queueTimers[socket];
+    if (!timer) {
+        timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this, socket] { sendDue(socket); });
+    }
+    if (!timer->isActive())
+        timer->start(int(qMax<qint64>(0, queue.first().due - now)));
+}
+
+void DecoderSimServer::sendDue(QTcpSocket *socket)
+{
+    QList<QueuedWrite> &queue = m_queued[socket];
+    const qint64 now = m_clock.elapsed();
+    // In order: nothing goes out before what was queued ahead of it.
+    while (!queue.isEmpty() && queue.first().due <= now) {
+        socket->write(queue.takeFirst().bytes);
+        socket->flush();
+    }
+    if (!queue.isEmpty())
+        m_queueTimers.value(socket)->start(int(queue.first().due - now));
 }

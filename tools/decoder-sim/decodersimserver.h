@@ -14,6 +14,7 @@
 #include <atomic>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 // Serves one DecoderBox on TCP: it reads 16-byte headers plus bodies off each
@@ -96,8 +97,16 @@ private:
     DecoderBox m_box;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
-    // Per connection: when (on m_clock) its last queued write goes out.
-    QHash<QTcpSocket *, qint64> m_queuedUntil;
+    // Writes each connection still has to make, in order, with the time (on
+    // m_clock) each is due; a timer per connection sends what is due.
+    struct QueuedWrite
+    {
+        qint64 due = 0;
+        QByteArray bytes;
+    };
+    void sendDue(QTcpSocket *socket);
+    QHash<QTcpSocket *, QList<QueuedWrite>> m_queued;
+    QHash<QTcpSocket *, QTimer *> m_queueTimers;
     QElapsedTimer m_clock;
 
     mutable QMutex m_failureMutex;
