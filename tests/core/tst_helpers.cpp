@@ -33,6 +33,8 @@ private slots:
     void pingIcmpSocket();
     void pingProgramFallback_data();
     void pingProgramFallback();
+    void pingWithEvents_data();
+    void pingWithEvents();
     void probeTcp();
 };
 
@@ -312,6 +314,54 @@ void TstHelpers::pingProgramFallback()
     QVERIFY2(args.open(QIODevice::ReadOnly), "the ping program did not run");
     QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
              QStringList({"-c", "1", "-W", "3", "--", address}));
+}
+
+void TstHelpers::pingWithEvents_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("host answers late") << 0 << true;
+    QTest::newRow("host silent") << 1 << false;
+}
+
+// Asked to run events, the check keeps the loop alive for its whole wait: a
+// ping program that takes 1.5 s to decide never holds a 10 ms timer longer
+// than a slice.
+void TstHelpers::pingWithEvents()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, reachable);
+    RealPingGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow-ping");
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nsleep 1.5\nexit %1\n").arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    VortanHelper::setPingProgram(path);
+    VortanHelper::setIcmpSocketOpener([](int, int) {
+        errno = EACCES;
+        return -1;
+    });
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    probe.start(10);
+    QCOMPARE(VortanHelper::pingHost("127.0.0.1", 3000, VortanHelper::Waiting::ProcessEvents),
+             reachable);
+    const qint64 waited = clock.elapsed();
+    probe.stop();
+    longestGap = qMax(longestGap, waited - last);
+    QVERIFY2(waited >= 1400, qPrintable(QString::number(waited)));
+    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
 }
 
 void TstHelpers::probeTcp()
