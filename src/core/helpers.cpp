@@ -108,7 +108,16 @@ bool programPing(const QString &address, int timeoutMs, Waiting waiting)
                        QString::number(seconds), QStringLiteral("--"), address});
     ping.setProcessChannelMode(QProcess::MergedChannels);
     ping.start(QIODevice::ReadOnly);
-    if (!ping.waitForStarted(timeoutMs))
+    const bool started =
+        waiting == Waiting::Block
+            ? ping.waitForStarted(timeoutMs)
+            : waitWithEvents([&] { return ping.state() != QProcess::Starting; }, timeoutMs,
+                             [&](QEventLoop *loop) {
+                                 QObject::connect(&ping, &QProcess::stateChanged, loop,
+                                                  &QEventLoop::quit);
+                             })
+                  && ping.error() != QProcess::FailedToStart; // it may be over already
+    if (!started)
         return false;
     // One echo at most; -W bounds ping itself, the wait bounds us.
     const bool finished =
