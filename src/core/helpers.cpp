@@ -9,9 +9,9 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QRegExp>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <atomic>
@@ -115,20 +115,20 @@ bool programPing(const QString &address, int timeoutMs, Waiting waiting)
                              [&](QEventLoop *loop) {
                                  QObject::connect(&ping, &QProcess::stateChanged, loop,
                                                   &QEventLoop::quit);
-                             })
-                  && ping.error() != QProcess::FailedToStart; // it may be over already
+                             }) &&
+                  ping.error() != QProcess::FailedToStart; // it may be over already
     if (!started)
         return false;
     // One echo at most; -W bounds ping itself, the wait bounds us.
     const bool finished =
         waiting == Waiting::Block
             ? ping.waitForFinished(timeoutMs + 500)
-            : waitWithEvents([&] { return ping.state() == QProcess::NotRunning; },
-                             timeoutMs + 500, [&](QEventLoop *loop) {
-                                 QObject::connect(&ping,
-                                                  QOverload<int, QProcess::ExitStatus>::of(
-                                                      &QProcess::finished),
-                                                  loop, &QEventLoop::quit);
+            : waitWithEvents([&] { return ping.state() == QProcess::NotRunning; }, timeoutMs + 500,
+                             [&](QEventLoop *loop) {
+                                 QObject::connect(
+                                     &ping,
+                                     QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                                     loop, &QEventLoop::quit);
                              });
     if (!finished) {
         ping.kill();

@@ -109,8 +109,8 @@ void HisliconVideoSources::onVideoManageSave()
         return;
     }
     const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(m_sourceTree);
-    const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
-                                               DecoderItems::toBytes(groups));
+    const int code = DecoderItems::sendRequest(
+        m_box.link(), ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups, DecoderItems::toBytes(groups));
     if (code != ZemMsg::ResultOk) {
         showMessageBoxError(tr("失败，错误码%1").arg(code));
         return;

@@ -56,8 +56,7 @@ DeviceToHisilicon::DeviceToHisilicon(QObject *parent)
     // The deadline is a promise to the box: never judged early.
     m_heartbeatDeadline->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &DeviceToHisilicon::sendHeadBeat);
-    connect(m_heartbeatDeadline, &QTimer::timeout, this,
-            &DeviceToHisilicon::onHeartbeatDeadline);
+    connect(m_heartbeatDeadline, &QTimer::timeout, this, &DeviceToHisilicon::onHeartbeatDeadline);
     connect(m_socket, &QTcpSocket::readyRead, this, &DeviceToHisilicon::onReadReady);
     connect(m_socket, &QTcpSocket::connected, this, &DeviceToHisilicon::deviceIsConnected);
     // A box that closes the connection is gone: the link drops at once
@@ -66,7 +65,6 @@ DeviceToHisilicon::DeviceToHisilicon(QObject *parent)
     connect(m_socket, &QAbstractSocket::stateChanged, this, [this] { emit progressed({}); });
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { emit progressed({}); });
     m_pieceClock.start();
-    m_rxClock.start();
 }
 
 DeviceToHisilicon::~DeviceToHisilicon()
@@ -98,9 +96,12 @@ bool DeviceToHisilicon::connectToHost(const QString &ip, quint16 port)
     // box that never answers costs the wait, not a frozen console.
     const QDeadlineTimer deadline(ConnectWaitMs);
     const bool connected = waitUntil(
-        [this] { return m_socket->state() != QAbstractSocket::HostLookupState &&
-                        m_socket->state() != QAbstractSocket::ConnectingState; },
-        deadline) && m_socket->state() == QAbstractSocket::ConnectedState;
+                               [this] {
+                                   return m_socket->state() != QAbstractSocket::HostLookupState &&
+                                          m_socket->state() != QAbstractSocket::ConnectingState;
+                               },
+                               deadline) &&
+                           m_socket->state() == QAbstractSocket::ConnectedState;
     m_connecting = false;
     if (!connected) {
         qCWarning(lcDecoderLink) << "connect to" << ip << port
@@ -237,9 +238,9 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
         // A reply under way has each of its pieces (header, body) within the
         // piece wait.
         if (!m_rx.isEmpty() && m_pieceClock.hasExpired(ReplyPieceWaitMs)) {
-            qCWarning(lcDecoderLink) << (m_rx.size() < ZemMsg::HeadSize
-                                             ? "recv data-return-head fail"
-                                             : "recv data-return-body fail");
+            qCWarning(lcDecoderLink)
+                << (m_rx.size() < ZemMsg::HeadSize ? "recv data-return-head fail"
+                                                   : "recv data-return-body fail");
             code = ResultReadFailed;
             break;
         }
@@ -267,8 +268,7 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     return code;
 }
 
-bool DeviceToHisilicon::waitUntil(const std::function<bool()> &done,
-                                  const QDeadlineTimer &deadline)
+bool DeviceToHisilicon::waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
 {
     while (!done()) {
         if (deadline.hasExpired())
@@ -296,7 +296,6 @@ void DeviceToHisilicon::onReadReady()
         m_pieceClock.start(); // a new reply begins
     const bool hadHeader = m_rx.size() >= ZemMsg::HeadSize;
     m_rx.append(bytes);
-    m_rxClock.start();
     if (!hadHeader && m_rx.size() >= ZemMsg::HeadSize)
         m_pieceClock.start(); // its body begins
     takeReplies();
@@ -346,7 +345,9 @@ void DeviceToHisilicon::onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
 
 void DeviceToHisilicon::dropBrokenReply()
 {
-    if (m_rx.isEmpty() || !m_rxClock.hasExpired(ReplyPieceWaitMs))
+    // A piece (header or body) gets the piece wait to arrive whole, as the
+    // reply a request awaits does; one that took longer is broken.
+    if (m_rx.isEmpty() || !m_pieceClock.hasExpired(ReplyPieceWaitMs))
         return;
     qCWarning(lcDecoderLink) << "discarding" << m_rx.size()
                              << "bytes of a reply whose rest never came";

@@ -123,8 +123,9 @@ private:
     // Takes whole replies off the front of the receive buffer.
     void takeReplies();
     void onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
-    // A reply cut off long ago (its rest never came) is thrown away, so that
-    // it cannot swallow the answer to the next request.
+    // A reply whose piece has been under way longer than the piece wait
+    // (its rest never came) is thrown away, so that it cannot swallow the
+    // answer to the next request.
     void dropBrokenReply();
     void resetStream();
     void logSkippedReplies(const char *when);
@@ -146,11 +147,9 @@ private:
     ReplyWaitFunction m_replyWait;
 
     // Received bytes not yet taken as a whole reply: the start of the next
-    // one. The piece clock runs since its current piece (header, then body)
-    // began, the other since a byte last arrived.
+    // one. The clock runs since its current piece (header, then body) began.
     QByteArray m_rx;
     QElapsedTimer m_pieceClock;
-    QElapsedTimer m_rxClock;
     Pending m_pending;
     // Replies skipped since the last report, and the last of them.
     int m_skipped = 0;

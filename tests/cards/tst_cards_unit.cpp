@@ -578,7 +578,9 @@ void TstCardsUnit::reachabilityAnswerForAPortLeftBehind()
         return made;
     });
     InputDataSettingWidget::setDecoderTarget(
-        [&](QWidget *, Step step, const QString &, int cardIndex) { seen << qMakePair(step, cardIndex); });
+        [&](QWidget *, Step step, const QString &, int cardIndex) {
+            seen << qMakePair(step, cardIndex);
+        });
     m_center->setCardInfo(9, cardObject(9, {{"card_type", 159}, {"ip", "10.1.1.9"}}));
     m_center->setCardInfo(8, cardObject(8, {{"card_type", 159}, {"ip", "10.1.1.8"}}));
     InputDataSettingWidget panel;
@@ -592,8 +594,8 @@ void TstCardsUnit::reachabilityAnswerForAPortLeftBehind()
     panel.onSelectCardIndexChanged(9);
     VortanHelper::setPingFunction(previous);
 
-    QCOMPARE(seen, (QList<QPair<Step, int>>{{Step::Select, 9}, {Step::Select, 8},
-                                             {Step::Connect, 8}}));
+    QCOMPARE(seen,
+             (QList<QPair<Step, int>>{{Step::Select, 9}, {Step::Select, 8}, {Step::Connect, 8}}));
     QVERIFY(m_boxes->texts().isEmpty());
     InputDataSettingWidget::setDecoderPageFactory({});
     InputDataSettingWidget::setDecoderTarget({});

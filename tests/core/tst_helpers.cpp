@@ -3,9 +3,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +13,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
+} // namespace
 
 class TstHelpers : public QObject
 {
@@ -368,7 +375,7 @@ void TstHelpers::pingWithEvents()
     probe.stop();
     longestGap = qMax(longestGap, waited - last);
     QVERIFY2(waited >= delay.toDouble() * 1000 - 100, qPrintable(QString::number(waited)));
-    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < kHeldLimitMs, qPrintable(QString::number(longestGap)));
 }
 
 namespace {
@@ -387,9 +394,9 @@ int pingProbeMain(const QString &address, bool withEvents)
     });
     clock.start();
     probe.start(10);
-    const bool answered = VortanHelper::pingHost(
-        address, 1500,
-        withEvents ? VortanHelper::Waiting::ProcessEvents : VortanHelper::Waiting::Block);
+    const bool answered = VortanHelper::pingHost(address, 1500,
+                                                 withEvents ? VortanHelper::Waiting::ProcessEvents
+                                                            : VortanHelper::Waiting::Block);
     const qint64 waited = clock.elapsed();
     longestGap = qMax(longestGap, waited - last);
     printf("%d %lld %lld\n", answered ? 1 : 0, qlonglong(waited), qlonglong(longestGap));
@@ -402,8 +409,8 @@ int pingProbeMain(const QString &address, bool withEvents)
 // loopback device, which drops it (nothing is forwarded); no packet leaves.
 void TstHelpers::pingDroppedInNamespace()
 {
-    if (QStandardPaths::findExecutable("unshare").isEmpty()
-        || QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}).isEmpty())
+    if (QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}).isEmpty())
         QSKIP("unshare or ip is not installed");
     if (QProcess::execute("unshare", {"-rn", "true"}) != 0)
         QSKIP("this system refuses unprivileged network namespaces");
@@ -424,7 +431,7 @@ void TstHelpers::pingDroppedInNamespace()
     QCOMPARE(events.size(), 3);
     QCOMPARE(events.at(0), QStringLiteral("0")); // no answer
     QVERIFY2(events.at(1).toInt() >= 1400, qPrintable(events.join(' ')));
-    QVERIFY2(events.at(2).toInt() < 100, qPrintable(events.join(' ')));
+    QVERIFY2(events.at(2).toInt() < kHeldLimitMs, qPrintable(events.join(' ')));
     // The same wait without events holds the loop throughout: what the
     // probe catches.
     const QStringList blocking = run(false);

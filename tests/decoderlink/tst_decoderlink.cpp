@@ -10,9 +10,9 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -48,6 +48,11 @@ _ZEM_MSG_HEAD_T head(int op, int sub, const QByteArray &body = QByteArray())
 // Short reply waits, so that the cases where no reply is taken finish fast;
 // the choice of the real waits is tested on its own.
 constexpr int kShortWaitMs = 800;
+
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
 
 // Sends a heartbeat and waits until its reply is judged (the heartbeat
 // itself never waits).
@@ -108,6 +113,7 @@ private slots:
     void requestWaitsForPendingHeartbeat_data();
     void requestWaitsForPendingHeartbeat();
     void staleReplyCutInHalfIsSkippedWhole();
+    void brokenReplyIsDroppedAfterThePieceWait();
     void connectKeepsEventsRunning();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
@@ -500,7 +506,7 @@ void TestDecoderLink::heartbeatNeverHoldsEvents()
     QTRY_VERIFY_WITH_TIMEOUT(!link.isHeartbeatPending(), 5000);
     QVERIFY2(clock.elapsed() >= 2700, qPrintable(QString::number(clock.elapsed())));
     // Generous for a loaded machine; a held loop shows one gap of ~3 s.
-    QVERIFY2(probe.gap() < 100, qPrintable(QString::number(probe.gap())));
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
     QTEST(link.missedHeartbeats(), "missed");
     QVERIFY(link.isHeartbeatActive()); // the next one is due
     link.closeConnect();
@@ -532,7 +538,7 @@ void TestDecoderLink::requestWaitsForPendingHeartbeat()
     QCOMPARE(link.sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
     QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
     QVERIFY2(clock.elapsed() >= 2100, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(probe.gap() < 100, qPrintable(QString::number(probe.gap())));
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
     QTEST(link.missedHeartbeats(), "missed");
     const QList<_ZEM_MSG_HEAD_T> heads = m_sim->box()->receivedHeads();
     QCOMPARE(heads.size(), 2);
@@ -588,6 +594,45 @@ void TestDecoderLink::staleReplyCutInHalfIsSkippedWhole()
     QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
 }
 
+void TestDecoderLink::brokenReplyIsDroppedAfterThePieceWait()
+{
+    // A peer whose first answer promises 1000 body bytes and sends 10; every
+    // later request it answers properly.
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> box;
+    int answered = 0;
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        box = peer.nextPendingConnection();
+        QObject::connect(box, &QTcpSocket::readyRead, [&] {
+            while (box->bytesAvailable() >= ZemMsg::HeadSize) {
+                _ZEM_MSG_HEAD_T request;
+                ZemMsg::decodeHead(box->read(ZemMsg::HeadSize), &request);
+                _ZEM_MSG_HEAD_T reply = request;
+                reply.result = 1;
+                if (answered++ == 0) {
+                    reply.bodyLen = 1000;
+                    box->write(ZemMsg::encodeHead(reply) + QByteArray(10, 'x'));
+                } else {
+                    box->write(ZemMsg::encodeHead(reply));
+                }
+            }
+        });
+    });
+    auto link = std::make_unique<DeviceToHisilicon>();
+    QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), peer.serverPort()));
+    // The body never comes whole: the piece wait decides.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link->sendData(head(3, 7), QByteArray()), int(DeviceToHisilicon::ResultReadFailed));
+    QVERIFY2(clock.elapsed() >= DeviceToHisilicon::ReplyPieceWaitMs - 100,
+             qPrintable(QString::number(clock.elapsed())));
+    // The broken rest is not taken for the next reply's start.
+    QCOMPARE(link->sendData(head(3, 7), QByteArray()), 1);
+    QCOMPARE(answered, 2);
+    link->closeConnect();
+}
+
 void TestDecoderLink::connectKeepsEventsRunning()
 {
     // A listener whose queue is full and that never accepts: the kernel
@@ -625,7 +670,7 @@ void TestDecoderLink::connectKeepsEventsRunning()
                  waited < DeviceToHisilicon::ConnectWaitMs + 1000,
              qPrintable(QString::number(waited)));
     // The window keeps painting: a blocking connect gives one 6 s gap.
-    QVERIFY2(probe.gap() < 100, qPrintable(QString::number(probe.gap())));
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
     QVERIFY(probe.ticks > 300);
     QVERIFY(!nested);
     QVERIFY(!link.isLinkUp());

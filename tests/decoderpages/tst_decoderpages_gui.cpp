@@ -24,6 +24,11 @@ using namespace com::zem::protobuf;
 // Drag and drop needs a real window system: a drop event names its source
 // only while a real drag is under way, which offscreen never starts.
 namespace {
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
+
 // Drops the tree's current item onto target while a real drag from the tree
 // is under way (a drop event names its source only then). Returns whether
 // the enter and the drop were accepted, and the action they set.
@@ -253,7 +258,7 @@ void TestDecoderPagesGui::heartbeatNeverHoldsClicks()
     QTRY_VERIFY_WITH_TIMEOUT(!link.isHeartbeatPending(), 4000);
     probe.stop();
     QCOMPARE(link.missedHeartbeats(), 0);
-    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < kHeldLimitMs, qPrintable(QString::number(longestGap)));
     link.closeConnect();
 }
 

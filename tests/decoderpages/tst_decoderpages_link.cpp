@@ -21,13 +21,13 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDrag>
-#include <QMimeData>
 #include <QDateTimeEdit>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
@@ -1300,7 +1300,8 @@ void TestDecoderPagesLink::readsBelongToTheirBox()
     QCOMPARE(panel->cardIndex(), 4);
     QCOMPARE(panel->netIpEdit()->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(panel->netMacEdit()->text(), QStringLiteral("AA:AA:AA:AA:AA:AA"));
-    QCOMPARE(panel->versionLabel()->text(), QString::fromStdString(m_sim->box()->version().version()));
+    QCOMPARE(panel->versionLabel()->text(),
+             QString::fromStdString(m_sim->box()->version().version()));
     QCOMPARE(simB->box()->requestCount(3, 7), 0);
     QCOMPARE(simB->box()->requestCount(3, 3), 0);
     QCOMPARE(m_sim->box()->requestCount(3, 1), 2); // ports 5 and 4
@@ -1326,13 +1327,12 @@ void TestDecoderPagesLink::readsBelongToTheirBox()
 
 void TestDecoderPagesLink::boxThatClosesLeavesThePageAtOnce()
 {
-    // A box that goes away (here: restarting on its own) takes its tabs with
-    // it at once; no press meets a dead link.
+    // A box that closes its connection (here while a read waits for it)
+    // takes its tabs with it at once; no press meets a dead link.
     auto panel = connectedPanel();
     QVERIFY(panel);
     QCOMPARE(panel->currentPage(), 1);
     QSignalSpy dropped(panel->device(), &DeviceToHisilicon::disconnectSignal);
-    m_sim->setDropOnRestart(true);
     DecoderSimServer::Failure close;
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("close@3/7"), &close));
     m_sim->addFailure(close);
