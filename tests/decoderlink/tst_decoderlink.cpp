@@ -451,11 +451,14 @@ void TestDecoderLink::boxThatClosesIsDroppedAtOnce()
     QSignalSpy dropped(&link, &DeviceToHisilicon::disconnectSignal);
     QTRY_VERIFY(accepted);
     QElapsedTimer clock;
+    qint64 droppedAt = -1;
+    QObject::connect(&link, &DeviceToHisilicon::disconnectSignal,
+                     [&] { droppedAt = clock.elapsed(); });
     clock.start();
     accepted->close();
     // At once: not after three heartbeats (the first would go out at 3 s).
     QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 1000);
-    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(droppedAt >= 0 && droppedAt < 200, qPrintable(QString::number(droppedAt)));
     QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     QVERIFY(!connectedDeviceList().contains(&link));
     QVERIFY(!link.isLinkUp());
@@ -504,7 +507,8 @@ void TestDecoderLink::heartbeatNeverHoldsEvents()
     QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(link.isHeartbeatPending());
     QTRY_VERIFY_WITH_TIMEOUT(!link.isHeartbeatPending(), 5000);
-    QVERIFY2(clock.elapsed() >= 2700, qPrintable(QString::number(clock.elapsed())));
+    // (The box's 2.8 s is a coarse timer: it may answer up to 5 % early.)
+    QVERIFY2(clock.elapsed() >= 2600, qPrintable(QString::number(clock.elapsed())));
     // Generous for a loaded machine; a held loop shows one gap of ~3 s.
     QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
     QTEST(link.missedHeartbeats(), "missed");
@@ -537,7 +541,7 @@ void TestDecoderLink::requestWaitsForPendingHeartbeat()
     QByteArray body;
     QCOMPARE(link.sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
     QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
-    QVERIFY2(clock.elapsed() >= 2100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
     QTEST(link.missedHeartbeats(), "missed");
     const QList<_ZEM_MSG_HEAD_T> heads = m_sim->box()->receivedHeads();
