@@ -13,11 +13,13 @@
 #include <QRandomGenerator>
 #include <QRegExp>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,7 +56,51 @@ bool isSafeHostArgument(const QString &address)
     return re.match(address).hasMatch();
 }
 
-bool programPing(const QString &address, int timeoutMs)
+// Runs events until done() holds or ms have passed; wake lets the loop look
+// again at once. False when the time ran out.
+bool waitWithEvents(const std::function<bool()> &done, int ms,
+                    const std::function<void(QEventLoop *)> &wake)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        QTimer slice;
+        slice.setSingleShot(true);
+        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        wake(&loop);
+        slice.start(int(qMin<qint64>(left, 100)));
+        loop.exec(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// Waits until fd has something to read: > 0 readable, 0 timed out, < 0 error.
+int waitReadable(int fd, int ms, Waiting waiting)
+{
+    if (waiting == Waiting::Block) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms);
+    }
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    bool readable = false;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        readable = true;
+        notifier.setEnabled(false);
+    });
+    return waitWithEvents([&] { return readable; }, ms,
+                          [&](QEventLoop *loop) {
+                              QObject::connect(&notifier, &QSocketNotifier::activated, loop,
+                                               &QEventLoop::quit);
+                          })
+               ? 1
+               : 0;
+}
+
+bool programPing(const QString &address, int timeoutMs, Waiting waiting)
 {
     const int seconds = qMax(1, (timeoutMs + 999) / 1000);
     QProcess ping;
@@ -64,10 +110,29 @@ bool programPing(const QString &address, int timeoutMs)
                        QString::number(seconds), QStringLiteral("--"), address});
     ping.setProcessChannelMode(QProcess::MergedChannels);
     ping.start(QIODevice::ReadOnly);
-    if (!ping.waitForStarted(timeoutMs))
+    const bool started =
+        waiting == Waiting::Block
+            ? ping.waitForStarted(timeoutMs)
+            : waitWithEvents([&] { return ping.state() != QProcess::Starting; }, timeoutMs,
+                             [&](QEventLoop *loop) {
+                                 QObject::connect(&ping, &QProcess::stateChanged, loop,
+                                                  &QEventLoop::quit);
+                             }) &&
+                  ping.error() != QProcess::FailedToStart; // it may be over already
+    if (!started)
         return false;
     // One echo at most; -W bounds ping itself, the wait bounds us.
-    if (!ping.waitForFinished(timeoutMs + 500)) {
+    const bool finished =
+        waiting == Waiting::Block
+            ? ping.waitForFinished(timeoutMs + 500)
+            : waitWithEvents([&] { return ping.state() == QProcess::NotRunning; }, timeoutMs + 500,
+                             [&](QEventLoop *loop) {
+                                 QObject::connect(
+                                     &ping,
+                                     QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                                     loop, &QEventLoop::quit);
+                             });
+    if (!finished) {
         ping.kill();
         ping.waitForFinished(1000);
         return false;
@@ -104,7 +169,7 @@ constexpr size_t kEchoPayload = 56; // what ping sends by default
 // the wait for its reply: same sequence number, same payload and, on raw
 // sockets (which see every echo of the host), same identifier. Anything else
 // that arrives is passed over.
-Echo icmpEcho(const QHostAddress &address, int type, int timeoutMs)
+Echo icmpEcho(const QHostAddress &address, int type, int timeoutMs, Waiting waiting)
 {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     const int family = v6 ? AF_INET6 : AF_INET;
@@ -162,8 +227,7 @@ Echo icmpEcho(const QHostAddress &address, int type, int timeoutMs)
             const qint64 left = timeoutMs - clock.elapsed();
             if (left <= 0)
                 break;
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, int(left));
+            const int ready = waitReadable(fd, int(left), waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
@@ -200,7 +264,7 @@ Echo icmpEcho(const QHostAddress &address, int type, int timeoutMs)
     return result;
 }
 
-bool systemPing(const QString &address, int timeoutMs)
+bool systemPing(const QString &address, int timeoutMs, Waiting waiting)
 {
     if (!isSafeHostArgument(address))
         return false;
@@ -209,12 +273,12 @@ bool systemPing(const QString &address, int timeoutMs)
         && (ip.protocol() == QAbstractSocket::IPv4Protocol
             || ip.protocol() == QAbstractSocket::IPv6Protocol)) {
         for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
-            const Echo echo = icmpEcho(ip, type, timeoutMs);
+            const Echo echo = icmpEcho(ip, type, timeoutMs, waiting);
             if (echo != Echo::NoSocket)
                 return echo == Echo::Reply;
         }
     }
-    return programPing(address, timeoutMs);
+    return programPing(address, timeoutMs, waiting);
 }
 } // namespace
 
@@ -239,12 +303,12 @@ QString setPingProgram(const QString &program)
     return previous;
 }
 
-bool pingHost(const QString &address, int timeoutMs)
+bool pingHost(const QString &address, int timeoutMs, Waiting waiting)
 {
     const ModalWait modal;
     if (pingOverride())
         return pingOverride()(address, timeoutMs);
-    return systemPing(address, timeoutMs);
+    return systemPing(address, timeoutMs, waiting);
 }
 
 bool probeTcpHost(const QString &host, int port, int timeoutMs)

@@ -16,7 +16,12 @@ namespace VortanHelper {
 // and for host names, the system's ping runs with the address as its own
 // argument and its exit status decides; texts that are not a plain address
 // or host name are refused without running anything.
-bool pingHost(const QString &address, int timeoutMs);
+//
+// With Waiting::ProcessEvents the wait for the answer runs the event loop
+// (the window keeps painting, timers fire; callers must expect re-entrance),
+// otherwise it blocks the calling thread.
+enum class Waiting { Block, ProcessEvents };
+bool pingHost(const QString &address, int timeoutMs, Waiting waiting = Waiting::Block);
 
 // Replaces the reachability test (tests inject a fake); an empty function
 // restores the real one. Returns the previous override.

@@ -74,7 +74,15 @@ DecoderConfigWidget::~DecoderConfigWidget()
 
 void DecoderConfigWidget::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
+}
+
+void DecoderConfigWidget::setCardIndex(int index)
+{
+    if (index == m_box.port())
+        return;
+    clearBoxData();
+    m_box.setPort(index);
 }
 
 QTreeWidget *DecoderConfigWidget::sourceTree() const
@@ -164,6 +172,7 @@ void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
 
 void DecoderConfigWidget::clearBoxData()
 {
+    m_box.invalidate();
     ui->DecoderTree->clear();
     m_decoders.clear();
     m_apply.Clear();
@@ -186,9 +195,15 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
     WaitGuard wait;
     // Nothing of an earlier read (or an earlier box) outlives this one.
     clearBoxData();
+    // Every request of the refresh goes to the box and channel it began
+    // for; once the page has moved on, the rest is not asked and nothing
+    // that came back is shown.
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
-    int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
+    int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
                                          QByteArray(), &reply);
+    if (ticket.link && !m_box.holds(ticket))
+        return;
     if (code != ZemMsg::ResultOk) {
         showFailure(code);
         return;
@@ -202,8 +217,10 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
     for (int mode = 0; mode < ViewModeCount; ++mode) {
         Decoder layout;
         reply.clear();
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLayout,
-                                         ZemMsg::layoutRequestBody(channel(), mode), &reply);
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubLayout,
+                                         ZemMsg::layoutRequestBody(ticket.port & 1, mode), &reply);
+        if (!m_box.holds(ticket))
+            return;
         if (code == ZemMsg::ResultOk) {
             if (!DecoderItems::fromBytes(&layout, reply))
                 layout.Clear();
@@ -214,8 +231,10 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
     }
 
     reply.clear();
-    code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubViewMode,
-                                     ZemMsg::viewModeRequestBody(channel()), &reply);
+    code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubViewMode,
+                                     ZemMsg::viewModeRequestBody(ticket.port & 1), &reply);
+    if (!m_box.holds(ticket))
+        return;
     if (code != ZemMsg::ResultOk) {
         showFailure(code);
         return;
@@ -286,13 +305,15 @@ void DecoderConfigWidget::on_pushButtonOk_clicked()
             DecoderItems::sourceFromBytes(m_cells.at(k)->property(kSourceProperty).toByteArray());
 
     WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubLayout,
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpSet, ZemMsg::SubLayout,
                                                DecoderItems::toBytes(layout));
     if (code != ZemMsg::ResultOk) {
         showFailure(code);
         return;
     }
-    if (layout.viewmode() >= 0 && layout.viewmode() < m_decoders.size())
+    // The layouts kept are those of the box and channel shown now.
+    if (m_box.holds(ticket) && layout.viewmode() >= 0 && layout.viewmode() < m_decoders.size())
         m_decoders[layout.viewmode()] = layout;
     showMessageBoxInfo(tr("保存成功！"));
 }
@@ -305,7 +326,7 @@ void DecoderConfigWidget::onUseView()
     m_apply.set_index(channel());
     m_apply.set_viewmode(m_viewModeGroup->checkedId());
     WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubViewMode,
+    const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubViewMode,
                                                DecoderItems::toBytes(m_apply));
     if (code == ZemMsg::ResultOk)
         showMessageBoxInfo(tr("更新成功！"));
@@ -331,7 +352,7 @@ void DecoderConfigWidget::sendPtzCommand(int action)
     if (!item || !item->data(0, DecoderItems::KindRole).toBool())
         return;
     const QByteArray body = item->data(0, DecoderItems::SourceRole).toByteArray();
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, action, body);
+    const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpControl, action, body);
     if (code != ZemMsg::ResultOk)
         showFailure(code);
 }

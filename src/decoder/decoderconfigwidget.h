@@ -2,6 +2,7 @@
 
 #include "DecoderProto.pb.h"
 #include "VideoSourceProto.pb.h"
+#include "decoderboxbinding.h"
 #include "fcloudbutton.h"
 
 #include <QList>
@@ -34,11 +35,12 @@ public:
     ~DecoderConfigWidget() override;
 
     void setDevice(DeviceToHisilicon *link);
-    DeviceToHisilicon *device() const { return m_link; }
-    void setCardIndex(int index) { m_cardIndex = index; }
-    int cardIndex() const { return m_cardIndex; }
+    DeviceToHisilicon *device() const { return m_box.link(); }
+    // Another port is another channel: what was read for the old one goes.
+    void setCardIndex(int index);
+    int cardIndex() const { return m_box.port(); }
     // The decoder channel the requests name: the port index modulo 2.
-    int channel() const { return m_cardIndex & 1; }
+    int channel() const { return m_box.port() & 1; }
 
     void fillSourceTree(const com::zem::protobuf::VideoSourceGroupManage &groups);
     // Forgets everything read from a box: source tree, stored layouts, the
@@ -86,6 +88,5 @@ private:
     int m_cols = 0;
     fCloudButton *m_ptzPad = nullptr;
     QGridLayout *m_wallLayout = nullptr;
-    QPointer<DeviceToHisilicon> m_link;
-    int m_cardIndex = 0;
+    DecoderBoxBinding m_box;
 };

@@ -64,10 +64,12 @@ HisliconConfigDialog::HisliconConfigDialog(const QString &deviceIp, QWidget *par
     m_stack->addWidget(m_tabs);
 
     // The network now saved is the card's address too.
-    connect(m_networkTab, &HisliconNetworkTab::addressSaved, this, [this](const QString &ip) {
-        storeCardAddress(ip);
-        m_ipEdit->setText(ip);
-    });
+    connect(m_networkTab, &HisliconNetworkTab::addressSaved, this,
+            [this](int cardIndex, const QString &ip) {
+                storeCardAddress(cardIndex, ip);
+                if (cardIndex == m_cardIndex)
+                    m_ipEdit->setText(ip);
+            });
     // The wall's own source list follows the management tree's reads.
     connect(m_sources, &HisliconVideoSources::wallSourcesChanged, m_decoderWidget,
             &DecoderConfigWidget::fillSourceTree);
@@ -148,6 +150,7 @@ QString HisliconConfigDialog::chooseFile(QWidget *parent, bool save, const QStri
 void HisliconConfigDialog::setLink(DeviceToHisilicon *link)
 {
     m_link = link;
+    m_box.setLink(link);
     m_networkTab->setDevice(link);
     m_sources->setDevice(link);
     m_logTab->setDevice(link);
@@ -167,6 +170,8 @@ int HisliconConfigDialog::currentPage() const
 void HisliconConfigDialog::setCardIndex(int index)
 {
     m_cardIndex = index;
+    m_box.setPort(index);
+    m_networkTab->setCardIndex(index);
     m_decoderWidget->setCardIndex(index);
 }
 
@@ -225,11 +230,25 @@ bool HisliconConfigDialog::onClickConnect()
     }
     // Whatever box answers now, nothing read from an earlier one stays.
     clearBoxState();
-    if (!m_link->connectToHost(ip, quint16(m_portSpin->value()))) {
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    const bool connected = m_link->connectToHost(ip, quint16(m_portSpin->value()));
+    // The connect runs events: the page may have moved to another box or
+    // port meanwhile, and this one's connection is nobody's then.
+    if (!m_box.holds(ticket)) {
+        if (connected && ticket.link && !connectedDeviceList().contains(ticket.link.data()))
+            ticket.link->closeConnect();
+        return false;
+    }
+    if (!connected) {
         DecoderItems::showFailureBox(tr("连接失败!"));
         return false;
     }
-    if (!LoginDevice()) {
+    const bool loggedIn = LoginDevice();
+    if (!m_box.holds(ticket)) {
+        ticket.link->closeConnect();
+        return false;
+    }
+    if (!loggedIn) {
         DecoderItems::showFailureBox(tr("登录失败!"));
         return false;
     }
@@ -262,17 +281,23 @@ bool HisliconConfigDialog::onClickConfig()
 
 bool HisliconConfigDialog::readBoxState()
 {
-    if (!m_networkTab->readNetworkConfig())
+    // Each step goes on only while the panel still shows the box and port
+    // the sequence began for.
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    if (!m_networkTab->readNetworkConfig() || !m_box.holds(ticket))
         return false;
-    if (!m_maintenance->readVersion())
+    if (!m_maintenance->readVersion() || !m_box.holds(ticket))
         return false;
     m_sources->onVideoManageUpdate();
+    if (!m_box.holds(ticket))
+        return false;
     m_decoderWidget->on_pushButtonRefrush_clicked();
     return true;
 }
 
 void HisliconConfigDialog::clearBoxState()
 {
+    m_box.invalidate();
     m_networkTab->clear();
     m_maintenance->clearVersion();
     m_sources->clear();

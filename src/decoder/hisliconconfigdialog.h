@@ -2,6 +2,7 @@
 
 #include "NetworkConfigProto.pb.h"
 #include "VideoSourceProto.pb.h"
+#include "decoderboxbinding.h"
 #include "decoderitems.h"
 #include "decoderlogpager.h"
 
@@ -165,6 +166,9 @@ private:
     QString m_deviceIp;
     QPointer<DeviceToHisilicon> m_link;
     int m_cardIndex = 0;
+    // The box and port the panel works for now; a read sequence holds a
+    // ticket of it and stops once it no longer holds.
+    DecoderBoxBinding m_box;
 
     QStackedWidget *m_stack = nullptr;
     QLabel *m_stateLabel = nullptr;

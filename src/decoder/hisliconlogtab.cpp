@@ -79,6 +79,7 @@ HisliconLogTab::HisliconLogTab(QWidget *parent) : QWidget(parent)
 
 void HisliconLogTab::clear()
 {
+    m_box.invalidate();
     m_logCount->setText(QStringLiteral("0"));
     m_logPage->setText(QStringLiteral("0/0"));
     m_logPager.clear();
@@ -95,11 +96,15 @@ void HisliconLogTab::onFindLog()
 
     QByteArray reply;
     int code;
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     {
         WaitGuard wait;
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubLog,
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubLog,
                                          DecoderItems::toBytes(request), &reply);
     }
+    // The log of a box the tab no longer shows is dropped.
+    if (ticket.link && !m_box.holds(ticket))
+        return;
     if (code != ZemMsg::ResultOk) {
         // Told once the mask is down.
         VortanHelper::showError(DecoderItems::failureText(code));
@@ -142,5 +147,5 @@ void HisliconLogTab::onSwicthUpPage()
 
 void HisliconLogTab::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
 }

@@ -2,6 +2,8 @@
 
 #include "decoderlogpager.h"
 
+#include "decoderboxbinding.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,7 +41,7 @@ public slots:
 private:
     void redrawLogPage();
 
-    QPointer<DeviceToHisilicon> m_link;
+    DecoderBoxBinding m_box;
     DecoderLogPager m_logPager;
     QComboBox *m_logType = nullptr;
     QDateTimeEdit *m_logStart = nullptr;

@@ -82,11 +82,12 @@ HisliconMaintenanceTab::HisliconMaintenanceTab(QWidget *parent) : QWidget(parent
 
 void HisliconMaintenanceTab::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
 }
 
 void HisliconMaintenanceTab::clearVersion()
 {
+    m_box.invalidate();
     m_versionLabel->clear();
     m_updateTimeLabel->clear();
 }
@@ -95,12 +96,14 @@ bool HisliconMaintenanceTab::readVersion()
 {
     WaitGuard wait;
     clearVersion();
-    if (!m_link)
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    if (!ticket.link)
         return false;
     QByteArray reply;
-    const int code =
-        DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubVersion, QByteArray(), &reply);
-    if (code != ZemMsg::ResultOk)
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubVersion,
+                                               QByteArray(), &reply);
+    // A version of a box the tab no longer shows is dropped.
+    if (!m_box.holds(ticket) || code != ZemMsg::ResultOk)
         return false;
     VersionInfo version;
     if (!DecoderItems::fromBytes(&version, reply))
@@ -114,32 +117,39 @@ void HisliconMaintenanceTab::onResDevice()
 {
     if (showMessageBoxQuestion(tr("确定要重新启动设备吗？")) != 1)
         return;
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     int code;
     {
         WaitGuard wait;
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubRestart);
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubRestart);
     }
     if (code != ZemMsg::ResultOk)
         return;
     showMessageBoxInfo(tr("重启成功！"));
-    emit boxRestarting();
+    // Told about the box the page shows only.
+    if (m_box.holds(ticket))
+        emit boxRestarting();
 }
 
 void HisliconMaintenanceTab::onFactoryDevice()
 {
     if (showMessageBoxQuestion(tr("确定要恢复设备参数到出厂设置吗？")) != 1)
         return;
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     int code;
     {
         WaitGuard wait;
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubFactoryReset);
     }
     if (code != ZemMsg::ResultOk)
         return;
+    const bool shown = m_box.holds(ticket);
     // The box now holds its defaults: none of what the tabs show is true.
-    emit factoryReset();
+    if (shown)
+        emit factoryReset();
     showMessageBoxInfo(tr("恢复出厂设置成功！"));
-    emit boxRestarting();
+    if (shown)
+        emit boxRestarting();
 }
 
 void HisliconMaintenanceTab::onSelectUpdateFile()
@@ -187,6 +197,8 @@ void HisliconMaintenanceTab::onUpdate()
         return reason.isEmpty() ? base.arg(code)
                                 : tr("设备升级失败：%1（错误码%2）").arg(reason).arg(code);
     };
+    // Every piece goes to the box the upgrade began on.
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     const QString failure = [&]() -> QString {
         WaitGuard wait;
         m_progress->show();
@@ -194,7 +206,7 @@ void HisliconMaintenanceTab::onUpdate()
         m_progress->reset();
         m_progress->setValue(0);
 
-        int code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeStart,
+        int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubUpgradeStart,
                                              ZemMsg::upgradeStartBody(fileName, size));
         if (code != ZemMsg::ResultOk)
             return DecoderItems::failureText(code);
@@ -208,7 +220,7 @@ void HisliconMaintenanceTab::onUpdate()
             const quint16 index = quint16(pieces - 1 - sent);
             const QByteArray body = ZemMsg::upgradePieceBody(index, bytes);
             code =
-                DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
+                DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubUpgradePiece, body);
             qCInfo(lcDecoderPages).nospace()
                 << "fileIndex:" << index << ","
                 << "fileSize:" << bytes.size() << ",byteSize:" << body.size();
@@ -221,7 +233,7 @@ void HisliconMaintenanceTab::onUpdate()
             ++sent;
         }
 
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpControl, ZemMsg::SubUpgradeEnd);
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubUpgradeEnd);
         if (code != ZemMsg::ResultOk)
             return failureOf(tr("设备升级失败，错误码%1"), code);
         return QString();
@@ -232,5 +244,6 @@ void HisliconMaintenanceTab::onUpdate()
     }
     showMessageBoxInfo(tr("升级成功,设备稍后自动重启！"));
     m_progress->hide();
-    emit boxRestarting();
+    if (m_box.holds(ticket))
+        emit boxRestarting();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoderboxbinding.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -42,7 +44,7 @@ signals:
     void boxRestarting();
 
 private:
-    QPointer<DeviceToHisilicon> m_link;
+    DecoderBoxBinding m_box;
     QLineEdit *m_upgradeFile = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_versionLabel = nullptr;

@@ -68,11 +68,17 @@ HisliconNetworkTab::HisliconNetworkTab(QWidget *parent) : QWidget(parent)
 
 void HisliconNetworkTab::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
+}
+
+void HisliconNetworkTab::setCardIndex(int index)
+{
+    m_box.setPort(index);
 }
 
 void HisliconNetworkTab::clear()
 {
+    m_box.invalidate();
     m_network.Clear();
     m_networkRead = false;
     m_readCode = ZemMsg::ResultOk;
@@ -85,9 +91,14 @@ void HisliconNetworkTab::clear()
 bool HisliconNetworkTab::readNetworkConfig()
 {
     clear();
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
-    const int code =
-        DecoderItems::sendRequest(m_link, ZemMsg::OpGet, ZemMsg::SubNetwork, QByteArray(), &reply);
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubNetwork,
+                                               QByteArray(), &reply);
+    if (!m_box.holds(ticket)) {
+        qCInfo(lcDecoderPages) << "network settings of a box no longer shown are dropped";
+        return false;
+    }
     m_readCode = code;
     if (code != ZemMsg::ResultOk)
         return false;
@@ -131,7 +142,8 @@ void HisliconNetworkTab::onNetWorkUpdate()
 void HisliconNetworkTab::onNetWorkSave()
 {
     // Only the request runs under the mask: every box comes after it.
-    if (!m_link)
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+    if (!ticket.link)
         return;
     if (!m_networkRead) {
         // Without settings read from this box there is nothing of its own
@@ -165,15 +177,17 @@ void HisliconNetworkTab::onNetWorkSave()
     int code;
     {
         WaitGuard wait;
-        code = DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubNetwork,
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpSet, ZemMsg::SubNetwork,
                                          DecoderItems::toBytes(config));
     }
     if (code != ZemMsg::ResultOk)
         return;
-    emit addressSaved(ip);
+    // The address belongs to the card the save was made for, wherever the
+    // page is now.
+    emit addressSaved(ticket.port, ip);
     qCInfo(lcDecoderPages) << "decoder box now at" << ip;
     // The box answers at its new address from now on.
-    if (m_link)
-        m_link->closeConnect();
+    if (ticket.link)
+        ticket.link->closeConnect();
     showMessageBoxInfo(tr("保存成功！"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetworkConfigProto.pb.h"
+#include "decoderboxbinding.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,7 +21,10 @@ public:
     explicit HisliconNetworkTab(QWidget *parent = nullptr);
 
     void setDevice(DeviceToHisilicon *link);
-    // Fills the fields from the box; true when the box answered.
+    // The port index of the IP input card whose box this is.
+    void setCardIndex(int index);
+    // Fills the fields from the box; true when the box answered and the tab
+    // still shows that box.
     bool readNetworkConfig();
     // Empties the fields and forgets what was read.
     void clear();
@@ -42,12 +46,12 @@ public slots:
     void onNetWorkSave();
 
 signals:
-    // The box took ip as its address; it is told before the link to the old
-    // address closes.
-    void addressSaved(const QString &ip);
+    // The box of the card at port index cardIndex took ip as its address; it
+    // is told before the link to the old address closes.
+    void addressSaved(int cardIndex, const QString &ip);
 
 private:
-    QPointer<DeviceToHisilicon> m_link;
+    DecoderBoxBinding m_box;
     // The network settings last read from the box (valid with the flag);
     // a save sends them with only the edited fields replaced.
     com::zem::protobuf::NetworkConfig m_network;

@@ -76,16 +76,18 @@ HisliconVideoSources::HisliconVideoSources(QWidget *parent) : QWidget(parent)
 void HisliconVideoSources::onVideoManageUpdate()
 {
     WaitGuard wait;
-    if (!m_link)
+    if (!m_box.link())
         return;
     // What the trees showed belongs to the last read; a failed read must not
     // leave it to be saved as this box's list.
     clear();
     emit wallSourcesChanged(VideoSourceGroupManage());
+    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpGet,
+    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet,
                                                ZemMsg::SubVideoSourceGroups, QByteArray(), &reply);
-    if (code != ZemMsg::ResultOk)
+    // The cameras of a box the tab no longer shows are dropped.
+    if (!m_box.holds(ticket) || code != ZemMsg::ResultOk)
         return;
     VideoSourceGroupManage groups;
     if (!DecoderItems::fromBytes(&groups, reply))
@@ -104,7 +106,7 @@ void HisliconVideoSources::onVideoManageSave()
     QString failure;
     {
         WaitGuard wait;
-        if (m_link && !m_sourcesRead) {
+        if (m_box.link() && !m_sourcesRead) {
             // The tree does not hold this box's list: saving it would replace
             // the box's cameras with whatever it shows.
             failure = tr("请先读取视频源配置！");
@@ -114,7 +116,7 @@ void HisliconVideoSources::onVideoManageSave()
                 failure = tooLargeText();
             } else {
                 const int code =
-                    DecoderItems::sendRequest(m_link, ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
+                    DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
                                               DecoderItems::toBytes(groups));
                 if (code != ZemMsg::ResultOk)
                     failure = DecoderItems::failureText(code);
@@ -168,7 +170,7 @@ void HisliconVideoSources::onAddGroup()
 void HisliconVideoSources::onAddVideoSource()
 {
     VideoSourceConfigDialog dialog(this);
-    dialog.setDevice(m_link);
+    dialog.setDevice(m_box.link());
     dialog.setChannel(DecoderItems::nextChannel(m_channels));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -203,7 +205,7 @@ void HisliconVideoSources::openEdit(QTreeWidgetItem *item, int)
     if (isSourceItem(item)) {
         VideoSourceConfigDialog dialog(this);
         dialog.setTitle(tr("视频源修改"));
-        dialog.setDevice(m_link);
+        dialog.setDevice(m_box.link());
         dialog.setVideoSource(DecoderItems::sourceFromBytes(
             item->data(DecoderItems::ColName, DecoderItems::SourceRole).toByteArray()));
         if (dialog.exec() != QDialog::Accepted)
@@ -338,11 +340,12 @@ void HisliconVideoSources::onPushVideoSourceConfig()
 
 void HisliconVideoSources::setDevice(DeviceToHisilicon *link)
 {
-    m_link = link;
+    m_box.setLink(link);
 }
 
 void HisliconVideoSources::clear()
 {
+    m_box.invalidate();
     m_sourceTree->clear();
     m_channels.clear();
     m_sourcesRead = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VideoSourceProto.pb.h"
+#include "decoderboxbinding.h"
 
 #include <QList>
 #include <QPointer>
@@ -55,7 +56,7 @@ private:
     // Whether the tree, sent as it stands, fits one request to the box.
     bool treeFitsOneRequest() const;
 
-    QPointer<DeviceToHisilicon> m_link;
+    DecoderBoxBinding m_box;
     QTreeWidget *m_sourceTree = nullptr;
     QList<int> m_channels;
     // The tree holds what this box reported (saving is refused otherwise: it

@@ -14,11 +14,6 @@ Q_LOGGING_CATEGORY(lcDecoderLink, "orvix.decoderlink")
 
 namespace {
 QList<DeviceToHisilicon *> g_connectedDevices;
-
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMax<qint64>(0, deadline.remainingTime()));
-}
 } // namespace
 
 const QList<DeviceToHisilicon *> &connectedDeviceList()
@@ -57,27 +52,62 @@ int DeviceToHisilicon::replyWaitMs(quint8 opType, quint8 subType)
 
 DeviceToHisilicon::DeviceToHisilicon(QObject *parent)
     : QObject(parent), m_socket(new QTcpSocket(this)), m_heartbeat(new QTimer(this)),
-      m_mutex(new QMutex)
+      m_heartbeatDeadline(new QTimer(this)), m_mutex(new QMutex)
 {
+    m_heartbeatDeadline->setSingleShot(true);
+    // The deadline is a promise to the box: never judged early.
+    m_heartbeatDeadline->setTimerType(Qt::PreciseTimer);
     connect(m_heartbeat, &QTimer::timeout, this, &DeviceToHisilicon::sendHeadBeat);
+    connect(m_heartbeatDeadline, &QTimer::timeout, this, &DeviceToHisilicon::onHeartbeatDeadline);
     connect(m_socket, &QTcpSocket::readyRead, this, &DeviceToHisilicon::onReadReady);
     connect(m_socket, &QTcpSocket::connected, this, &DeviceToHisilicon::deviceIsConnected);
-    // A box that goes away is noticed by the heartbeat, not by disconnected().
+    // A box that closes the connection is gone: the link drops at once
+    // rather than after three missed heartbeats.
+    connect(m_socket, &QTcpSocket::disconnected, this, &DeviceToHisilicon::onSocketDisconnected);
+    connect(m_socket, &QAbstractSocket::stateChanged, this, [this] { emit progressed({}); });
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { emit progressed({}); });
+    m_pieceClock.start();
 }
 
 DeviceToHisilicon::~DeviceToHisilicon()
 {
     // A destroyed link must never stay listed.
     removeConnectedDevice(this);
+    // Closing the socket below must not reach a half-destroyed link.
+    disconnect(m_socket, nullptr, this, nullptr);
     delete m_mutex;
 }
 
 bool DeviceToHisilicon::connectToHost(const QString &ip, quint16 port)
 {
+    if (m_busy || m_connecting) {
+        // Its wait runs events: a second connect would abort the first one's
+        // socket under it.
+        qCWarning(lcDecoderLink) << "connect to" << ip << port
+                                 << "refused: the link is waiting already";
+        return false;
+    }
+    // A connection this link still holds is given up first, and said so.
+    if (m_linkUp)
+        dropLink();
+    // The operator is held back for as long as the box is sought.
     const VortanHelper::ModalWait modal;
     m_socket->abort();
+    resetStream();
+    m_connecting = true;
     m_socket->connectToHost(ip, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (!m_socket->waitForConnected(6000)) {
+    // Events keep running while the box is sought: the window paints, and a
+    // box that never answers costs the wait, not a frozen console.
+    const QDeadlineTimer deadline(ConnectWaitMs);
+    const bool connected = waitUntil(
+                               [this] {
+                                   return m_socket->state() != QAbstractSocket::HostLookupState &&
+                                          m_socket->state() != QAbstractSocket::ConnectingState;
+                               },
+                               deadline) &&
+                           m_socket->state() == QAbstractSocket::ConnectedState;
+    m_connecting = false;
+    if (!connected) {
         qCWarning(lcDecoderLink) << "connect to" << ip << port
                                  << "failed:" << m_socket->errorString();
         m_socket->abort();
@@ -112,6 +142,11 @@ int DeviceToHisilicon::sendData(DeviceToHisilicon *link, const _ZEM_MSG_HEAD_T &
     return link->sendData(head, body, replyHead, replyBody);
 }
 
+int DeviceToHisilicon::waitMsFor(quint8 opType, quint8 subType) const
+{
+    return m_replyWait ? m_replyWait(opType, subType) : replyWaitMs(opType, subType);
+}
+
 int DeviceToHisilicon::sendData(const _ZEM_MSG_HEAD_T &head, const QByteArray &body,
                                 _ZEM_MSG_HEAD_T *replyHead, QByteArray *replyBody)
 {
@@ -128,35 +163,38 @@ int DeviceToHisilicon::sendData(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     }
 
     m_busy = true;
-    m_heartbeatWaiting = head.opType == ZemMsg::OpHeartbeat;
     // A request holds the operator back for as long as it waits.
-    const VortanHelper::ModalWait modal(!m_heartbeatWaiting);
+    const VortanHelper::ModalWait modal;
     m_heartbeat->stop();
-    const int code = exchange(head, body, replyHead, replyBody);
+    int code;
+    if (isHeartbeatPending()) {
+        // The heartbeat out now is judged first (by its reply or its
+        // deadline), inside this request's wait.
+        const int heartbeatWait = waitMsFor(ZemMsg::OpHeartbeat, 0);
+        if (!waitUntil([this] { return !isHeartbeatPending(); },
+                       QDeadlineTimer(qMax(0, heartbeatWait) + 1000)))
+            onHeartbeatDeadline();
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        code = ResultNotConnected; // the heartbeat found the box gone
+    else
+        code = exchange(head, body, replyHead, replyBody);
     m_busy = false;
-    m_heartbeatWaiting = false;
     // A link dropped while the request waited stays quiet.
     if (m_linkUp)
         m_heartbeat->start(HeartbeatIntervalMs);
     return code;
 }
 
-int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &body,
-                                _ZEM_MSG_HEAD_T *replyHead, QByteArray *replyBody)
+int DeviceToHisilicon::writeRequest(const _ZEM_MSG_HEAD_T &head, const QByteArray &body,
+                                    quint64 *msgId)
 {
-    // Whatever is left from an earlier request (a late reply, the rest of a
-    // broken one) must not be read as this request's reply.
-    m_socket->waitForReadyRead(0);
-    if (m_socket->bytesAvailable() > 0) {
-        qCDebug(lcDecoderLink) << "discarding" << m_socket->bytesAvailable() << "stale bytes";
-        m_socket->readAll();
-    }
-
     _ZEM_MSG_HEAD_T request = head;
     // Identifiers are the time in ms, kept strictly rising so that two
     // requests within one millisecond cannot take each other's reply.
     m_lastMsgId = qMax<quint64>(quint64(QDateTime::currentMSecsSinceEpoch()), m_lastMsgId + 1);
     request.msgId = m_lastMsgId;
+    *msgId = request.msgId;
 
     if (m_socket->write(ZemMsg::encodeHead(request)) != ZemMsg::HeadSize) {
         qCWarning(lcDecoderLink) << "send data-head fail:" << m_socket->errorString();
@@ -167,104 +205,178 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
         return ResultWriteFailed;
     }
     m_socket->flush();
-
-    const int waitMs = m_replyWait ? m_replyWait(request.opType, request.subType)
-                                   : replyWaitMs(request.opType, request.subType);
-    const QDeadlineTimer deadline(waitMs);
-    // Replies that are not this request's answer (late ones, foreign ones)
-    // are skipped; a box that floods them is told once, when the request ends.
-    struct SkippedReplies
-    {
-        const _ZEM_MSG_HEAD_T &request;
-        int count = 0;
-        _ZEM_MSG_HEAD_T last{};
-        ~SkippedReplies()
-        {
-            if (count > 0)
-                qCWarning(lcDecoderLink)
-                    << "ignored" << count << "replies to request" << request.opType
-                    << request.subType << "id" << request.msgId << "(last: op" << last.opType
-                    << "sub" << last.subType << "id" << last.msgId << ")";
-        }
-    } skipped{request};
-    for (;;) {
-        // The first byte is awaited like the rest: events keep running (the
-        // window stays alive, timers fire), while the busy flag keeps every
-        // other request of this link out.
-        if (m_socket->bytesAvailable() == 0 && !waitForBytes(1, remainingMs(deadline))) {
-            qCWarning(lcDecoderLink) << "recv data-return timeout";
-            return ResultTimeout;
-        }
-        if (!waitForBytes(ZemMsg::HeadSize, ReplyPieceWaitMs)) {
-            qCWarning(lcDecoderLink) << "recv data-return-head fail";
-            return ResultReadFailed;
-        }
-        _ZEM_MSG_HEAD_T reply;
-        ZemMsg::decodeHead(m_socket->read(ZemMsg::HeadSize), &reply);
-
-        const bool matches = reply.opType == request.opType && reply.msgId == request.msgId;
-        const bool withBody = matches && reply.result == ZemMsg::ResultOk;
-        if (reply.bodyLen > 0 && !withBody) {
-            // Consume the body of a reply we do not take, so the next header
-            // is read where it starts.
-            if (!waitForBytes(reply.bodyLen, ReplyPieceWaitMs)) {
-                qCWarning(lcDecoderLink) << "recv data-return-body fail";
-                return ResultReadFailed;
-            }
-            m_socket->read(reply.bodyLen);
-        }
-        if (!matches) {
-            ++skipped.count;
-            skipped.last = reply;
-            if (remainingMs(deadline) == 0) {
-                qCWarning(lcDecoderLink) << "recv data-return timeout";
-                return ResultTimeout;
-            }
-            continue;
-        }
-
-        if (replyHead)
-            *replyHead = reply;
-        if (!withBody || reply.bodyLen == 0)
-            return reply.result;
-
-        if (!waitForBytes(reply.bodyLen, ReplyPieceWaitMs)) {
-            qCWarning(lcDecoderLink) << "recv data-return-body fail";
-            return ResultReadFailed;
-        }
-        const QByteArray replyBytes = m_socket->read(reply.bodyLen);
-        if (replyBody)
-            *replyBody = replyBytes;
-        return ResultSuccess;
-    }
+    return 0;
 }
 
-bool DeviceToHisilicon::waitForBytes(qint64 count, int timeoutMs)
+int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &body,
+                                _ZEM_MSG_HEAD_T *replyHead, QByteArray *replyBody)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_socket->bytesAvailable() < count) {
-        const int left = remainingMs(deadline);
-        if (left == 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+    // Whatever the box sent before this request is its answer to an earlier
+    // one: it has been (or is being) skipped reply by reply, never by a
+    // count of bytes that could cut one in half.
+    onReadReady();
+    dropBrokenReply();
+    logSkippedReplies("before request");
+
+    Pending pending;
+    if (const int failed = writeRequest(head, body, &pending.msgId))
+        return failed;
+    pending.active = true;
+    pending.opType = head.opType;
+    pending.subType = head.subType;
+    m_pending = pending;
+
+    const QDeadlineTimer firstByte(waitMsFor(head.opType, head.subType));
+    int code = ResultTimeout;
+    for (;;) {
+        if (m_pending.done) {
+            code = m_pending.reply.result;
+            if (replyHead)
+                *replyHead = m_pending.reply;
+            if (code == ZemMsg::ResultOk && m_pending.reply.bodyLen > 0 && replyBody)
+                *replyBody = m_pending.body;
+            break;
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            qCWarning(lcDecoderLink) << "recv data-return timeout: the box went away";
+            break;
+        }
+        // A reply under way has each of its pieces (header, body) within the
+        // piece wait.
+        if (!m_rx.isEmpty() && m_pieceClock.hasExpired(ReplyPieceWaitMs)) {
+            qCWarning(lcDecoderLink)
+                << (m_rx.size() < ZemMsg::HeadSize ? "recv data-return-head fail"
+                                                   : "recv data-return-body fail");
+            code = ResultReadFailed;
+            break;
+        }
+        // No reply has begun, or the one coming is not ours: once the reply
+        // wait is over, nothing more is awaited.
+        bool oursUnderWay = false;
+        if (m_rx.size() >= ZemMsg::HeadSize) {
+            _ZEM_MSG_HEAD_T coming;
+            ZemMsg::decodeHead(m_rx, &coming);
+            oursUnderWay = coming.opType == m_pending.opType && coming.msgId == m_pending.msgId;
+        } else {
+            oursUnderWay = !m_rx.isEmpty();
+        }
+        if (!oursUnderWay && firstByte.hasExpired()) {
+            qCWarning(lcDecoderLink) << "recv data-return timeout";
+            break;
+        }
+        QDeadlineTimer slice(100);
+        if (!oursUnderWay && firstByte.remainingTime() < slice.remainingTime())
+            slice = firstByte;
+        waitUntil([this] { return m_pending.done; }, slice);
+    }
+    m_pending = Pending();
+    logSkippedReplies("waiting for the reply");
+    return code;
+}
+
+bool DeviceToHisilicon::waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
+{
+    while (!done()) {
+        if (deadline.hasExpired())
             return false;
-        // Keep the interface alive while the rest arrives: run every event,
-        // at most 100 ms at a time.
+        // Keep the interface alive while the box is awaited: run every event,
+        // at most 100 ms at a time, and look again as soon as the link moves.
         QEventLoop loop;
         QTimer slice;
         slice.setSingleShot(true);
         connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(m_socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
-        connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        slice.start(qMin(left, 100));
-        // A heartbeat runs without the busy mask: the operator's clicks wait
-        // until it ends rather than start a request this link would refuse.
-        loop.exec(m_heartbeatWaiting ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+        connect(this, &DeviceToHisilicon::progressed, &loop, &QEventLoop::quit);
+        const qint64 left = deadline.isForever() ? 100 : deadline.remainingTime();
+        slice.start(int(qBound<qint64>(0, left, 100)));
+        loop.exec(QEventLoop::AllEvents);
     }
     return true;
 }
 
 void DeviceToHisilicon::onReadReady()
 {
-    // Every reply is read inside sendData.
+    const QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (m_rx.isEmpty())
+        m_pieceClock.start(); // a new reply begins
+    const bool hadHeader = m_rx.size() >= ZemMsg::HeadSize;
+    m_rx.append(bytes);
+    if (!hadHeader && m_rx.size() >= ZemMsg::HeadSize)
+        m_pieceClock.start(); // its body begins
+    takeReplies();
+}
+
+void DeviceToHisilicon::takeReplies()
+{
+    bool took = false;
+    while (m_rx.size() >= ZemMsg::HeadSize) {
+        _ZEM_MSG_HEAD_T head;
+        ZemMsg::decodeHead(m_rx, &head);
+        const int size = ZemMsg::HeadSize + int(head.bodyLen);
+        if (m_rx.size() < size)
+            break;
+        const QByteArray body = m_rx.mid(ZemMsg::HeadSize, head.bodyLen);
+        m_rx.remove(0, size);
+        // What follows is the next reply, begun now.
+        m_pieceClock.start();
+        onReply(head, body);
+        took = true;
+    }
+    if (took)
+        emit progressed({});
+}
+
+void DeviceToHisilicon::onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &body)
+{
+    if (m_pending.active && !m_pending.done && head.opType == m_pending.opType &&
+        head.msgId == m_pending.msgId) {
+        if (m_pending.heartbeat) {
+            m_pending = Pending();
+            m_heartbeatDeadline->stop();
+            judgeHeartbeat(head.result);
+            return;
+        }
+        m_pending.done = true;
+        m_pending.reply = head;
+        // The body is taken only from a successful reply.
+        if (head.result == ZemMsg::ResultOk)
+            m_pending.body = body;
+        return;
+    }
+    // A late answer to an earlier request, or one that is nobody's.
+    ++m_skipped;
+    m_lastSkipped = head;
+}
+
+void DeviceToHisilicon::dropBrokenReply()
+{
+    // A piece (header or body) gets the piece wait to arrive whole, as the
+    // reply a request awaits does; one that took longer is broken.
+    if (m_rx.isEmpty() || !m_pieceClock.hasExpired(ReplyPieceWaitMs))
+        return;
+    qCWarning(lcDecoderLink) << "discarding" << m_rx.size()
+                             << "bytes of a reply whose rest never came";
+    m_rx.clear();
+}
+
+void DeviceToHisilicon::resetStream()
+{
+    m_rx.clear();
+    m_pending = Pending();
+    m_heartbeatDeadline->stop();
+    m_skipped = 0;
+}
+
+void DeviceToHisilicon::logSkippedReplies(const char *when)
+{
+    if (m_skipped == 0)
+        return;
+    // A box that floods them is told once per request, not once per reply.
+    qCWarning(lcDecoderLink) << "ignored" << m_skipped << "replies" << when << "(last: op"
+                             << m_lastSkipped.opType << "sub" << m_lastSkipped.subType << "id"
+                             << m_lastSkipped.msgId << ")";
+    m_skipped = 0;
 }
 
 void DeviceToHisilicon::onDisconnect()
@@ -277,6 +389,19 @@ void DeviceToHisilicon::onDisconnect()
     emit disconnectSignal(m_deviceAddress);
 }
 
+void DeviceToHisilicon::onSocketDisconnected()
+{
+    if (m_pending.active && m_pending.heartbeat) {
+        m_pending = Pending();
+        m_heartbeatDeadline->stop();
+    }
+    emit progressed({});
+    if (m_linkUp) {
+        qCWarning(lcDecoderLink) << "decoder box" << m_deviceAddress << "closed the connection";
+        dropLink();
+    }
+}
+
 void DeviceToHisilicon::deviceIsConnected()
 {
     m_heartbeat->start(HeartbeatIntervalMs);
@@ -284,27 +409,61 @@ void DeviceToHisilicon::deviceIsConnected()
 
 void DeviceToHisilicon::sendHeadBeat()
 {
-    if (m_busy) {
-        // The running request restarts the timer when it ends.
+    if (m_busy || m_pending.active) {
+        // The running request (or heartbeat) restarts the timer when it ends.
         return;
     }
     m_heartbeat->stop();
-    const int code = sendData(ZemMsg::makeRequestHead(ZemMsg::OpHeartbeat, 0), QByteArray());
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        judgeHeartbeat(ResultNotConnected);
+        return;
+    }
+    dropBrokenReply();
+    Pending pending;
+    if (writeRequest(ZemMsg::makeRequestHead(ZemMsg::OpHeartbeat, 0), QByteArray(),
+                     &pending.msgId) != 0) {
+        judgeHeartbeat(ResultWriteFailed);
+        return;
+    }
+    // No wait here: the reply is judged when it comes, or at the deadline.
+    pending.active = true;
+    pending.heartbeat = true;
+    pending.opType = ZemMsg::OpHeartbeat;
+    m_pending = pending;
+    m_heartbeatDeadline->start(waitMsFor(ZemMsg::OpHeartbeat, 0));
+}
+
+void DeviceToHisilicon::onHeartbeatDeadline()
+{
+    if (!isHeartbeatPending())
+        return;
+    m_pending = Pending();
+    qCWarning(lcDecoderLink) << "recv data-return timeout";
+    judgeHeartbeat(ResultTimeout);
+}
+
+void DeviceToHisilicon::judgeHeartbeat(int code)
+{
+    emit progressed({});
+    // A request waiting for this judgement restarts the timer when it ends.
+    const bool resume = !m_busy;
     if (code == ResultSuccess) {
         // Only misses in a row count: a box that answers again is healthy.
         m_missedHeartbeats = 0;
-        m_heartbeat->start(HeartbeatIntervalMs);
+        if (resume && m_linkUp)
+            m_heartbeat->start(HeartbeatIntervalMs);
         return;
     }
     ++m_missedHeartbeats;
     qCWarning(lcDecoderLink) << "heartbeat to" << m_deviceAddress << "failed with" << code << "("
                              << m_missedHeartbeats << "missed)";
     if (m_missedHeartbeats < MaxMissedHeartbeats) {
-        m_heartbeat->start(HeartbeatIntervalMs);
+        if (resume && m_linkUp)
+            m_heartbeat->start(HeartbeatIntervalMs);
         return;
     }
-    // The drop follows the link's own state: a box that closed the
-    // connection is dropped (and unlisted) as well.
+    // The drop follows the link's own state: a link dropped already stays
+    // as it is.
     if (m_linkUp)
         dropLink();
     m_heartbeat->stop();
@@ -320,8 +479,12 @@ void DeviceToHisilicon::closeConnect()
 void DeviceToHisilicon::dropLink()
 {
     m_linkUp = false;
-    m_socket->close();
     m_heartbeat->stop();
+    m_heartbeatDeadline->stop();
+    if (m_pending.heartbeat)
+        m_pending = Pending();
+    m_socket->close();
+    m_rx.clear();
     removeConnectedDevice(this);
     emit disconnectSignal(m_deviceAddress);
 }

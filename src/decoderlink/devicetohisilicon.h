@@ -3,6 +3,8 @@
 #include "zemmsghead.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -14,9 +16,15 @@ class QTimer;
 
 // One TCP link to a network decoder box. A request is the 16-byte header and
 // a body; sendData writes it and waits for the reply on the calling (GUI)
-// thread, processing events while the reply trickles in. While the link is up
-// a heartbeat goes out every 3000 ms; three failed heartbeats in a row drop
-// the link, which then says so through disconnectSignal.
+// thread, processing events while the reply trickles in. Everything the box
+// sends is taken off the socket as it arrives and cut into whole replies
+// (header and body); a reply that is not the awaited one is skipped whole.
+//
+// While the link is up a heartbeat goes out every 3000 ms. It never waits:
+// its reply is judged when it arrives or when its deadline passes, and a
+// request made meanwhile waits for that inside its own wait. Three failed
+// heartbeats in a row drop the link, and so does a box that closes the
+// connection, at once; either says so through disconnectSignal.
 class DeviceToHisilicon : public QObject
 {
     Q_OBJECT
@@ -45,8 +53,11 @@ public:
     explicit DeviceToHisilicon(QObject *parent = nullptr);
     ~DeviceToHisilicon() override;
 
-    // Aborts whatever the socket did, connects and waits up to 6000 ms. On
-    // success remembers ip as the device address.
+    static constexpr int ConnectWaitMs = 6000;
+
+    // Aborts whatever the socket did, connects and waits up to 6000 ms with
+    // events running. On success remembers ip as the device address. Refused
+    // (false) while a request or another connect of this link waits.
     bool connectToHost(const QString &ip, quint16 port);
 
     // One request and its reply; returns a result code (1 on success, the
@@ -64,7 +75,10 @@ public:
     bool isLinkUp() const { return m_linkUp; }
     bool isSocketConnected() const;
     bool isBusy() const { return m_busy; }
+    bool isConnecting() const { return m_connecting; }
     bool isHeartbeatActive() const;
+    // A heartbeat is out and its reply not judged yet.
+    bool isHeartbeatPending() const { return m_pending.active && m_pending.heartbeat; }
     int missedHeartbeats() const { return m_missedHeartbeats; }
 
     // Replaces the reply-wait choice of this link (tests shorten the waits);
@@ -81,23 +95,65 @@ public slots:
 
 signals:
     void disconnectSignal(QString deviceAddress);
+    // Something a wait of this link may be waiting for happened (a reply was
+    // taken, the heartbeat judged, the socket changed state).
+    void progressed(QPrivateSignal);
 
 private:
+    // The one request (or heartbeat) whose reply is awaited.
+    struct Pending
+    {
+        bool active = false;
+        bool heartbeat = false;
+        bool done = false;
+        quint64 msgId = 0;
+        quint8 opType = 0;
+        quint8 subType = 0;
+        _ZEM_MSG_HEAD_T reply{};
+        QByteArray body;
+    };
+
     int exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &body, _ZEM_MSG_HEAD_T *replyHead,
                  QByteArray *replyBody);
-    bool waitForBytes(qint64 count, int timeoutMs);
+    // Stamps and writes a request; 0 when written whole, else 16.
+    int writeRequest(const _ZEM_MSG_HEAD_T &head, const QByteArray &body, quint64 *msgId);
+    int waitMsFor(quint8 opType, quint8 subType) const;
+    // Runs events until done() holds or the deadline passes; false then.
+    bool waitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline);
+    // Takes whole replies off the front of the receive buffer.
+    void takeReplies();
+    void onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
+    // A reply whose piece has been under way longer than the piece wait
+    // (its rest never came) is thrown away, so that it cannot swallow the
+    // answer to the next request.
+    void dropBrokenReply();
+    void resetStream();
+    void logSkippedReplies(const char *when);
+    void onHeartbeatDeadline();
+    void judgeHeartbeat(int code);
+    void onSocketDisconnected();
     void dropLink();
 
     QTcpSocket *m_socket = nullptr;
     QString m_deviceAddress;
     QTimer *m_heartbeat = nullptr;
+    QTimer *m_heartbeatDeadline = nullptr;
     QMutex *m_mutex = nullptr;
     int m_missedHeartbeats = 0;
     bool m_linkUp = false;
     bool m_busy = false;
-    bool m_heartbeatWaiting = false;
+    bool m_connecting = false;
     quint64 m_lastMsgId = 0;
     ReplyWaitFunction m_replyWait;
+
+    // Received bytes not yet taken as a whole reply: the start of the next
+    // one. The clock runs since its current piece (header, then body) began.
+    QByteArray m_rx;
+    QElapsedTimer m_pieceClock;
+    Pending m_pending;
+    // Replies skipped since the last report, and the last of them.
+    int m_skipped = 0;
+    _ZEM_MSG_HEAD_T m_lastSkipped{};
 };
 
 // The links that are logged in, process-wide; the list does not own them.

@@ -78,6 +78,8 @@ private slots:
     void ipInputCard();
     void ipInputCardWithoutDecoderPage();
     void ipInputCardHostsDecoderPanel();
+    void reachabilityAnswerForAPortLeftBehind_data();
+    void reachabilityAnswerForAPortLeftBehind();
     void outputInitConfig();
     void outputRefresh_data();
     void outputRefresh();
@@ -552,6 +554,49 @@ void TstCardsUnit::ipInputCardHostsDecoderPanel()
     QCOMPARE(decoder->currentPage(), 0);
     QCOMPARE(child<QStackedWidget>(&panel, "stackedWidget")->currentWidget(), panel.decoderPage());
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法访问设备，请确认IP!")});
+    InputDataSettingWidget::setDecoderPageFactory({});
+    InputDataSettingWidget::setDecoderTarget({});
+}
+
+void TstCardsUnit::reachabilityAnswerForAPortLeftBehind_data()
+{
+    QTest::addColumn<bool>("firstAnswers"); // whether the first port's box answers
+    QTest::newRow("box answers") << true;
+    QTest::newRow("box silent") << false;
+}
+
+void TstCardsUnit::reachabilityAnswerForAPortLeftBehind()
+{
+    // The check runs with events: while the box of port 9 is sought, the
+    // operator selects port 8 (another box). The answer about port 9's box
+    // then acts on nothing: no connect, no message.
+    QFETCH(bool, firstAnswers);
+    QList<QPair<Step, int>> seen;
+    QWidget *made = nullptr;
+    InputDataSettingWidget::setDecoderPageFactory([&](QWidget *parent) {
+        made = new QWidget(parent);
+        return made;
+    });
+    InputDataSettingWidget::setDecoderTarget(
+        [&](QWidget *, Step step, const QString &, int cardIndex) {
+            seen << qMakePair(step, cardIndex);
+        });
+    m_center->setCardInfo(9, cardObject(9, {{"card_type", 159}, {"ip", "10.1.1.9"}}));
+    m_center->setCardInfo(8, cardObject(8, {{"card_type", 159}, {"ip", "10.1.1.8"}}));
+    InputDataSettingWidget panel;
+    auto previous = VortanHelper::setPingFunction([&](const QString &address, int) {
+        if (address == QLatin1String("10.1.1.8"))
+            return true;
+        QTimer::singleShot(50, [&] { panel.onSelectCardIndexChanged(8); });
+        QTest::qWait(300); // the seeking wait, events running
+        return firstAnswers;
+    });
+    panel.onSelectCardIndexChanged(9);
+    VortanHelper::setPingFunction(previous);
+
+    QCOMPARE(seen,
+             (QList<QPair<Step, int>>{{Step::Select, 9}, {Step::Select, 8}, {Step::Connect, 8}}));
+    QVERIFY(m_boxes->texts().isEmpty());
     InputDataSettingWidget::setDecoderPageFactory({});
     InputDataSettingWidget::setDecoderTarget({});
 }

@@ -1,16 +1,25 @@
 #include "helpers.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
-#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
+} // namespace
 
 class TstHelpers : public QObject
 {
@@ -33,6 +42,9 @@ private slots:
     void pingIcmpSocket();
     void pingProgramFallback_data();
     void pingProgramFallback();
+    void pingWithEvents_data();
+    void pingWithEvents();
+    void pingDroppedInNamespace();
     void probeTcp();
 };
 
@@ -314,6 +326,119 @@ void TstHelpers::pingProgramFallback()
              QStringList({"-c", "1", "-W", "3", "--", address}));
 }
 
+void TstHelpers::pingWithEvents_data()
+{
+    QTest::addColumn<QString>("delay"); // seconds the program takes
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("host answers late") << "1.5" << 0 << true;
+    QTest::newRow("host silent") << "1.5" << 1 << false;
+    QTest::newRow("host answers at once") << "0" << 0 << true;
+}
+
+// Asked to run events, the check keeps the loop alive for its whole wait: a
+// ping program that takes 1.5 s to decide never holds a 10 ms timer longer
+// than a slice.
+void TstHelpers::pingWithEvents()
+{
+    QFETCH(QString, delay);
+    QFETCH(int, exitCode);
+    QFETCH(bool, reachable);
+    RealPingGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow-ping");
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nsleep %1\nexit %2\n").arg(delay).arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    VortanHelper::setPingProgram(path);
+    VortanHelper::setIcmpSocketOpener([](int, int) {
+        errno = EACCES;
+        return -1;
+    });
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    probe.start(10);
+    QCOMPARE(VortanHelper::pingHost("127.0.0.1", 3000, VortanHelper::Waiting::ProcessEvents),
+             reachable);
+    const qint64 waited = clock.elapsed();
+    probe.stop();
+    longestGap = qMax(longestGap, waited - last);
+    QVERIFY2(waited >= delay.toDouble() * 1000 - 100, qPrintable(QString::number(waited)));
+    QVERIFY2(longestGap < kHeldLimitMs, qPrintable(QString::number(longestGap)));
+}
+
+namespace {
+// Run by pingDroppedInNamespace inside a network namespace of its own: asks
+// the real check (ICMP socket) for an address whose packets are dropped and
+// prints the answer, the time waited and the longest stall of a 10 ms timer.
+int pingProbeMain(const QString &address, bool withEvents)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    probe.start(10);
+    const bool answered = VortanHelper::pingHost(address, 1500,
+                                                 withEvents ? VortanHelper::Waiting::ProcessEvents
+                                                            : VortanHelper::Waiting::Block);
+    const qint64 waited = clock.elapsed();
+    longestGap = qMax(longestGap, waited - last);
+    printf("%d %lld %lld\n", answered ? 1 : 0, qlonglong(waited), qlonglong(longestGap));
+    return 0;
+}
+} // namespace
+
+// The way the fault shows on a real network: a box whose address drops every
+// packet. In a namespace of our own, 10.255.255.0/24 is routed into the
+// loopback device, which drops it (nothing is forwarded); no packet leaves.
+void TstHelpers::pingDroppedInNamespace()
+{
+    if (QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}).isEmpty())
+        QSKIP("unshare or ip is not installed");
+    if (QProcess::execute("unshare", {"-rn", "true"}) != 0)
+        QSKIP("this system refuses unprivileged network namespaces");
+    auto run = [](bool withEvents) {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVIX_PING_PROBE", withEvents ? "events" : "block");
+        env.insert("PATH", env.value("PATH") + ":/usr/sbin:/sbin");
+        probe.setProcessEnvironment(env);
+        probe.start("unshare",
+                    {"-rn", "sh", "-c",
+                     "ip link set lo up && ip route add 10.255.255.0/24 dev lo && exec \"$0\"",
+                     QCoreApplication::applicationFilePath()});
+        probe.waitForFinished(15000);
+        return QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split(' ');
+    };
+    const QStringList events = run(true);
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events.at(0), QStringLiteral("0")); // no answer
+    QVERIFY2(events.at(1).toInt() >= 1400, qPrintable(events.join(' ')));
+    QVERIFY2(events.at(2).toInt() < kHeldLimitMs, qPrintable(events.join(' ')));
+    // The same wait without events holds the loop throughout: what the
+    // probe catches.
+    const QStringList blocking = run(false);
+    QCOMPARE(blocking.size(), 3);
+    QVERIFY2(blocking.at(2).toInt() >= 1400, qPrintable(blocking.join(' ')));
+}
+
 void TstHelpers::probeTcp()
 {
     QTcpServer server;
@@ -324,5 +449,14 @@ void TstHelpers::probeTcp()
     QVERIFY(!VortanHelper::probeTcpHost("127.0.0.1", port, 2000));
 }
 
-QTEST_GUILESS_MAIN(TstHelpers)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray probe = qgetenv("ORVIX_PING_PROBE");
+    if (!probe.isEmpty())
+        return pingProbeMain(QStringLiteral("10.255.255.1"), probe == "events");
+    TstHelpers tests;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "tst_helpers.moc"

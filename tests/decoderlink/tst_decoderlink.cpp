@@ -10,10 +10,18 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace com::zem::protobuf;
 
@@ -40,6 +48,46 @@ _ZEM_MSG_HEAD_T head(int op, int sub, const QByteArray &body = QByteArray())
 // Short reply waits, so that the cases where no reply is taken finish fast;
 // the choice of the real waits is tested on its own.
 constexpr int kShortWaitMs = 800;
+
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
+
+// Sends a heartbeat and waits until its reply is judged (the heartbeat
+// itself never waits).
+bool beat(DeviceToHisilicon *link)
+{
+    link->sendHeadBeat();
+    QDeadlineTimer deadline(10000);
+    while (link->isHeartbeatPending() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return !link->isHeartbeatPending();
+}
+
+// Counts how long the event loop was held: a 10 ms timer notes the longest
+// gap between its ticks while it lives.
+struct EventProbe
+{
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    EventProbe()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++ticks;
+            longestGap = qMax(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        timer.start();
+    }
+    // The longest gap so far, the one still open included.
+    qint64 gap() const { return qMax(longestGap, clock.elapsed() - last); }
+};
 } // namespace
 
 class TestDecoderLink : public QObject
@@ -59,7 +107,14 @@ private slots:
     void staleFloodIsLoggedOnce();
     void heartbeatDropsOnThreeMissesInARow();
     void heartbeatCountStartsAfreshOnReconnect();
-    void heartbeatDropsBoxThatClosed();
+    void boxThatClosesIsDroppedAtOnce();
+    void heartbeatNeverHoldsEvents_data();
+    void heartbeatNeverHoldsEvents();
+    void requestWaitsForPendingHeartbeat_data();
+    void requestWaitsForPendingHeartbeat();
+    void staleReplyCutInHalfIsSkippedWhole();
+    void brokenReplyIsDroppedAfterThePieceWait();
+    void connectKeepsEventsRunning();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
     void operationsKeepBoxState();
@@ -154,7 +209,11 @@ void TestDecoderLink::sendData()
     const quint64 before = quint64(QDateTime::currentMSecsSinceEpoch());
     QTEST(link->sendData(head(op, sub), QByteArray(), &reply, &replyBody), "code");
     QCOMPARE(replyBody.toHex(), body.toHex());
-    QVERIFY(link->isHeartbeatActive()); // resumed after the request, whatever its outcome
+    // Resumed after the request, whatever its outcome, unless the box went
+    // away: that drops the link at once.
+    QFETCH(int, followUpCode);
+    QCOMPARE(link->isLinkUp(), followUpCode != DeviceToHisilicon::ResultNotConnected);
+    QCOMPARE(link->isHeartbeatActive(), link->isLinkUp());
 
     QFETCH(int, code);
     if (code != DeviceToHisilicon::ResultTimeout) {
@@ -168,7 +227,6 @@ void TestDecoderLink::sendData()
     // The stream stays in step: the next request gets its own answer.
     QByteArray network;
     QTEST(link->sendData(head(3, 1), QByteArray(), nullptr, &network), "followUpCode");
-    QFETCH(int, followUpCode);
     if (followUpCode == 1)
         QCOMPARE(network.toHex(), wire(m_sim->box()->networkConfig()).toHex());
 }
@@ -318,17 +376,17 @@ void TestDecoderLink::heartbeatDropsOnThreeMissesInARow()
     for (int round = 0; round < 3; ++round) {
         m_sim->addFailure(
             {DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 1});
-        link->sendHeadBeat();
+        QVERIFY(beat(link.get()));
         QCOMPARE(link->missedHeartbeats(), 1);
-        link->sendHeadBeat();
+        QVERIFY(beat(link.get()));
         QCOMPARE(link->missedHeartbeats(), 0);
     }
     // Two in a row, then an answer: still up.
     m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 2});
-    link->sendHeadBeat();
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
+    QVERIFY(beat(link.get()));
     QCOMPARE(link->missedHeartbeats(), 2);
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
     QCOMPARE(link->missedHeartbeats(), 0);
     QVERIFY(link->isHeartbeatActive());
     QCOMPARE(dropped.count(), 0);
@@ -336,10 +394,10 @@ void TestDecoderLink::heartbeatDropsOnThreeMissesInARow()
 
     // Three in a row drop it.
     m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 3, ZemMsg::OpHeartbeat, -1, 3});
-    link->sendHeadBeat();
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
+    QVERIFY(beat(link.get()));
     QCOMPARE(dropped.count(), 0);
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
     QCOMPARE(m_sim->box()->requestCount(ZemMsg::OpHeartbeat), 12);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
@@ -360,8 +418,8 @@ void TestDecoderLink::heartbeatCountStartsAfreshOnReconnect()
     QVERIFY(link);
     QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
     m_sim->addFailure({DecoderSimServer::FailureMode::ResultCode, 0, ZemMsg::OpHeartbeat, -1, 3});
-    link->sendHeadBeat();
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
+    QVERIFY(beat(link.get()));
     link->closeConnect();
     QCOMPARE(dropped.count(), 1);
     QVERIFY(!link->isHeartbeatActive());
@@ -371,27 +429,257 @@ void TestDecoderLink::heartbeatCountStartsAfreshOnReconnect()
     QVERIFY(link->isHeartbeatActive());
     QCOMPARE(link->missedHeartbeats(), 0);
     appendConnectedDevice(link.get());
-    link->sendHeadBeat();
+    QVERIFY(beat(link.get()));
     QCOMPARE(link->missedHeartbeats(), 1);
     QCOMPARE(dropped.count(), 1);
     QVERIFY(connectedDeviceList().contains(link.get()));
     link->closeConnect();
 }
 
-void TestDecoderLink::heartbeatDropsBoxThatClosed()
+void TestDecoderLink::boxThatClosesIsDroppedAtOnce()
 {
+    // A box that takes the connection and closes it a moment later, while
+    // nothing is asked of it.
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> accepted;
+    QObject::connect(&peer, &QTcpServer::newConnection,
+                     [&] { accepted = peer.nextPendingConnection(); });
+    DeviceToHisilicon link;
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), peer.serverPort()));
+    appendConnectedDevice(&link);
+    QSignalSpy dropped(&link, &DeviceToHisilicon::disconnectSignal);
+    QTRY_VERIFY(accepted);
+    QElapsedTimer clock;
+    qint64 droppedAt = -1;
+    QObject::connect(&link, &DeviceToHisilicon::disconnectSignal,
+                     [&] { droppedAt = clock.elapsed(); });
+    clock.start();
+    accepted->close();
+    // At once: not after three heartbeats (the first would go out at 3 s).
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 1000);
+    QVERIFY2(droppedAt >= 0 && droppedAt < 200, qPrintable(QString::number(droppedAt)));
+    QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!connectedDeviceList().contains(&link));
+    QVERIFY(!link.isLinkUp());
+    QVERIFY(!link.isHeartbeatActive());
+    // Heartbeats after the drop count, but never drop it again.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(beat(&link));
+    QCOMPARE(dropped.count(), 1);
+
+    // A box that goes away while a request waits for it: the request ends at
+    // once instead of waiting out its 6 s, and the link drops.
+    DeviceToHisilicon waiting;
+    QVERIFY(waiting.connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+    QSignalSpy droppedWaiting(&waiting, &DeviceToHisilicon::disconnectSignal);
+    m_sim->addFailure({DecoderSimServer::FailureMode::Close, 0, 3, 7, 1});
+    clock.restart();
+    QCOMPARE(waiting.sendData(head(3, 7), QByteArray()), int(DeviceToHisilicon::ResultTimeout));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(droppedWaiting.count(), 1);
+    QCOMPARE(waiting.sendData(head(3, 7), QByteArray()),
+             int(DeviceToHisilicon::ResultNotConnected));
+}
+
+void TestDecoderLink::heartbeatNeverHoldsEvents_data()
+{
+    QTest::addColumn<QString>("rule"); // how the box answers its heartbeats
+    QTest::addColumn<int>("missed");   // misses counted once it is judged
+    QTest::newRow("answered after 2.8 s") << "delay:2800@heartbeat" << 0;
+    QTest::newRow("never answered") << "no-reply@heartbeat" << 1;
+}
+
+void TestDecoderLink::heartbeatNeverHoldsEvents()
+{
+    QFETCH(QString, rule);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+    m_sim->addFailure(failure);
+    DeviceToHisilicon link; // the real waits: 3000 ms for a heartbeat
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+
+    EventProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    link.sendHeadBeat();
+    // Sent, not awaited.
+    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(link.isHeartbeatPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isHeartbeatPending(), 5000);
+    // (The box's 2.8 s is a coarse timer: it may answer up to 5 % early.)
+    QVERIFY2(clock.elapsed() >= 2600, qPrintable(QString::number(clock.elapsed())));
+    // Generous for a loaded machine; a held loop shows one gap of ~3 s.
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
+    QTEST(link.missedHeartbeats(), "missed");
+    QVERIFY(link.isHeartbeatActive()); // the next one is due
+    link.closeConnect();
+}
+
+void TestDecoderLink::requestWaitsForPendingHeartbeat_data()
+{
+    heartbeatNeverHoldsEvents_data();
+}
+
+void TestDecoderLink::requestWaitsForPendingHeartbeat()
+{
+    QFETCH(QString, rule);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+    m_sim->addFailure(failure);
+    DeviceToHisilicon link;
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+
+    link.sendHeadBeat();
+    QTest::qWait(500);
+    QVERIFY(link.isHeartbeatPending());
+    // The operator asks meanwhile: the request waits inside its own wait
+    // (events running) until the heartbeat is judged, then goes out.
+    EventProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray body;
+    QCOMPARE(link.sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
+    QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
+    QTEST(link.missedHeartbeats(), "missed");
+    const QList<_ZEM_MSG_HEAD_T> heads = m_sim->box()->receivedHeads();
+    QCOMPARE(heads.size(), 2);
+    QCOMPARE(int(heads.at(0).opType), int(ZemMsg::OpHeartbeat));
+    QCOMPARE(int(heads.at(1).opType), 3);
+    QVERIFY(!link.isBusy());
+    QVERIFY(link.isHeartbeatActive());
+    link.closeConnect();
+}
+
+void TestDecoderLink::staleReplyCutInHalfIsSkippedWhole()
+{
+    // A camera list of about 15 KB.
+    VideoSourceGroupManage cameras;
+    VideoSourceGroup *group = cameras.add_videosourcegroups();
+    group->set_groupname("G");
+    for (int i = 0; i < 76; ++i) {
+        VideoSource *source = group->add_videosources();
+        source->set_name(QStringLiteral("cam%1").arg(i).toStdString());
+        source->set_addr("10.1.2.3");
+        source->set_channel(i + 1);
+        source->set_mainstreamuri(
+            QStringLiteral("rtsp://10.1.2.3:554/main/stream/channel/%1/very/long/path/to/the/"
+                           "main/stream/of/this/camera/with/many/words/in/it/%2")
+                .arg(i)
+                .arg(QString(60, QLatin1Char('x')))
+                .toStdString());
+    }
+    m_sim->box()->setVideoSourceGroups(cameras);
+    const QByteArray expected = wire(m_sim->box()->videoSourceGroups());
+    QVERIFY2(expected.size() > 13000 && expected.size() < 17000,
+             qPrintable(QString::number(expected.size())));
+
     auto link = connectedLink();
     QVERIFY(link);
-    appendConnectedDevice(link.get());
-    QSignalSpy dropped(link.get(), &DeviceToHisilicon::disconnectSignal);
-    m_sim->addFailure({DecoderSimServer::FailureMode::Close, 0, 3, 7, 1});
-    QCOMPARE(link->sendData(head(3, 7), QByteArray()), 18);
+    int waitMs = kShortWaitMs;
+    link->setReplyWaitFunction([&waitMs](quint8, quint8) { return waitMs; });
+    // The box answers just after the wait ran out, in pieces (1 KB every
+    // 50 ms); the operator retries 450 ms later, in the middle of it, and
+    // that request waits as long as a real one.
+    m_sim->addFailure({DecoderSimServer::FailureMode::LateSplit, kShortWaitMs + 50, 3, 3, 1});
+    QCOMPARE(link->sendData(head(3, 3), QByteArray()), int(DeviceToHisilicon::ResultTimeout));
+    waitMs = DeviceToHisilicon::replyWaitMs(3, 3);
+    QTest::qWait(450);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray body;
+    QCOMPARE(link->sendData(head(3, 3), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(body.toHex(), expected.toHex());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // And the stream stays in step.
+    QCOMPARE(link->sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
+}
 
-    // The socket is gone; the heartbeat still drops and unlists the link.
-    for (int i = 0; i < 3; ++i)
-        link->sendHeadBeat();
-    QCOMPARE(dropped.count(), 1);
-    QVERIFY(!connectedDeviceList().contains(link.get()));
+void TestDecoderLink::brokenReplyIsDroppedAfterThePieceWait()
+{
+    // A peer whose first answer promises 1000 body bytes and sends 10; every
+    // later request it answers properly.
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> box;
+    int answered = 0;
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        box = peer.nextPendingConnection();
+        QObject::connect(box, &QTcpSocket::readyRead, [&] {
+            while (box->bytesAvailable() >= ZemMsg::HeadSize) {
+                _ZEM_MSG_HEAD_T request;
+                ZemMsg::decodeHead(box->read(ZemMsg::HeadSize), &request);
+                _ZEM_MSG_HEAD_T reply = request;
+                reply.result = 1;
+                if (answered++ == 0) {
+                    reply.bodyLen = 1000;
+                    box->write(ZemMsg::encodeHead(reply) + QByteArray(10, 'x'));
+                } else {
+                    box->write(ZemMsg::encodeHead(reply));
+                }
+            }
+        });
+    });
+    auto link = std::make_unique<DeviceToHisilicon>();
+    QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), peer.serverPort()));
+    // The body never comes whole: the piece wait decides.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link->sendData(head(3, 7), QByteArray()), int(DeviceToHisilicon::ResultReadFailed));
+    QVERIFY2(clock.elapsed() >= DeviceToHisilicon::ReplyPieceWaitMs - 100,
+             qPrintable(QString::number(clock.elapsed())));
+    // The broken rest is not taken for the next reply's start.
+    QCOMPARE(link->sendData(head(3, 7), QByteArray()), 1);
+    QCOMPARE(answered, 2);
+    link->closeConnect();
+}
+
+void TestDecoderLink::connectKeepsEventsRunning()
+{
+    // A listener whose queue is full and that never accepts: the kernel
+    // drops further connection attempts, as a box behind a dead route does.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(fd, 0) == 0);
+    socklen_t size = sizeof address;
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0);
+    const quint16 port = ntohs(address.sin_port);
+    QTcpSocket fillers[3];
+    for (QTcpSocket &filler : fillers)
+        filler.connectToHost(QHostAddress::LocalHost, port);
+    QTest::qWait(200);
+
+    DeviceToHisilicon link;
+    QSignalSpy dropped(&link, &DeviceToHisilicon::disconnectSignal);
+    bool nested = true;
+    QTimer::singleShot(300, [&] {
+        QVERIFY(link.isConnecting());
+        // A second connect while one waits is refused, not started under it.
+        nested = link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    });
+    EventProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!link.connectToHost(QStringLiteral("127.0.0.1"), port));
+    const qint64 waited = clock.elapsed();
+    ::close(fd);
+    QVERIFY2(waited >= DeviceToHisilicon::ConnectWaitMs - 100 &&
+                 waited < DeviceToHisilicon::ConnectWaitMs + 1000,
+             qPrintable(QString::number(waited)));
+    // The window keeps painting: a blocking connect gives one 6 s gap.
+    QVERIFY2(probe.gap() < kHeldLimitMs, qPrintable(QString::number(probe.gap())));
+    QVERIFY(probe.ticks > 300);
+    QVERIFY(!nested);
+    QVERIFY(!link.isLinkUp());
+    QVERIFY(!link.isConnecting());
+    QCOMPARE(dropped.count(), 0);
 }
 
 void TestDecoderLink::heartbeatRunsEveryThreeSeconds()

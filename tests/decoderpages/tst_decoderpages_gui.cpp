@@ -24,6 +24,11 @@ using namespace com::zem::protobuf;
 // Drag and drop needs a real window system: a drop event names its source
 // only while a real drag is under way, which offscreen never starts.
 namespace {
+// The longest a 10 ms timer may stall while a wait runs events: a slice of
+// the wait plus scheduling on a loaded machine. A wait that holds the loop
+// shows a stall of the whole wait (seconds).
+constexpr qint64 kHeldLimitMs = 200;
+
 // Drops the tree's current item onto target while a real drag from the tree
 // is under way (a drop event names its source only then). Returns whether
 // the enter and the drop were accepted, and the action they set.
@@ -69,7 +74,7 @@ private slots:
     void cleanupTestCase();
     void tileTakesOnlyCameras();
     void cameraDroppedOnTile();
-    void heartbeatToSilentBoxDefersClicks();
+    void heartbeatNeverHoldsClicks();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -199,11 +204,11 @@ void TestDecoderPagesGui::cameraDroppedOnTile()
     QCOMPARE(m_sim->box()->layout(0, 0).videosources(0).SerializeAsString(), dropped.SerializeAsString());
 }
 
-void TestDecoderPagesGui::heartbeatToSilentBoxDefersClicks()
+void TestDecoderPagesGui::heartbeatNeverHoldsClicks()
 {
-    // A heartbeat has no busy mask over the window; a click during its wait
-    // would start a request the link must refuse. The window keeps painting
-    // and its timers run, while the click waits for the heartbeat's end.
+    // A box that answers its heartbeats after 2.8 s: a real click made while
+    // the heartbeat is out reaches its button at once, and the window's
+    // timers never stall.
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed");
     QWidget window;
@@ -211,8 +216,9 @@ void TestDecoderPagesGui::heartbeatToSilentBoxDefersClicks()
     window.setGeometry(0, 0, 240, 120);
     QPushButton button(QStringLiteral("更新配置"), &window);
     button.setGeometry(20, 20, 200, 80);
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    QElapsedTimer clock;
+    qint64 clickedAt = -1;
+    QObject::connect(&button, &QPushButton::clicked, [&] { clickedAt = clock.elapsed(); });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
@@ -220,33 +226,39 @@ void TestDecoderPagesGui::heartbeatToSilentBoxDefersClicks()
 
     DeviceToHisilicon link;
     QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
-    DecoderSimServer::Failure silent;
-    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("no-reply@heartbeat"), &silent));
-    m_sim->addFailure(silent);
+    DecoderSimServer::Failure late;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("delay:2800@heartbeat"), &late));
+    m_sim->addFailure(late);
 
     const QPoint centre = button.mapToGlobal(button.rect().center());
-    int ticks = 0;
+    qint64 last = 0;
+    qint64 longestGap = 0;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
     probe.start(10);
-    int clicksDuringWait = -1;
-    QTimer::singleShot(100, [&] {
+    link.sendHeadBeat();
+    QVERIFY(link.isHeartbeatPending());
+    qint64 clickSentAt = -1;
+    QTimer::singleShot(300, [&] {
+        clickSentAt = clock.elapsed();
         QProcess::startDetached(QStringLiteral("xdotool"),
                                 {QStringLiteral("mousemove"), QString::number(centre.x()),
                                  QString::number(centre.y()), QStringLiteral("click"),
                                  QStringLiteral("1")});
     });
-    QElapsedTimer clock;
-    clock.start();
-    link.sendHeadBeat(); // the real heartbeat wait: 3000 ms
-    clicksDuringWait = clicks;
+    QTRY_VERIFY_WITH_TIMEOUT(clickedAt >= 0, 2000);
+    // Shown while the heartbeat is still out, not once it is over.
+    QVERIFY(link.isHeartbeatPending());
+    QVERIFY2(clickedAt - clickSentAt < 1000,
+             qPrintable(QStringLiteral("%1 %2").arg(clickSentAt).arg(clickedAt)));
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isHeartbeatPending(), 4000);
     probe.stop();
-    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(ticks >= 50, qPrintable(QString::number(ticks)));
-    QCOMPARE(link.missedHeartbeats(), 1);
-    QCOMPARE(clicksDuringWait, 0);
-    // Delivered once the heartbeat is over.
-    QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 3000);
+    QCOMPARE(link.missedHeartbeats(), 0);
+    QVERIFY2(longestGap < kHeldLimitMs, qPrintable(QString::number(longestGap)));
     link.closeConnect();
 }
 

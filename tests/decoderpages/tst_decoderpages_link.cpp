@@ -23,13 +23,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDrag>
-#include <QMimeData>
 #include <QDateTimeEdit>
+#include <QDrag>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
@@ -215,6 +216,8 @@ private slots:
     void backupKeepsTheOldFile_data();
     void backupKeepsTheOldFile();
     void keysAndClicksWaitOutALateBox();
+    void readsBelongToTheirBox();
+    void boxThatClosesLeavesThePageAtOnce();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -1640,6 +1643,125 @@ void TestDecoderPagesLink::keysAndClicksWaitOutALateBox()
     QObject::disconnect(&inputs, nullptr, nullptr, nullptr);
     QTest::keyClick(inputs.windowHandle(), Qt::Key_Up);
     QCOMPARE(inputs.currentRow(), 2);
+}
+
+void TestDecoderPagesLink::readsBelongToTheirBox()
+{
+    // Two boxes behind the IP card in slot 1: ports 4 and 5 reach box A, 6
+    // and 7 box B, which answers its network read 5 s late.
+    DecoderSimHost hostB(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(hostB.isListening());
+    DecoderSimServer *simB = hostB.server();
+    simB->setDropOnRestart(false);
+    simB->box()->setCredentials(QStringLiteral("vondu"), QStringLiteral("vondu"));
+    NetworkConfig netB = simB->box()->networkConfig();
+    netB.set_hostaddr("127.0.0.2");
+    netB.set_gateway("127.0.0.1");
+    netB.set_mac("BB:BB:BB:BB:BB:BB");
+    simB->box()->setNetworkConfig(netB);
+    VersionInfo versionB;
+    versionB.set_version("B-9.9");
+    simB->box()->setVersion(versionB);
+    NetworkConfig netA = m_sim->box()->networkConfig();
+    netA.set_hostaddr("127.0.0.1");
+    netA.set_gateway("127.0.0.254");
+    netA.set_mac("AA:AA:AA:AA:AA:AA");
+    m_sim->box()->setNetworkConfig(netA);
+
+    // Both boxes logged in, as the card page leaves them.
+    HisliconConfigDialog panelB{QStringLiteral("127.0.0.2")};
+    panelB.portSpin()->setValue(hostB.port());
+    panelB.setCardIndex(6);
+    QVERIFY(panelB.onClickConnect());
+    auto panel = connectedPanel(4);
+    QVERIFY(panel);
+    QCOMPARE(connectedDeviceList().size(), 2);
+
+    // What the card page does when the operator selects a port.
+    auto select = [&](int port) {
+        panel->setCurrentPage(0);
+        panel->setCardIndex(port);
+        panel->setDeviceIp(port < 6 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.2"));
+        if (panel->device())
+            panel->onClickConfig();
+    };
+    select(4);
+    QCOMPARE(panel->netMacEdit()->text(), QStringLiteral("AA:AA:AA:AA:AA:AA"));
+
+    DecoderSimServer::Failure late;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("delay:5000@3/1"), &late));
+    simB->addFailure(late);
+    m_sim->box()->clearHistory();
+    simB->box()->clearHistory();
+    // Port 7 (box B); a second into B's read the operator walks back up to
+    // port 4 (box A): ports 6, 5 and 4.
+    QList<QPair<int, QString>> seenDuringWait;
+    // Port 6 asks box B while B's own read still waits: that read is refused
+    // (busy) and told once the page's wait is over.
+    KitBoxes walkBoxes;
+    QTimer::singleShot(1000, [&] {
+        for (int port : {6, 5, 4}) {
+            select(port);
+            seenDuringWait << qMakePair(port, panel->netMacEdit()->text());
+        }
+    });
+    select(7);
+    QCOMPARE(seenDuringWait.size(), 3);
+    QCOMPARE(seenDuringWait.at(2).second, QStringLiteral("AA:AA:AA:AA:AA:AA"));
+    // B's late answer is dropped: the page shows box A, the rest of B's read
+    // never went out, and nothing of it reached box A's link.
+    QTRY_COMPARE(simB->box()->requestCount(3, 1), 1);
+    QCOMPARE(panel->cardIndex(), 4);
+    QCOMPARE(panel->netIpEdit()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(panel->netMacEdit()->text(), QStringLiteral("AA:AA:AA:AA:AA:AA"));
+    QCOMPARE(panel->versionLabel()->text(),
+             QString::fromStdString(m_sim->box()->version().version()));
+    QCOMPARE(simB->box()->requestCount(3, 7), 0);
+    QCOMPARE(simB->box()->requestCount(3, 3), 0);
+    QCOMPARE(m_sim->box()->requestCount(3, 1), 2); // ports 5 and 4
+    QCOMPARE(m_sim->box()->requestCount(3, 7), 2);
+    QCOMPARE(m_sim->box()->requestCount(3, 8), 2);
+    QCOMPARE(walkBoxes.texts(), QStringList{"读取网络配置失败，错误码19"});
+
+    // Saving sends box A its own settings and stores A's address for A's
+    // pair of ports; box B and its ports are untouched.
+    const QString ipOfB6 = inCardIp(6);
+    const QString ipOfB7 = inCardIp(7);
+    KitBoxes boxes;
+    panel->onNetWorkSave();
+    QCOMPARE(boxes.texts(), QStringList{"保存成功！"});
+    QCOMPARE(m_sim->box()->networkConfig().mac(), std::string("AA:AA:AA:AA:AA:AA"));
+    QCOMPARE(m_sim->box()->networkConfig().hostaddr(), std::string("127.0.0.1"));
+    QCOMPARE(inCardIp(4), QStringLiteral("127.0.0.1"));
+    QCOMPARE(inCardIp(5), QStringLiteral("127.0.0.1"));
+    QCOMPARE(inCardIp(6), ipOfB6);
+    QCOMPARE(inCardIp(7), ipOfB7);
+    QCOMPARE(simB->box()->requestCount(4), 0);
+    QCOMPARE(simB->box()->networkConfig().SerializeAsString(), netB.SerializeAsString());
+}
+
+void TestDecoderPagesLink::boxThatClosesLeavesThePageAtOnce()
+{
+    // A box that closes its connection (here while a read waits for it)
+    // takes its tabs with it at once; no press meets a dead link.
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->currentPage(), 1);
+    QSignalSpy dropped(panel->device(), &DeviceToHisilicon::disconnectSignal);
+    DecoderSimServer::Failure close;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("close@3/7"), &close));
+    m_sim->addFailure(close);
+    QElapsedTimer clock;
+    clock.start();
+    KitBoxes boxes;
+    QVERIFY(!panel->readVersion());
+    QTRY_COMPARE_WITH_TIMEOUT(panel->currentPage(), 0, 1000);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(panel->stateLabel()->text(), QStringLiteral("未连接"));
+    QVERIFY(panel->connectButton()->isEnabled());
+    QVERIFY(connectedDeviceList().isEmpty());
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

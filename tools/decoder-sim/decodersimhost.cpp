@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-DecoderSimHost::DecoderSimHost()
+DecoderSimHost::DecoderSimHost(const QHostAddress &address)
 {
     m_server = new DecoderSimServer;
     m_server->moveToThread(&m_thread);
@@ -13,8 +13,8 @@ DecoderSimHost::DecoderSimHost()
     quint16 port = 0;
     QMetaObject::invokeMethod(
         m_server,
-        [server, &port] {
-            if (server->listen(QHostAddress::LocalHost, 0))
+        [server, &port, address] {
+            if (server->listen(address, 0))
                 port = server->serverPort();
         },
         Qt::BlockingQueuedConnection);

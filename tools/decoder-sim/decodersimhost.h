@@ -2,16 +2,19 @@
 
 #include "decodersimserver.h"
 
+#include <QHostAddress>
+
 #include <QThread>
 
-// Runs a DecoderSimServer in a thread of its own, listening on 127.0.0.1 at
-// a port the system chooses. The link under test blocks its thread while it
+// Runs a DecoderSimServer in a thread of its own, listening on 127.0.0.1 (or
+// another loopback address, so that two boxes have addresses of their own)
+// at a port the system chooses. The link under test blocks its thread while it
 // waits for a reply, so the box must answer from another thread, as a real
 // box would from another machine.
 class DecoderSimHost
 {
 public:
-    DecoderSimHost();
+    explicit DecoderSimHost(const QHostAddress &address = QHostAddress::LocalHost);
     ~DecoderSimHost();
 
     bool isListening() const { return m_port != 0; }

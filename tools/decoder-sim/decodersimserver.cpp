@@ -33,6 +33,7 @@ const ModeName kModeNames[] = {
     {DecoderSimServer::FailureMode::StaleFirst, "stale-first"},
     {DecoderSimServer::FailureMode::SplitReply, "split-reply"},
     {DecoderSimServer::FailureMode::Close, "close"},
+    {DecoderSimServer::FailureMode::LateSplit, "late-split"},
 };
 
 } // namespace
@@ -104,7 +105,10 @@ QString DecoderSimServer::failureModeName(FailureMode mode)
     return QString();
 }
 
-DecoderSimServer::DecoderSimServer(QObject *parent) : QObject(parent) {}
+DecoderSimServer::DecoderSimServer(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+}
 
 DecoderSimServer::~DecoderSimServer() = default;
 
@@ -146,6 +150,8 @@ void DecoderSimServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_queued.remove(socket);
+            m_queueTimers.remove(socket); // the timer dies with the socket
             socket->deleteLater();
         });
     }
@@ -255,7 +261,7 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             const QByteArray one = ZemMsg::encodeHead(stale.head) + stale.body;
             for (int i = 0; i < qMax(1, failure.arg); ++i)
                 burst += one;
-            socket->write(burst);
+            writeQueued(socket, burst, 0);
             sendReply(socket, reply);
             break;
         }
@@ -264,6 +270,12 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             const int pieceSize = qMax(1, failure.arg);
             sendSplit(socket, bytes, pieceSize);
             dropDelay += 100 * int(bytes.size() / pieceSize + 1);
+            break;
+        }
+        case FailureMode::LateSplit: {
+            const QByteArray bytes = ZemMsg::encodeHead(reply.head) + reply.body;
+            sendSplit(socket, bytes, 1024, qMax(0, failure.arg), 50);
+            dropDelay += failure.arg + 50 * int(bytes.size() / 1024 + 1);
             break;
         }
         case FailureMode::Close:
@@ -282,21 +294,47 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
 
 void DecoderSimServer::sendReply(QTcpSocket *socket, const Reply &reply)
 {
-    socket->write(ZemMsg::encodeHead(reply.head));
-    socket->write(reply.body);
-    socket->flush();
+    writeQueued(socket, ZemMsg::encodeHead(reply.head) + reply.body, 0);
 }
 
-void DecoderSimServer::sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize)
+void DecoderSimServer::sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize,
+                                 int firstMs, int gapMs)
 {
-    QPointer<QTcpSocket> target(socket);
-    for (int offset = 0, k = 0; offset < bytes.size(); offset += pieceSize, ++k) {
-        const QByteArray piece = bytes.mid(offset, pieceSize);
-        QTimer::singleShot(100 * k, this, [target, piece] {
-            if (target) {
-                target->write(piece);
-                target->flush();
-            }
-        });
+    for (int offset = 0, k = 0; offset < bytes.size(); offset += pieceSize, ++k)
+        writeQueued(socket, bytes.mid(offset, pieceSize), k == 0 ? firstMs : gapMs);
+}
+
+void DecoderSimServer::writeQueued(QTcpSocket *socket, const QByteArray &bytes, int delayMs)
+{
+    QList<QueuedWrite> &queue = m_queued[socket];
+    const qint64 now = m_clock.elapsed();
+    const qint64 due = qMax(now, queue.isEmpty() ? now : queue.last().due) + delayMs;
+    if (queue.isEmpty() && due <= now) {
+        socket->write(bytes);
+        socket->flush();
+        return;
     }
+    queue.append({due, bytes});
+    QTimer *&timer = m_queueTimers[socket];
+    if (!timer) {
+        timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this, socket] { sendDue(socket); });
+    }
+    if (!timer->isActive())
+        timer->start(int(qMax<qint64>(0, queue.first().due - now)));
+}
+
+void DecoderSimServer::sendDue(QTcpSocket *socket)
+{
+    QList<QueuedWrite> &queue = m_queued[socket];
+    const qint64 now = m_clock.elapsed();
+    // In order: nothing goes out before what was queued ahead of it.
+    while (!queue.isEmpty() && queue.first().due <= now) {
+        socket->write(queue.takeFirst().bytes);
+        socket->flush();
+    }
+    if (!queue.isEmpty())
+        m_queueTimers.value(socket)->start(int(queue.first().due - now));
 }

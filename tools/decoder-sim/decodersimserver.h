@@ -4,6 +4,7 @@
 #include "zemmsghead.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <atomic>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 // Serves one DecoderBox on TCP: it reads 16-byte headers plus bodies off each
@@ -39,6 +41,7 @@ public:
                     // 0) first, then the real one
         SplitReply, // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
         Close,      // "close": close the connection instead of answering
+        LateSplit,  // "late-split": send the reply arg ms late in 1024-byte pieces 50 ms apart
     };
 
     struct Failure
@@ -85,11 +88,26 @@ private:
     void handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
     bool takeFailure(const _ZEM_MSG_HEAD_T &head, Failure *failure);
     void sendReply(QTcpSocket *socket, const Reply &reply);
-    void sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize);
+    void sendSplit(QTcpSocket *socket, const QByteArray &bytes, int pieceSize, int firstMs = 0,
+                   int gapMs = 100);
+    // Writes bytes after delayMs, but never before what is queued for the
+    // connection already: one reply goes out whole before the next begins.
+    void writeQueued(QTcpSocket *socket, const QByteArray &bytes, int delayMs);
 
     DecoderBox m_box;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // Writes each connection still has to make, in order, with the time (on
+    // m_clock) each is due; a timer per connection sends what is due.
+    struct QueuedWrite
+    {
+        qint64 due = 0;
+        QByteArray bytes;
+    };
+    void sendDue(QTcpSocket *socket);
+    QHash<QTcpSocket *, QList<QueuedWrite>> m_queued;
+    QHash<QTcpSocket *, QTimer *> m_queueTimers;
+    QElapsedTimer m_clock;
 
     mutable QMutex m_failureMutex;
     QList<Failure> m_failures;

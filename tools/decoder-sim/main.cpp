@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
         QStringLiteral("fail"),
         QStringLiteral("Failure rule mode[:arg][@op/sub|@heartbeat][*count|*all]; modes: "
                        "result-code, result-code-with-body, delay, no-reply, wrong-id, "
-                       "wrong-op, stale-first, split-reply, close."),
+                       "wrong-op, stale-first, split-reply, close, late-split."),
         QStringLiteral("rule"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Login user name."),
                                         QStringLiteral("user"));

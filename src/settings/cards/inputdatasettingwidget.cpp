@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 InputDataSettingWidget::DecoderPageFactory &decoderFactory()
@@ -171,19 +172,26 @@ void InputDataSettingWidget::showDecoderPanel()
     ui->stackedWidget->setCurrentWidget(ui->page_2);
 
     const bool linked = findConnectedDevice(address) != nullptr;
-    WaitGuard guard(true);
-    DecoderStep step;
-    if (linked) {
-        step = DecoderStep::OpenLinked;
-    } else if (VortanHelper::pingHost(address, DecoderPingTimeoutMs)) {
-        step = DecoderStep::Connect;
-    } else {
-        qCInfo(lcCardPages) << "decoder box does not answer:" << address;
-        showMessageBoxError(tr("无法访问设备，请确认IP!"));
-        return;
+    const int cardIndex = m_engine.cardIndex();
+    std::optional<WaitGuard> guard(std::in_place, true);
+    if (!linked) {
+        // The window keeps painting while the box is sought.
+        const bool reachable = VortanHelper::pingHost(address, DecoderPingTimeoutMs,
+                                                      VortanHelper::Waiting::ProcessEvents);
+        // Meanwhile the page may have moved to another port: this answer is
+        // about a box the page no longer shows.
+        if (m_engine.cardIndex() != cardIndex || ui->stackedWidget->currentWidget() != ui->page_2)
+            return;
+        if (!reachable) {
+            qCInfo(lcCardPages) << "decoder box does not answer:" << address;
+            guard.reset(); // the box is answered once the wait is over
+            showMessageBoxError(tr("无法访问设备，请确认IP!"));
+            return;
+        }
     }
     if (target && m_decoderPanel)
-        target(m_decoderPanel, step, address, m_engine.cardIndex());
+        target(m_decoderPanel, linked ? DecoderStep::OpenLinked : DecoderStep::Connect, address,
+               cardIndex);
 }
 
 void InputDataSettingWidget::connectSignals()
