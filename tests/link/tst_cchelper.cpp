@@ -72,6 +72,8 @@ private slots:
     void slowRepliesStayWithTheirCommand_data();
     void slowRepliesStayWithTheirCommand();
     void endlessReplyEndsByTheDeadline();
+    void reportsDoNotHoldTheReplyOpen_data();
+    void reportsDoNotHoldTheReplyOpen();
     void chineseReportUnasked();
     void sendFromSlotDuringSettleIsRefused();
     void sendWorksAfterReplyTimeout();
@@ -466,13 +468,19 @@ void TestCCHelper::overrunReplyIsNotTheNextReply()
 void TestCCHelper::slowRepliesStayWithTheirCommand_data()
 {
     QTest::addColumn<int>("gapMs");
-    QTest::newRow("3 bytes every 150 ms") << 150;
-    QTest::newRow("3 bytes every 300 ms") << 300;
+    QTest::addColumn<bool>("reports"); // status lines count as the matrix's reports
+    QTest::newRow("3 bytes every 150 ms") << 150 << false;
+    QTest::newRow("3 bytes every 300 ms") << 300 << false;
+    // A status list asked for is made of report lines: as long as they keep
+    // coming at the device's pace, the reply is not cut between two of them.
+    QTest::newRow("3 bytes every 150 ms, status lines are reports") << 150 << true;
+    QTest::newRow("3 bytes every 300 ms, status lines are reports") << 300 << true;
 }
 
 void TestCCHelper::slowRepliesStayWithTheirCommand()
 {
     QFETCH(int, gapMs);
+    QFETCH(bool, reports);
     SimFailurePlan plan;
     plan.mode = SimFailure::Split;
     plan.splitBytes = 3;
@@ -480,6 +488,12 @@ void TestCCHelper::slowRepliesStayWithTheirCommand()
     m_sim->setFailure(plan);
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
+    if (reports) {
+        link->setReportLineFilter([](const QByteArray &line) {
+            static const QRegularExpression statusLine(QStringLiteral("^\\d+V \\d+\r\n$"));
+            return statusLine.match(QString::fromLatin1(line)).hasMatch();
+        });
+    }
     QStringList got;
     connect(link, &CCHelper::clientReceived, this,
             [&](const QString &line) { got << line.trimmed(); });
@@ -519,6 +533,81 @@ void TestCCHelper::endlessReplyEndsByTheDeadline()
     const int count = reply.count(QStringLiteral("AV:1->2\r\n"));
     QVERIFY2(count >= 20, qPrintable(QString::number(count)));
     QCOMPARE(reply, QStringLiteral("AV:1->2\r\n").repeated(count));
+}
+
+void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
+{
+    QTest::addColumn<PeerScript>("background"); // after an unwaited poke
+    QTest::addColumn<PeerScript>("answer");     // the waited command's own bytes
+    QTest::addColumn<QByteArray>("own");        // the reply without the background reports
+    QTest::addColumn<int>("maxMs");
+
+    // Another console switches every 150 ms for longer than the reply wait:
+    // the matrix reports each switch to this console too.
+    PeerScript switching, switchingInPieces;
+    for (int at = 0; at < 8000; at += 150) {
+        switching << PeerPiece{at, "8 To All.\r\n"};
+        switchingInPieces << PeerPiece{at, "8 To "} << PeerPiece{at + 20, "All.\r\n"};
+    }
+
+    QTest::newRow("answer at once") << switching << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
+                                    << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+    QTest::newRow("answer at once, reports in two pieces each")
+        << switchingInPieces << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
+        << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+    // A switch waited for: its answer is a report of its own.
+    QTest::newRow("the answer is a report itself")
+        << switching << PeerScript{{30, "3 To All.\r\n"}} << QByteArray("3 To All.\r\n") << 1000;
+
+    // The answer comes 3 bytes every 150 ms, and the other console's reports
+    // fall between its lines and go on after it.
+    PeerScript slow;
+    const QByteArray lines[] = {"IN:azfb.\r\n", "OT:abze.\r\n", "FP V1.0\r\n"};
+    int at = 0;
+    for (const QByteArray &line : lines) {
+        for (int i = 0; i < line.size(); i += 3, at += 150)
+            slow << PeerPiece{at, line.mid(i, 3)};
+        slow << PeerPiece{at - 75, "8 To All.\r\n"};
+    }
+    for (int after = at; after < 8000; after += 150)
+        slow << PeerPiece{after, "8 To All.\r\n"};
+    QTest::newRow("slow answer, reports between its lines")
+        << PeerScript{} << slow << QByteArray("IN:azfb.\r\nOT:abze.\r\nFP V1.0\r\n") << 2600;
+}
+
+void TestCCHelper::reportsDoNotHoldTheReplyOpen()
+{
+    QFETCH(PeerScript, background);
+    QFETCH(PeerScript, answer);
+    QFETCH(QByteArray, own);
+    QFETCH(int, maxMs);
+    ScriptedPeer peer({background, answer});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    link->setReportLineFilter([](const QByteArray &line) { return line.contains("To All"); });
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+    QVERIFY(link->sendData(QStringLiteral("Poke."), false));
+    QTest::qWait(400); // the reports are under way before the command
+
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took <= maxMs, qPrintable(QString::number(took)));
+
+    // The reports stay in the reply; without them it is the whole answer.
+    const QStringList replyLines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QString report = QStringLiteral("8 To All.");
+    QStringList rest = replyLines;
+    rest.removeAll(report);
+    QCOMPARE(rest.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), QString::fromLatin1(own));
+    QVERIFY2(replyLines.contains(report), qPrintable(reply));
+    // Every line of the reply reached the listeners, last and in order.
+    QVERIFY(got.size() >= replyLines.size());
+    QCOMPARE(got.mid(got.size() - replyLines.size()), replyLines);
 }
 
 void TestCCHelper::chineseReportUnasked()

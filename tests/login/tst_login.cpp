@@ -16,20 +16,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
-#include <QThread>
-#include <QMutex>
-#include <QSignalSpy>
-#include <QTcpSocket>
-#include <QDir>
-#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -76,8 +77,10 @@ QStringList commandKeys(const QList<QByteArray> &received)
     return keys;
 }
 
-// Answers the card-type dialog once it runs modally.
-void answerCardTypeDialog(bool accept, QString *seenIn = nullptr, QString *seenOut = nullptr)
+// Answers the card-type dialog once it runs modally; shownAtMs gets the
+// clock's reading when it was found.
+void answerCardTypeDialog(bool accept, QString *seenIn = nullptr, QString *seenOut = nullptr,
+                          const QElapsedTimer *clock = nullptr, qint64 *shownAtMs = nullptr)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
@@ -87,6 +90,8 @@ void answerCardTypeDialog(bool accept, QString *seenIn = nullptr, QString *seenO
             return;
         poll->stop();
         poll->deleteLater();
+        if (clock && shownAtMs)
+            *shownAtMs = clock->elapsed();
         if (seenIn)
             *seenIn = VortanHelper::strInCardTypeList;
         if (seenOut)
@@ -672,10 +677,17 @@ void TstLogin::deviceQueryWhileAnotherConsoleSwitches()
         login.modelCombo()->setCurrentIndex(2);
         login.passwordEdit()->setText(kAdminPassword);
         QString seenIn, seenOut;
-        answerCardTypeDialog(true, &seenIn, &seenOut);
+        QElapsedTimer clock;
+        qint64 shownAtMs = -1;
+        answerCardTypeDialog(true, &seenIn, &seenOut, &clock, &shownAtMs);
+        clock.start();
         login.onOkButtonClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 60000);
         QCOMPARE(login.result(), int(QDialog::Accepted));
+        // About as quick as on a quiet matrix: the reports of the other
+        // console's switching do not hold the seven waited replies open (each
+        // would run to its 6 s deadline).
+        QVERIFY2(shownAtMs >= 0 && shownAtMs < 10000, qPrintable(QString::number(shownAtMs)));
         QCOMPARE(seenIn, QString("azfb"));
         QCOMPARE(seenOut, QString("abze"));
         QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(),

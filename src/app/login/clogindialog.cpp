@@ -42,6 +42,9 @@ CLoginDialog::CLoginDialog(QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &CLoginDialog::animationClose);
     connect(m_conSetButton, &QPushButton::clicked, this, &CLoginDialog::onConSetButtonClicked);
     CCHelper *link = CCHelper::getInstance();
+    // Another console's switching on the same matrix must not stretch the
+    // device query's replies to their deadlines.
+    link->setReportLineFilter(&DeviceReplyParser::isReportLine);
     connect(link, &CCHelper::clientConnectTimeout, this, &CLoginDialog::clientConnectTimeout);
     connect(link, &CCHelper::clientConnected, this, &CLoginDialog::clientConnected);
     connect(link, &CCHelper::clientDisConnected, this, [this] { m_linkLost = true; });

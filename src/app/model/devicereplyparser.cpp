@@ -1,6 +1,7 @@
 #include "devicereplyparser.h"
 
 #include "cardroutemodel.h"
+#include "cchelper.h"
 #include "helpers.h"
 #include "publicclass.h"
 #include "settingskeys.h"
@@ -107,6 +108,11 @@ DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
     if (isStatusListForm(line))
         return Kind::StatusList;
     return Kind::None;
+}
+
+bool DeviceReplyParser::isReportLine(const QByteArray &line)
+{
+    return isReport(CCHelper::replyText(line));
 }
 
 void DeviceReplyParser::handle(QString line)

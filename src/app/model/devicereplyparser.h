@@ -44,6 +44,10 @@ public:
     // Whether the line is one of the matrix's own reports (a change it made,
     // for this console or another one) rather than the answer to a query.
     static bool isReport(const QString &line) { return kindOf(line) != Kind::None; }
+    // The same for a line as the link receives it (bytes, line end kept):
+    // the link's report filter, so that reports of another console's
+    // switching do not hold a waiting command's reply open.
+    static bool isReportLine(const QByteArray &line);
 
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.

@@ -48,6 +48,8 @@ MatrixSession::MatrixSession(QObject *parent)
     connect(m_sliceTimer, &QTimer::timeout, this, &MatrixSession::nextSlice);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
+    // The parser's reports do not hold a waiting command's reply open.
+    link->setReportLineFilter(&DeviceReplyParser::isReportLine);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.

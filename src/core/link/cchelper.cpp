@@ -28,6 +28,9 @@ constexpr int kSettleMs = 200;
 // The settle is watched in slices of this length, so that a block that
 // becomes whole ends its read at once.
 constexpr int kSettleSliceMs = 50;
+// A reply is never cut while bytes keep coming closer together than this (or
+// than twice the longest pause inside one of its report lines).
+constexpr int kStreamGapMs = 50;
 constexpr int kEdidPasses = 15;
 // The longest line the link takes, line end included. A status list of the
 // largest model is a few kilobytes.
@@ -441,7 +444,10 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         // whole lines go the unsolicited way, and so does a line already begun.
         pull(device);
         m_lineEarly = !m_line.isEmpty() || m_lineTooLong;
-        intake.sinceByte.start();
+        intake.activity.sinceByte.start();
+        intake.beforeLine = intake.activity;
+        intake.sinceAny.start();
+        intake.linePiece.start();
         m_intake = &intake;
     }
     device->write(bytes);
@@ -498,16 +504,29 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     // deadline (plus one settle time for a line that came at the very end of
     // the wait). Pieces that keep coming while the device is still answering
     // belong to this reply, not to the next command.
+    // Report lines (see setReportLineFilter) are not the device answering:
+    // the quiet time runs from the last piece of any other line, but never
+    // from before the line that ended the wait, whatever it was. Nor does the
+    // reply end while report lines still stream in without a pause longer
+    // than the stream gap (or twice the longest pause inside one of them):
+    // a status list asked for is all report lines. Another console's reports
+    // come whole, a line at a time, apart.
     // An EDID block waits longer for bytes it still lacks: its announced
     // length decides, and a quiet spell of all the passes ends it.
     const QByteArray given = replyBytes;
     auto blockWhole = [&] { return edidWhole(given + intake.bytes); };
     const qint64 end = wait + kSettleMs + (rawBlock ? kEdidPasses * kSettleMs : 0);
+    QElapsedTimer settling;
+    settling.start();
     for (;;) {
         pull(device);
-        const qint64 quietMs = qMax<qint64>(
-            rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs, 2 * intake.longestGap);
-        const qint64 quietLeft = quietMs - intake.sinceByte.elapsed();
+        const qint64 quietMs =
+            qMax<qint64>(rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs,
+                         2 * intake.activity.longestGap);
+        const qint64 quiet = qMin(intake.activity.sinceByte.elapsed(), settling.elapsed());
+        const qint64 streamMs = qMax<qint64>(kStreamGapMs, 2 * intake.reportPace);
+        const qint64 quietLeft =
+            qMax(quietMs - quiet, streamMs - qMin(intake.sinceAny.elapsed(), settling.elapsed()));
         const qint64 endLeft = end - clock.elapsed();
         if (quietLeft <= 0 || endLeft <= 0)
             break;
@@ -527,7 +546,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
             m_blockTail.active = true;
             m_blockTail.seen = intake.bytes;
             m_blockTail.dropped = 0;
-            m_blockTail.quiet = intake.sinceByte;
+            m_blockTail.quiet = intake.activity.sinceByte;
         }
     } else {
         // Whole lines only: a line still arriving when the reply ends is
@@ -572,15 +591,27 @@ void CCHelper::pull(QIODevice *device)
     }
 }
 
+void CCHelper::noteActivity()
+{
+    Intake::Activity &a = m_intake->activity;
+    if (a.heard)
+        a.longestGap = qMax(a.longestGap, a.sinceByte.elapsed());
+    a.heard = true;
+    a.sinceByte.restart();
+}
+
 void CCHelper::take(const char *data, int size)
 {
+    // A raw reply has no lines to tell apart: every piece is the device
+    // answering. Text replies are judged line by line (cutLines).
     if (m_intake) {
-        if (m_intake->heard)
-            m_intake->longestGap = qMax(m_intake->longestGap, m_intake->sinceByte.elapsed());
-        m_intake->heard = true;
-        m_intake->sinceByte.restart();
+        m_intake->sinceAny.restart();
+        if (m_intake->raw)
+            noteActivity();
     }
     const int tail = takeBlockTail(data, size);
+    if (tail > 0 && m_intake && !m_intake->raw)
+        noteActivity();
     data += tail;
     size -= tail;
     if (size <= 0)
@@ -608,11 +639,24 @@ void CCHelper::take(const char *data, int size)
 
 int CCHelper::cutLines(const char *data, int size, bool firstOnly)
 {
+    const bool lineWise = m_intake && !m_intake->raw;
     int from = 0;
     while (from < size) {
         const void *found = std::memchr(data + from, '\n', size_t(size - from));
         const int end = found ? int(static_cast<const char *>(found) - data) + 1 : size;
         const int n = end - from;
+        // Every piece of a line counts while the line arrives; lineDone
+        // takes a report line back out.
+        if (lineWise) {
+            if (m_line.isEmpty() && !m_lineTooLong) {
+                m_intake->beforeLine = m_intake->activity;
+                m_intake->lineGap = 0;
+            } else {
+                m_intake->lineGap = qMax(m_intake->lineGap, m_intake->linePiece.elapsed());
+            }
+            m_intake->linePiece.restart();
+            noteActivity();
+        }
         if (!m_lineTooLong) {
             if (m_line.size() + n > kMaxLineBytes) {
                 m_lineTooLong = true;
@@ -636,6 +680,10 @@ int CCHelper::cutLines(const char *data, int size, bool firstOnly)
 void CCHelper::lineDone()
 {
     if (!m_lineTooLong) {
+        if (m_intake && !m_intake->raw && m_reportFilter && m_reportFilter(m_line)) {
+            m_intake->activity = m_intake->beforeLine;
+            m_intake->reportPace = qMax(m_intake->reportPace, m_intake->lineGap);
+        }
         if (m_intake && !m_intake->raw && !m_lineEarly) {
             m_intake->lines.append(m_line);
             m_intake->lineEnded = true;

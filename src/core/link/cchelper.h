@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <functional>
 
 class QIODevice;
 class QTcpSocket;
@@ -59,6 +60,16 @@ public:
     // An upper limit on every reply wait, for suites that wait out a silent
     // simulator many times; 0 (the default) leaves the waits above alone.
     static void setReplyWaitLimitMs(int ms);
+
+    // Tells the matrix's own reports (a change it made, for this console or
+    // another one) from everything else; it gets one whole line, line end
+    // included. While a waiting send lets the device finish its reply, a
+    // report line is not the device answering: it stays in the reply, but
+    // neither the quiet time nor the longest pause counts it, so another
+    // console switching on the same matrix cannot hold a reply open. Unset,
+    // every line is the device answering. Raw replies are never classified.
+    using ReportLineFilter = std::function<bool(const QByteArray &line)>;
+    void setReportLineFilter(ReportLineFilter filter) { m_reportFilter = std::move(filter); }
 
     // Text of reply bytes: UTF-8 when they are valid UTF-8, else GB18030 (the
     // matrices that answer in Chinese use GBK). NUL bytes are line noise and
@@ -117,9 +128,26 @@ private:
         QList<QByteArray> lines; // whole reply lines, line end kept
         bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
         bool tooMuch = false;    // raw reply ran over the cap
-        QElapsedTimer sinceByte; // since the device last sent anything
-        bool heard = false;      // the device sent something since the write
-        qint64 longestGap = 0;   // longest pause between two of its pieces so far
+        // How the device has been answering: text replies count the pieces
+        // of lines that are not reports (and of a line still arriving), raw
+        // replies every piece.
+        struct Activity
+        {
+            QElapsedTimer sinceByte; // since its last piece
+            bool heard = false;      // a piece came since the write
+            qint64 longestGap = 0;   // longest pause between two pieces so far
+        };
+        Activity activity;
+        // The activity as it stood before the line being received began: a
+        // line that ends as a report is taken back out.
+        Activity beforeLine;
+        // Any piece at all, reports included: while report lines keep coming
+        // at the pace the device has shown inside them, it is still sending
+        // (a status list asked for is all report lines).
+        QElapsedTimer sinceAny;  // since the last piece of any kind
+        QElapsedTimer linePiece; // since the last piece of the line being received
+        qint64 lineGap = 0;      // longest pause inside that line so far
+        qint64 reportPace = 0;   // longest pause inside one report line so far
     };
     // The rest of an EDID block whose read ended at its deadline while the
     // block was still arriving: it is dropped as it comes, up to the length
@@ -144,6 +172,8 @@ private:
     // end. Returns how many bytes it used.
     int cutLines(const char *data, int size, bool firstOnly);
     void lineDone();
+    // A piece of the waiting send's reply came now.
+    void noteActivity();
     void dropPartialLine();
     // Hands the gathered unsolicited lines on; the send lock must be free.
     void emitUnsolicited();
@@ -172,5 +202,6 @@ private:
     QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
     Intake *m_intake = nullptr;      // the waiting send's, while it gathers
     BlockTail m_blockTail;
+    ReportLineFilter m_reportFilter;
     bool m_inSerialError = false;    // a serial error is being reported
 };
