@@ -238,6 +238,12 @@ void AvPlayerControl::playNow(Media::Player *player)
         player->play();
 }
 
+void AvPlayerControl::clearPictures(Media::Player *player)
+{
+    for (Media::VideoRenderer *renderer : player->videoOutputs())
+        renderer->clearFrame();
+}
+
 void AvPlayerControl::scheduleRestart(Media::Player *player, const QString &reason)
 {
     auto it = m_restart.find(player);
@@ -272,6 +278,7 @@ void AvPlayerControl::onStopPlay()
     auto *player = qobject_cast<Media::Player *>(sender());
     if (!player)
         return;
+    clearPictures(player);
     scheduleRestart(player, QStringLiteral("播放已停止，自动重新播放"));
 }
 
@@ -280,6 +287,7 @@ void AvPlayerControl::playerError(const Media::AVError &error)
     auto *player = qobject_cast<Media::Player *>(sender());
     if (!player || error.error() == Media::AVError::NoError)
         return;
+    clearPictures(player);
     scheduleRestart(player, QStringLiteral("播放失败（%1），自动重新播放").arg(error.string()));
 }
 

@@ -26,8 +26,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcPreview)
 // The preview players: one player per port of every preview output card, each
 // playing that port's RTSP stream at the card's address, each shown by one
 // widget renderer in a tile of the Switch page's preview strip. A player that
-// stops or fails is started again after a pause that grows from 1 s to 30 s
-// and falls back to 1 s once it plays. Process-wide, created on first use;
+// stops or fails shows no picture until it plays again, and is started again
+// after a pause that grows from 1 s to 3 s (a source that comes back is shown
+// within a few seconds) and falls back to 1 s once it plays. Process-wide, created on first use;
 // players stop and their threads are joined when the application quits.
 class AvPlayerControl : public QObject
 {
@@ -36,7 +37,7 @@ public:
     static constexpr int DefaultStreamPort = 8554;
     static constexpr int InterruptTimeoutMs = 6000;
     static constexpr int FirstRestartDelayMs = 1000;
-    static constexpr int MaxRestartDelayMs = 30000;
+    static constexpr int MaxRestartDelayMs = 3000;
 
     static AvPlayerControl *getInstance();
     // The instance if it exists, without creating it.
@@ -108,6 +109,9 @@ private:
         bool failing = false; // the last state change logged was a failure
     };
     void scheduleRestart(Media::Player *player, const QString &reason);
+    // Blanks the tiles of a player that no longer plays: a frozen last frame
+    // would pass for a live picture.
+    static void clearPictures(Media::Player *player);
     void playNow(Media::Player *player);
     QJsonObject cardInfo(int id) const;
     int routeOf(int port) const;
