@@ -16,6 +16,7 @@
 #include <QVariant>
 
 Q_LOGGING_CATEGORY(lcPreview, "orvix.preview")
+Q_LOGGING_CATEGORY(lcPreviewStats, "orvix.preview.stats", QtInfoMsg)
 
 AvPlayerControl *AvPlayerControl::s_instance = nullptr;
 int AvPlayerControl::s_streamPort = AvPlayerControl::DefaultStreamPort;
@@ -130,6 +131,27 @@ void AvPlayerControl::initPlayers()
     }
 
     createRenderers();
+    qCInfo(lcPreview).noquote() << QStringLiteral("预览播放器已就绪: %1 个").arg(m_players.size());
+
+    if (lcPreviewStats().isDebugEnabled() && !m_players.isEmpty()) {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &AvPlayerControl::logStatistics);
+        timer->start(1000);
+    }
+}
+
+void AvPlayerControl::logStatistics() const
+{
+    for (auto it = m_playerByPort.cbegin(); it != m_playerByPort.cend(); ++it) {
+        quint64 shown = 0;
+        for (Media::VideoRenderer *r : it.value()->videoOutputs())
+            if (auto *w = dynamic_cast<Media::WidgetRenderer *>(r))
+                shown += w->framesReceived();
+        qCDebug(lcPreviewStats, "preview port=%d decoded=%llu converted=%llu shown=%llu",
+                it.key(), static_cast<unsigned long long>(it.value()->decodedFrames()),
+                static_cast<unsigned long long>(it.value()->convertedFrames()),
+                static_cast<unsigned long long>(shown));
+    }
 }
 
 Media::Player *AvPlayerControl::createPlayer()

@@ -22,6 +22,9 @@ class CardRouteModel;
 class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPreview)
+// Once a second, per preview: pictures decoded, converted and shown so far
+// (off unless enabled, e.g. QT_LOGGING_RULES="orvix.preview.stats.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcPreviewStats)
 
 // The preview players: one player per port of every preview output card, each
 // playing that port's RTSP stream at the card's address, each shown by one
@@ -112,6 +115,7 @@ private:
     // Blanks the tiles of a player that no longer plays: a frozen last frame
     // would pass for a live picture.
     static void clearPictures(Media::Player *player);
+    void logStatistics() const;
     void playNow(Media::Player *player);
     QJsonObject cardInfo(int id) const;
     int routeOf(int port) const;
