@@ -158,7 +158,14 @@ class Console:
         if port is None:
             self.close()
             raise Broken("matrix-sim did not start")
+        self.model = model
+        self.sim_port = port
         self._configure(model, port)
+
+    def connect_through(self, port):
+        """Points the console (before it starts) at port on 127.0.0.1, e.g. a
+        proxy in front of matrix-sim (sim_port)."""
+        self._configure(self.model, port)
 
     def _configure(self, model, port):
         path = os.path.join(self.folder, "bin", "data", "ClientConfig.dat")
