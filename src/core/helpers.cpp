@@ -53,8 +53,8 @@ std::atomic<bool> &icmpRefused(int family, int type)
 // support in the kernel), as opposed to a shortage of descriptors or memory.
 bool isLastingRefusal(int error)
 {
-    return error == EACCES || error == EPERM || error == EAFNOSUPPORT
-           || error == EPROTONOSUPPORT || error == ESOCKTNOSUPPORT;
+    return error == EACCES || error == EPERM || error == EAFNOSUPPORT || error == EPROTONOSUPPORT ||
+           error == ESOCKTNOSUPPORT;
 }
 
 QString &pingProgramOverride()

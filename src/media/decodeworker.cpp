@@ -128,8 +128,8 @@ struct DecodeWorker::Converter
         const AVPixelFormat srcFormat =
             plainFormat(static_cast<AVPixelFormat>(f->format), &fullRange);
         const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        const int wanted[8] = {f->width,      f->height, int(srcFormat), image.width(),
-                               image.height(), flags,    space,          fullRange ? 1 : 0};
+        const int wanted[8] = {f->width,       f->height, int(srcFormat), image.width(),
+                               image.height(), flags,     space,          fullRange ? 1 : 0};
         if (!sws || !std::equal(std::begin(wanted), std::end(wanted), std::begin(key))) {
             sws = sws_getCachedContext(sws, f->width, f->height, srcFormat, image.width(),
                                        image.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr,

@@ -118,7 +118,7 @@ private:
     int m_swsFlags = 0;
     QImage m_frame;
     bool m_framePending = false;
-    AVFrame *m_held;                        // newest unconverted picture while disabled
+    AVFrame *m_held;                           // newest unconverted picture while disabled
     QScopedPointer<Converter> m_heldConverter; // its converter (GUI thread)
 };
 

@@ -136,7 +136,7 @@ private:
     QSize m_videoSize;
     quint64 m_lastDecoded = 0;
     quint64 m_lastConverted = 0;
-    bool m_outputShown = false;        // the running session converts pictures
+    bool m_outputShown = false;         // the running session converts pictures
     QList<QPointer<QWidget>> m_windows; // the renderers' windows (minimised or not)
 };
 

@@ -298,8 +298,10 @@ void TstPreviewStream::startupPlaysPreviewCards()
              QStringLiteral("127.0.0.1"));
     MPreviewListWidget *strip = MCenterMainWindow::getInstance()->previewList();
     QCOMPARE(strip->tiles().size(), 4);
-    MCenterMainWindow::getInstance()->resize(1200, 800);
-    MCenterMainWindow::getInstance()->show();
+    // The console's window, on its Switch page: the tiles are on screen.
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(strip->isVisible());
     for (PreviewControlWidget *tile : strip->tiles()) {
         QCOMPARE(tile->port(), 4 + strip->tiles().indexOf(tile));
         QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->framesReceived() > 0, 10000);

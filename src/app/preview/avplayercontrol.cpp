@@ -147,8 +147,8 @@ void AvPlayerControl::logStatistics() const
         for (Media::VideoRenderer *r : it.value()->videoOutputs())
             if (auto *w = dynamic_cast<Media::WidgetRenderer *>(r))
                 shown += w->framesReceived();
-        qCDebug(lcPreviewStats, "preview port=%d decoded=%llu converted=%llu shown=%llu",
-                it.key(), static_cast<unsigned long long>(it.value()->decodedFrames()),
+        qCDebug(lcPreviewStats, "preview port=%d decoded=%llu converted=%llu shown=%llu", it.key(),
+                static_cast<unsigned long long>(it.value()->decodedFrames()),
                 static_cast<unsigned long long>(it.value()->convertedFrames()),
                 static_cast<unsigned long long>(shown));
     }
