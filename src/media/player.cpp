@@ -210,8 +210,12 @@ bool Player::eventFilter(QObject *watched, QEvent *event)
             updateOutput();
         break;
     case QEvent::WindowStateChange:
-        if (m_windows.contains(static_cast<QWidget *>(watched)))
-            updateOutput();
+        for (const QPointer<QWidget> &window : qAsConst(m_windows)) {
+            if (window.data() == watched) {
+                updateOutput();
+                break;
+            }
+        }
         break;
     default:
         break;

@@ -31,8 +31,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcPreviewStats)
 // widget renderer in a tile of the Switch page's preview strip. A player that
 // stops or fails shows no picture until it plays again, and is started again
 // after a pause that grows from 1 s to 3 s (a source that comes back is shown
-// within a few seconds) and falls back to 1 s once it plays. Process-wide, created on first use;
-// players stop and their threads are joined when the application quits.
+// within a few seconds) and falls back to 1 s once it plays. Process-wide,
+// created on first use; players stop and their threads are joined when the
+// application quits.
 class AvPlayerControl : public QObject
 {
     Q_OBJECT
