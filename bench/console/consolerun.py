@@ -14,6 +14,7 @@ connection settings written for the run never touch the build.
 
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,6 +30,10 @@ MODEL_INDEX = {4: 0, 8: 1, 16: 2, 32: 3, 64: 4, 96: 5, 128: 6, 144: 7, 160: 8}
 # Where the password field sits in the login dialog (window coordinates).
 PASSWORD_FIELD = (349, 203)
 _NAMESPACE_FLAG = "ORVIX_BENCH_PRIVATE_NET"
+# The console's log line at the end of an administrator's start-up sequence.
+STARTUP_DONE = "预览播放器已就绪"
+STATS_LINE = re.compile(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) .*preview port=(\d+) "
+                        r"decoded=(\d+) converted=(\d+) shown=(\d+)")
 
 
 class Broken(Exception):
@@ -87,13 +92,18 @@ def stop(proc, timeout=5):
         proc.wait()
 
 
-def start_rtsp_source(width, height, channels, port=8554):
+# The two streams every preview figure is given for: static SMPTE colour bars
+# (several slices per frame) and camera-like (moving ball, one slice a frame).
+STREAMS = {"bars": [], "ball": ["--camera", "--pattern", "ball"]}
+
+
+def start_rtsp_source(width, height, channels, port=8554, stream="ball"):
     """The loopback source serving /live/channel=N_stream=0 for N below
-    channels, camera-like (one slice per frame, moving ball)."""
+    channels, 25 frames a second, of the named stream."""
     cmd = [PYTHON, os.path.join(ROOT, "tools", "rtsp-source", "rtsp_source.py"),
            "--port", str(port), "--channels", str(channels), "--stream", "0",
            "--width", str(width), "--height", str(height), "--fps", "25",
-           "--camera", "--pattern", "ball", "--exit-with-stdin"]
+           "--exit-with-stdin"] + STREAMS[stream]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = proc.stdout.readline()
     if not line.startswith("READY "):
@@ -148,7 +158,14 @@ class Console:
         if port is None:
             self.close()
             raise Broken("matrix-sim did not start")
+        self.model = model
+        self.sim_port = port
         self._configure(model, port)
+
+    def connect_through(self, port):
+        """Points the console (before it starts) at port on 127.0.0.1, e.g. a
+        proxy in front of matrix-sim (sim_port)."""
+        self._configure(self.model, port)
 
     def _configure(self, model, port):
         path = os.path.join(self.folder, "bin", "data", "ClientConfig.dat")
@@ -188,13 +205,22 @@ class Console:
         raise Broken("window %r %s within %d s" % (name, "stayed" if gone else "not shown",
                                                     timeout))
 
-    def start_and_login(self):
+    def start_and_login(self, preview_stats=False):
         """Starts the console, logs in as Admin, confirms the card types and
-        returns once the main window is shown."""
+        returns once the main window is shown. The console's log lines go to
+        a file of the run (log_lines()); with preview_stats the previews log
+        their frame counts once a second (preview_counts())."""
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         env.pop("QT_XCB_GL_INTEGRATION", None)
-        self.proc = subprocess.Popen([self.program], env=env, cwd=os.path.dirname(self.program),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rules = "orvix.preview.info=true"
+        if preview_stats:
+            rules += ";orvix.preview.stats.debug=true"
+        env["QT_LOGGING_RULES"] = rules
+        self.log_path = os.path.join(self.folder, "console.log")
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen([self.program], env=env,
+                                         cwd=os.path.dirname(self.program),
+                                         stdout=subprocess.DEVNULL, stderr=log)
         login = self.wait_window("登录", 20)
         time.sleep(0.3)
         self.xdotool("mousemove", "--window", login, str(PASSWORD_FIELD[0]),
@@ -209,6 +235,49 @@ class Console:
         self.wait_window("板卡类型设置", 10, gone=True)
         self.wait_window("Orvix", 20)
         return self.proc.pid
+
+    def log_lines(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.readlines()
+        except (AttributeError, OSError):
+            return []
+
+    def wait_startup_done(self, timeout=60):
+        """Waits for the end of the administrator's start-up sequence (its
+        last step readies the preview players, and says so in the log)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise Broken("the console ended (exit %s)" % self.proc.returncode)
+            if any(STARTUP_DONE in line for line in self.log_lines()):
+                return
+            time.sleep(0.05)
+        raise Broken("start-up sequence not ended within %d s" % timeout)
+
+    def preview_counts(self):
+        """The newest frame counts the previews logged: port -> (log time s,
+        decoded, converted, shown)."""
+        counts = {}
+        for line in self.log_lines():
+            m = STATS_LINE.search(line)
+            if m:
+                stamp = time.mktime(time.strptime(m.group(1)[:19], "%Y-%m-%d %H:%M:%S"))
+                stamp += int(m.group(1)[20:]) / 1000.0
+                counts[int(m.group(2))] = (stamp, int(m.group(3)), int(m.group(4)),
+                                           int(m.group(5)))
+        return counts
+
+    def next_preview_counts(self, timeout=5):
+        """Preview counts logged after this call."""
+        before = self.preview_counts()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.preview_counts()
+            if now and all(now[p][0] > before.get(p, (0,))[0] for p in now):
+                return now
+        raise Broken("the console logs no preview counts")
 
     def close(self):
         stop(self.proc)

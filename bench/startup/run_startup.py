@@ -9,13 +9,14 @@ process start to the first MapNotify on the root window (xev), the memory is
 VmRSS and the count of GL driver libraries mapped (Mesa, LLVM, DRI), read 0.5 s after the login
 window appears. Every launch runs in its own IPC namespace (unshare -i) when
 possible, so a console running elsewhere on the machine does not refuse it as
-a second copy.
+a second copy, and from its own copy of the program folder (build/bin), so
+what the console writes into its data/ files never touches the build.
 
 Then the memory after an administrator login: the console as started, on
 the same Xvfb server, against matrix-sim as a 160 x 160 matrix with no
 preview card, logged in as Admin through the login dialog (xdotool), the
-card types confirmed; VmRSS 2 s after the main window is shown, over
-several launches (--logins, 0 skips it).
+card types confirmed; VmRSS 0.5 s after the start-up sequence has ended
+(the console logs its end), over several launches (--logins, 0 skips it).
 
     bench/startup/run_startup.py [--build build] [--pairs 5] [--logins 3]
 
@@ -109,7 +110,17 @@ def gl_libraries(pid):
     return len(names)
 
 
-def launch(program, display, env_extra, watch, use_unshare):
+def launch(build, display, env_extra, watch, use_unshare):
+    folder = tempfile.mkdtemp(prefix="orvix-startup-")
+    try:
+        shutil.copytree(os.path.join(build, "bin"), os.path.join(folder, "bin"))
+        return launch_in(os.path.join(folder, "bin", "orvix"), display, env_extra, watch,
+                         use_unshare)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def launch_in(program, display, env_extra, watch, use_unshare):
     env = dict(os.environ)
     env.pop("QT_XCB_GL_INTEGRATION", None)
     env.update(env_extra)
@@ -138,12 +149,14 @@ def launch(program, display, env_extra, watch, use_unshare):
 
 
 def login_memory(build, display):
-    """VmRSS in MiB of the console as started, 2 s after an administrator
-    login on a 160 x 160 matrix without preview cards shows the main window."""
+    """VmRSS in MiB of the console as started, once the start-up sequence of
+    an administrator login on a 160 x 160 matrix without preview cards has
+    ended."""
     console = consolerun.Console(build, display, 160, "a" * 40, "a" * 40)
     try:
         pid = console.start_and_login()
-        time.sleep(2.0)
+        console.wait_startup_done()
+        time.sleep(0.5)
         return rss_kib(pid) / 1024.0
     finally:
         console.close()
@@ -168,7 +181,10 @@ def main():
     if args.logins:
         # Own IPC namespace (the console's single-instance key) and network.
         consolerun.private_namespaces()
-    program = os.path.abspath(os.path.join(args.build, "bin", "orvix"))
+    build = os.path.abspath(args.build)
+    if not os.access(os.path.join(build, "bin", "orvix"), os.X_OK):
+        print("build the console first: %s/bin/orvix" % build)
+        return 1
     for tool in ("Xvfb", "xev", "stdbuf"):
         if not shutil.which(tool):
             print("missing tool: %s" % tool)
@@ -186,13 +202,13 @@ def main():
     try:
         # Warm the file cache once for each side; not counted.
         for name in ("A", "B"):
-            if launch(program, display, sides[name], watch, use_unshare) is None:
+            if launch(build, display, sides[name], watch, use_unshare) is None:
                 print("FAIL: side %s showed no window" % name)
                 return 1
         for i in range(args.pairs):
             order = ("A", "B") if i % 2 == 0 else ("B", "A")
             for name in order:
-                r = launch(program, display, sides[name], watch, use_unshare)
+                r = launch(build, display, sides[name], watch, use_unshare)
                 if r is None:
                     print("FAIL: side %s showed no window" % name)
                     return 1
@@ -201,11 +217,12 @@ def main():
                       % (i + 1, name, r[0], r[1], r[2]), flush=True)
         for i in range(args.logins):
             try:
-                logins.append(login_memory(args.build, display))
+                logins.append(login_memory(build, display))
             except consolerun.Broken as e:
                 print("FAIL: administrator login: %s" % e)
                 return 1
-            print("login %d: VmRSS %.1f MiB after administrator login (model 160, no previews)"
+            print("login %d: VmRSS %.1f MiB after administrator login (model 160, no previews), "
+                  "start-up sequence ended"
                   % (i + 1, logins[-1]), flush=True)
     finally:
         watch.close()

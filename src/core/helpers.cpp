@@ -42,6 +42,25 @@ IcmpSocketOpener &icmpOpenerOverride()
     return fn;
 }
 
+// ICMP sockets the system has refused to this process, by family (IPv4,
+// IPv6) and type (datagram, raw). A refusal holds for the process's life:
+// the sockets are not asked for again, so a command costs no failed system
+// calls before the ping program. Only a new opener forgets them.
+std::atomic<bool> g_icmpRefused[2][2];
+
+std::atomic<bool> &icmpRefused(int family, int type)
+{
+    return g_icmpRefused[family == AF_INET6 ? 1 : 0][type == SOCK_RAW ? 1 : 0];
+}
+
+// A refusal that does not change while the process runs (permission, or no
+// support in the kernel), as opposed to a shortage of descriptors or memory.
+bool isLastingRefusal(int error)
+{
+    return error == EACCES || error == EPERM || error == EAFNOSUPPORT || error == EPROTONOSUPPORT ||
+           error == ESOCKTNOSUPPORT;
+}
+
 QString &pingProgramOverride()
 {
     static QString program;
@@ -142,10 +161,18 @@ bool programPing(const QString &address, int timeoutMs, Waiting waiting)
 
 int openIcmpSocket(int family, int type)
 {
-    if (icmpOpenerOverride())
-        return icmpOpenerOverride()(family, type);
-    return ::socket(family, type | SOCK_CLOEXEC,
-                    family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+    std::atomic<bool> &refused = icmpRefused(family, type);
+    if (refused.load(std::memory_order_relaxed)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = icmpOpenerOverride()
+                       ? icmpOpenerOverride()(family, type)
+                       : ::socket(family, type | SOCK_CLOEXEC,
+                                  family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
+    if (fd < 0 && isLastingRefusal(errno))
+        refused.store(true, std::memory_order_relaxed);
+    return fd;
 }
 
 quint16 internetChecksum(const unsigned char *data, size_t size)
@@ -293,6 +320,9 @@ IcmpSocketOpener setIcmpSocketOpener(IcmpSocketOpener opener)
 {
     IcmpSocketOpener previous = icmpOpenerOverride();
     icmpOpenerOverride() = std::move(opener);
+    for (auto &family : g_icmpRefused)
+        for (std::atomic<bool> &refused : family)
+            refused.store(false, std::memory_order_relaxed);
     return previous;
 }
 

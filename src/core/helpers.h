@@ -30,8 +30,10 @@ PingFunction setPingFunction(PingFunction fn);
 
 // Opens the ICMP socket of the real test: family AF_INET or AF_INET6, type
 // SOCK_DGRAM (unprivileged) or SOCK_RAW. Returns a descriptor, or -1 with
-// errno set when the system refuses it. Tests replace it to refuse sockets or
-// to answer in place of a host; an empty function restores the real one.
+// errno set when the system refuses it. A lasting refusal (permission, no
+// support) is remembered for the process: that socket is not asked for again.
+// Tests replace it to refuse sockets or to answer in place of a host; an empty
+// function restores the real one. Setting an opener forgets the refusals.
 // Returns the previous opener.
 using IcmpSocketOpener = std::function<int(int family, int type)>;
 IcmpSocketOpener setIcmpSocketOpener(IcmpSocketOpener opener);

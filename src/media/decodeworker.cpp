@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <iterator>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -94,7 +97,63 @@ void freeImageBuffer(void *data)
     av_free(data);
 }
 
+// A picture for size with rows aligned for the converter's vector code; the
+// image frees the buffer.
+QImage allocateImage(const QSize &size)
+{
+    const int stride = FFALIGN(size.width() * 4, 64);
+    auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size.height()));
+    if (!buffer)
+        return QImage();
+    return QImage(buffer, size.width(), size.height(), stride, QImage::Format_RGB32,
+                  freeImageBuffer, buffer);
+}
+
 } // namespace
+
+// A converter from decoded pictures to the renderers' RGB32 at one size.
+// Set up again only when the source, target, filter or colours change, not
+// per frame.
+struct DecodeWorker::Converter
+{
+    SwsContext *sws = nullptr;
+    int key[8] = {};
+
+    ~Converter() { sws_freeContext(sws); }
+
+    // Converts f into image (of the target size), written in place.
+    bool convert(const AVFrame *f, QImage &image, int flags, const QString &url)
+    {
+        bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+        const AVPixelFormat srcFormat =
+            plainFormat(static_cast<AVPixelFormat>(f->format), &fullRange);
+        const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+        const int wanted[8] = {f->width,       f->height, int(srcFormat), image.width(),
+                               image.height(), flags,     space,          fullRange ? 1 : 0};
+        if (!sws || !std::equal(std::begin(wanted), std::end(wanted), std::begin(key))) {
+            sws = sws_getCachedContext(sws, f->width, f->height, srcFormat, image.width(),
+                                       image.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr,
+                                       nullptr);
+            if (!sws) {
+                qCWarning(lcMedia).noquote() << url << "no converter for" << f->width << "x"
+                                             << f->height << "format" << f->format;
+                return false;
+            }
+            int *invTable = nullptr, *table = nullptr;
+            int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+            if (sws_getColorspaceDetails(sws, &invTable, &srcRange, &table, &dstRange, &brightness,
+                                         &contrast, &saturation) >= 0)
+                sws_setColorspaceDetails(sws, sws_getCoefficients(space), fullRange ? 1 : 0, table,
+                                         1, brightness, contrast, saturation);
+            std::copy(std::begin(wanted), std::end(wanted), std::begin(key));
+        }
+        // Written in place: bits() would detach from a copy someone keeps.
+        uint8_t *dst[4] = {const_cast<uchar *>(image.constBits()), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        return true;
+    }
+};
 
 struct DecodeWorker::Session
 {
@@ -102,7 +161,7 @@ struct DecodeWorker::Session
     AVCodecContext *dec = nullptr;
     AVPacket *pkt = nullptr;
     AVFrame *frame = nullptr;
-    SwsContext *sws = nullptr;
+    Converter converter;
     int stream = -1;
     AVRational timeBase{1, 1000000};
     qint64 frameDurationUs = 40000;
@@ -122,7 +181,6 @@ struct DecodeWorker::Session
 
     ~Session()
     {
-        sws_freeContext(sws);
         av_frame_free(&frame);
         av_packet_free(&pkt);
         avcodec_free_context(&dec);
@@ -131,7 +189,7 @@ struct DecodeWorker::Session
 };
 
 DecodeWorker::DecodeWorker(const SessionConfig &config, QObject *parent)
-    : QThread(parent), m_config(config)
+    : QThread(parent), m_config(config), m_held(av_frame_alloc()), m_heldConverter(new Converter)
 {
     m_clock.start();
 }
@@ -140,6 +198,7 @@ DecodeWorker::~DecodeWorker()
 {
     requestStop();
     wait();
+    av_frame_free(&m_held);
 }
 
 void DecodeWorker::requestStop()
@@ -501,61 +560,41 @@ QImage DecodeWorker::reusableImage(Session &s, const QSize &size)
             return image;
         }
     }
-    // Rows aligned for the converter's vector code; the image frees the buffer.
-    const int stride = FFALIGN(size.width() * 4, 64);
-    auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size.height()));
-    if (!buffer)
-        return QImage();
-    QImage image(buffer, size.width(), size.height(), stride, QImage::Format_RGB32, freeImageBuffer,
-                 buffer);
-    if (freeSlot)
+    QImage image = allocateImage(size);
+    if (freeSlot && !image.isNull())
         *freeSlot = image;
     return image;
+}
+
+QSize DecodeWorker::targetFor(const QSize &source) const
+{
+    const QSize target = m_outputSourceSize == source ? m_outputSize : QSize();
+    return target.isEmpty() ? source : target;
 }
 
 void DecodeWorker::convertAndPublish(Session &s)
 {
     const AVFrame *f = s.frame;
-    const QSize source(f->width, f->height);
-    bool enabled;
     QSize target;
     int flags;
     {
         QMutexLocker lock(&m_mutex);
-        enabled = m_outputEnabled;
-        target = m_outputSourceSize == source ? m_outputSize : QSize();
+        if (!m_outputEnabled) {
+            // Nobody sees the picture: it is not converted, only kept (by
+            // reference) in case an output shows up before the next one.
+            av_frame_unref(m_held);
+            if (av_frame_ref(m_held, f) < 0)
+                av_frame_unref(m_held);
+            return;
+        }
+        av_frame_unref(m_held);
+        target = targetFor(QSize(f->width, f->height));
         flags = m_swsFlags;
-    }
-    if (!enabled)
-        return;
-    if (target.isEmpty())
-        target = source;
-    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat srcFormat = plainFormat(static_cast<AVPixelFormat>(f->format), &fullRange);
-    s.sws =
-        sws_getCachedContext(s.sws, f->width, f->height, srcFormat, target.width(), target.height(),
-                             AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
-    if (!s.sws) {
-        qCWarning(lcMedia).noquote() << m_config.url << "no converter for" << f->width << "x"
-                                     << f->height << "format" << f->format;
-        return;
-    }
-    int *invTable = nullptr, *table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(s.sws, &invTable, &srcRange, &table, &dstRange, &brightness,
-                                 &contrast, &saturation) >= 0) {
-        const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        sws_setColorspaceDetails(s.sws, sws_getCoefficients(space), fullRange ? 1 : 0, table, 1,
-                                 brightness, contrast, saturation);
     }
 
     QImage image = reusableImage(s, target);
-    if (image.isNull())
+    if (image.isNull() || !s.converter.convert(f, image, flags, m_config.url))
         return;
-    // Written in place: bits() would detach from the copy the session keeps.
-    uint8_t *dst[4] = {const_cast<uchar *>(image.constBits()), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, dstStride);
     m_convertedFrames.fetch_add(1);
 
     bool notify;
@@ -567,6 +606,21 @@ void DecodeWorker::convertAndPublish(Session &s)
     }
     if (notify)
         emit frameAvailable();
+}
+
+QImage DecodeWorker::convertHeldFrame()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_outputEnabled || !m_held->buf[0])
+        return QImage();
+    QImage image = allocateImage(targetFor(QSize(m_held->width, m_held->height)));
+    const bool done =
+        !image.isNull() && m_heldConverter->convert(m_held, image, m_swsFlags, m_config.url);
+    av_frame_unref(m_held);
+    if (!done)
+        return QImage();
+    m_convertedFrames.fetch_add(1);
+    return image;
 }
 
 } // namespace Media

@@ -6,10 +6,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
+#include <QScopedPointer>
 #include <QSize>
 #include <QThread>
 #include <QVariantHash>
 #include <atomic>
+
+struct AVFrame;
 
 namespace Media {
 
@@ -49,6 +52,11 @@ public:
     void setOutput(bool enabled, const QSize &size, const QSize &sourceSize, int swsFlags);
     // The latest converted frame; each frame is handed out once.
     QImage takeFrame();
+    // While the output is disabled, decoded pictures are dropped without
+    // conversion and only the newest is kept. Called on the GUI thread once
+    // the output is enabled again: that picture converted (at once, so no
+    // older one is shown first), or a null image when there is none.
+    QImage convertHeldFrame();
 
     // Whether the session ever opened its input (started() was due).
     bool hasOpened() const { return m_opened.load(); }
@@ -71,6 +79,7 @@ protected:
 
 private:
     enum class Outcome { Ended, Failed, Aborted };
+    struct Converter;
     struct Session;
 
     Outcome playOnce(bool first);
@@ -80,6 +89,8 @@ private:
     void pace(Session &s, qint64 ptsUs);
     void convertAndPublish(Session &s);
     QImage reusableImage(Session &s, const QSize &size);
+    // Conversion size for pictures of source (m_mutex held).
+    QSize targetFor(const QSize &source) const;
     void armDeadline();
     void disarmDeadline() { m_deadlineMs = -1; }
     void fail(AVError::ErrorCode code, int ffmpegError, const QString &detail = QString());
@@ -107,6 +118,8 @@ private:
     int m_swsFlags = 0;
     QImage m_frame;
     bool m_framePending = false;
+    AVFrame *m_held;                           // newest unconverted picture while disabled
+    QScopedPointer<Converter> m_heldConverter; // its converter (GUI thread)
 };
 
 } // namespace Media

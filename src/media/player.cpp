@@ -79,6 +79,9 @@ Player::~Player()
     for (QObject *w : qAsConst(m_rendererWidgets))
         if (w)
             w->removeEventFilter(this);
+    for (const QPointer<QWidget> &window : qAsConst(m_windows))
+        if (window)
+            window->removeEventFilter(this);
     if (m_worker) {
         m_worker->requestStop();
         m_retiring.append(m_worker);
@@ -151,6 +154,11 @@ quint64 Player::decodedFrames() const
     return m_worker ? m_worker->decodedFrames() : m_lastDecoded;
 }
 
+quint64 Player::convertedFrames() const
+{
+    return m_worker ? m_worker->convertedFrames() : m_lastConverted;
+}
+
 void Player::addVideoRenderer(VideoRenderer *renderer)
 {
     if (!renderer || m_renderers.contains(renderer))
@@ -192,29 +200,93 @@ void Player::onRendererDestroyed(QObject *object)
 
 bool Player::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && m_rendererWidgets.contains(watched))
-        updateOutput();
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        // Hiding or showing a parent reaches the renderer's widget as well.
+        if (m_rendererWidgets.contains(watched))
+            updateOutput();
+        break;
+    case QEvent::WindowStateChange:
+        for (const QPointer<QWidget> &window : qAsConst(m_windows)) {
+            if (window.data() == watched) {
+                updateOutput();
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool Player::isOnScreen(VideoRenderer *renderer)
+{
+    const QWidget *w = renderer->widget();
+    if (!w)
+        return true; // an output without a widget always takes pictures
+    return w->isVisible() && !(w->window()->windowState() & Qt::WindowMinimized);
+}
+
+void Player::watchWindows()
+{
+    // Minimising is told to the window only: watch the renderers' windows
+    // (they change when a widget moves into another one).
+    QList<QPointer<QWidget>> windows;
+    for (QObject *o : qAsConst(m_rendererWidgets)) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w)
+            continue;
+        QWidget *window = w->window();
+        if (window != w && !windows.contains(window))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget> &old : qAsConst(m_windows))
+        if (old && !windows.contains(old) && !m_rendererWidgets.contains(old.data()))
+            old->removeEventFilter(this);
+    for (const QPointer<QWidget> &window : qAsConst(windows))
+        if (!m_windows.contains(window))
+            window->installEventFilter(this);
+    m_windows = windows;
 }
 
 void Player::updateOutput()
 {
+    watchWindows();
     if (!m_worker)
         return;
-    if (m_renderers.isEmpty()) {
-        m_worker->setOutput(false, QSize(), QSize(), 0);
-        return;
-    }
-    // One conversion serves every renderer: the largest wish, the others scale it.
+    // One conversion serves every renderer on screen: the largest wish, the
+    // others scale it.
     QSize best;
     int rank = 0;
+    bool shown = false;
     for (VideoRenderer *r : qAsConst(m_renderers)) {
+        if (!isOnScreen(r))
+            continue;
+        shown = true;
         const QSize wanted = m_videoSize.isEmpty() ? QSize() : r->preferredFrameSize(m_videoSize);
         if (qint64(wanted.width()) * wanted.height() > qint64(best.width()) * best.height())
             best = wanted;
         rank = qMax(rank, qualityRank(r->quality()));
     }
+    if (!shown) {
+        m_worker->setOutput(false, QSize(), QSize(), 0);
+        m_outputShown = false;
+        return;
+    }
     m_worker->setOutput(true, best, m_videoSize, swsFlagsFor(rank));
+    if (m_outputShown)
+        return;
+    m_outputShown = true;
+    // Back on screen: the newest picture now, never the one from before.
+    const QImage frame = m_worker->convertHeldFrame();
+    if (!frame.isNull())
+        for (VideoRenderer *r : QList<VideoRenderer *>(m_renderers))
+            if (isOnScreen(r))
+                r->receive(frame);
 }
 
 void Player::play(const QString &file)
@@ -239,6 +311,7 @@ void Player::play()
     connect(m_worker, &DecodeWorker::failed, this, &Player::onWorkerFailed);
     connect(m_worker, &DecodeWorker::frameAvailable, this, &Player::onWorkerFrame);
     connect(m_worker, &QThread::finished, this, &Player::onWorkerFinished);
+    m_outputShown = false;
     updateOutput();
     setStatus(LoadingMedia);
     m_worker->start();
@@ -260,6 +333,7 @@ void Player::retireWorker()
     DecodeWorker *w = m_worker;
     m_worker = nullptr;
     m_lastDecoded = w->decodedFrames();
+    m_lastConverted = w->convertedFrames();
     w->requestStop();
     // Signals of an ended session no longer concern the player, except the
     // end of its thread, after which it is deleted.
@@ -349,6 +423,7 @@ void Player::onWorkerFinished()
         return;
     m_worker = nullptr;
     m_lastDecoded = w->decodedFrames();
+    m_lastConverted = w->convertedFrames();
     const bool wasStarted = w->hasOpened();
     w->deleteLater();
     setStatus(w->finalStatus());

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QVariantHash>
 
+class QWidget;
+
 namespace Media {
 
 class VideoRenderer;
@@ -63,7 +65,11 @@ public:
     int repeat() const { return m_config.repeat; }
 
     // Renderers are not owned. Adding one twice adds it once; a renderer whose
-    // widget is destroyed is removed on its own.
+    // widget is destroyed is removed on its own. Pictures are converted only
+    // while a renderer is on screen: one whose widget is hidden (itself or a
+    // parent, another page shown) or whose window is minimised wants none.
+    // While none is on screen, frames are decoded and dropped; when one shows
+    // again it gets the newest decoded picture at once.
     void addVideoRenderer(VideoRenderer *renderer);
     void removeVideoRenderer(VideoRenderer *renderer);
     QList<VideoRenderer *> videoOutputs() const { return m_renderers; }
@@ -75,6 +81,8 @@ public:
     QSize videoSize() const { return m_videoSize; }
     // Pictures decoded by the current (or last) session.
     quint64 decodedFrames() const;
+    // Pictures of the current (or last) session converted for the renderers.
+    quint64 convertedFrames() const;
 
     // Blocks until every decoding thread of this player has ended (stop()
     // first to end them). Returns false when timeoutMs passed first.
@@ -114,6 +122,8 @@ private:
     void setStatus(MediaStatus status);
     void retireWorker();
     void updateOutput();
+    void watchWindows();
+    static bool isOnScreen(VideoRenderer *renderer);
     void onRendererDestroyed(QObject *object);
 
     SessionConfig m_config;
@@ -125,6 +135,9 @@ private:
     MediaStatus m_status = NoMedia;
     QSize m_videoSize;
     quint64 m_lastDecoded = 0;
+    quint64 m_lastConverted = 0;
+    bool m_outputShown = false;         // the running session converts pictures
+    QList<QPointer<QWidget>> m_windows; // the renderers' windows (minimised or not)
 };
 
 } // namespace Media

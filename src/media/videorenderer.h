@@ -25,6 +25,8 @@ public:
     virtual Quality quality() const = 0;
     // A new picture (format RGB32), replacing the previous one.
     virtual void receive(const QImage &frame) = 0;
+    // Forgets the picture: the output shows none until the next frame.
+    virtual void clearFrame() = 0;
 };
 
 } // namespace Media

@@ -26,7 +26,7 @@ public:
     QImage currentFrame() const { return m_frame; }
     quint64 framesReceived() const { return m_framesReceived; }
     // Forgets the picture; the widget paints black until the next frame.
-    void clearFrame();
+    void clearFrame() override;
     // Where the current picture is painted, in widget coordinates.
     QRect videoRect() const;
 

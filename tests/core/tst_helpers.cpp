@@ -41,6 +41,8 @@ private slots:
     void pingIcmpSocket_data();
     void pingIcmpSocket();
     void pingProgramFallback_data();
+    void pingRemembersRefusedSocket_data();
+    void pingRemembersRefusedSocket();
     void pingProgramFallback();
     void pingWithEvents_data();
     void pingWithEvents();
@@ -437,6 +439,63 @@ void TstHelpers::pingDroppedInNamespace()
     const QStringList blocking = run(false);
     QCOMPARE(blocking.size(), 3);
     QVERIFY2(blocking.at(2).toInt() >= 1400, qPrintable(blocking.join(' ')));
+}
+
+void TstHelpers::pingRemembersRefusedSocket_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("asksPerPing");
+
+    // A lasting refusal is asked once for the process (both socket types).
+    QTest::newRow("permission") << int(EACCES) << 0;
+    QTest::newRow("not permitted") << int(EPERM) << 0;
+    QTest::newRow("no IPv4 ICMP in the kernel") << int(EPROTONOSUPPORT) << 0;
+    // A shortage passes: every ping asks again.
+    QTest::newRow("out of descriptors") << int(EMFILE) << 2;
+    QTest::newRow("out of memory") << int(ENOBUFS) << 2;
+}
+
+// Where the system refuses ICMP sockets, each command goes straight to the
+// ping program instead of trying two sockets it cannot have.
+void TstHelpers::pingRemembersRefusedSocket()
+{
+    QFETCH(int, error);
+    QFETCH(int, asksPerPing);
+
+    RealPingGuard guard;
+    QTemporaryDir dir;
+    const QString fake = writeFakePing(dir, 0);
+    QVERIFY(!fake.isEmpty());
+    VortanHelper::setPingProgram(fake);
+    QList<int> asked;
+    VortanHelper::setIcmpSocketOpener([&](int family, int type) {
+        asked << type;
+        errno = family == AF_INET ? error : EACCES;
+        return -1;
+    });
+    QVERIFY(VortanHelper::pingHost("127.0.0.1", 3000));
+    QCOMPARE(asked, QList<int>({SOCK_DGRAM, SOCK_RAW}));
+    asked.clear();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(VortanHelper::pingHost("127.0.0.1", 3000));
+    QCOMPARE(asked.size(), 3 * asksPerPing);
+    // The memory is per family: IPv6 is asked for on its own.
+    asked.clear();
+    QVERIFY(VortanHelper::pingHost("0:0:0:0:0:0:0:1", 3000));
+    QCOMPARE(asked, QList<int>({SOCK_DGRAM, SOCK_RAW}));
+    asked.clear();
+    QVERIFY(VortanHelper::pingHost("127.0.0.1", 3000));
+    QCOMPARE(asked.size(), asksPerPing);
+
+    // A new opener is asked again.
+    QList<int> askedNew;
+    VortanHelper::setIcmpSocketOpener([&](int, int type) {
+        askedNew << type;
+        errno = EACCES;
+        return -1;
+    });
+    QVERIFY(VortanHelper::pingHost("127.0.0.1", 3000));
+    QCOMPARE(askedNew, QList<int>({SOCK_DGRAM, SOCK_RAW}));
 }
 
 void TstHelpers::probeTcp()

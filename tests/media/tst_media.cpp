@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -105,6 +106,8 @@ private slots:
     void repeat_data();
     void repeat();
     void heldFramesKeepTheirPictures();
+    void hiddenRendererIsNotConverted_data();
+    void hiddenRendererIsNotConverted();
     void options_data();
     void options();
     void decoderThreads_data();
@@ -288,6 +291,7 @@ void TestMedia::playFile()
     PlayerProbe probe(&player);
     WidgetRenderer renderer;
     renderer.resize(96, 64);
+    renderer.show();
     player.addVideoRenderer(&renderer);
     player.setFile(path);
     QCOMPARE(player.mediaStatus(), NoMedia);
@@ -357,6 +361,7 @@ void TestMedia::heldFramesKeepTheirPictures()
     PlayerProbe probe(&player);
     WidgetRenderer renderer;
     renderer.resize(96, 64);
+    renderer.show();
     player.addVideoRenderer(&renderer);
     QList<QImage> held, snapshots;
     int received = 0;
@@ -378,6 +383,81 @@ void TestMedia::heldFramesKeepTheirPictures()
              qPrintable(describe(held.first().pixel(48, 32))));
     QVERIFY2(colourNear(renderer.currentFrame().pixel(48, 32), Qt::blue),
              qPrintable(describe(renderer.currentFrame().pixel(48, 32))));
+}
+
+void TestMedia::hiddenRendererIsNotConverted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another page shown") << "page";
+    QTest::newRow("strip folded") << "fold";
+    QTest::newRow("window minimised") << "minimise";
+}
+
+// No renderer on screen: pictures are decoded and dropped, never converted.
+// Back on screen, the renderer gets the newest picture at once (before it is
+// painted), not the one it showed when it went away.
+void TestMedia::hiddenRendererIsNotConverted()
+{
+    QFETCH(QString, how);
+    const QString path = makeClip("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    // A window with two pages; the first holds a strip with the renderer.
+    QWidget window;
+    auto *pages = new QStackedWidget(&window);
+    auto *page = new QWidget;
+    auto *strip = new QWidget(page);
+    auto *renderer = new WidgetRenderer(strip);
+    renderer->setOutAspectRatioMode(RendererAspectRatio);
+    renderer->setQuality(QualityFastest);
+    strip->setGeometry(0, 0, 200, 100);
+    renderer->setGeometry(0, 0, 80, 46);
+    pages->addWidget(page);
+    pages->addWidget(new QWidget);
+    pages->resize(200, 100);
+    window.resize(200, 100);
+    window.show();
+
+    Player player;
+    player.setRepeat(-1);
+    player.addVideoRenderer(renderer);
+    player.play(path);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer->framesReceived() >= 3, 8000);
+
+    const auto setShown = [&](bool shown) {
+        if (how == "page")
+            pages->setCurrentIndex(shown ? 0 : 1);
+        else if (how == "fold")
+            strip->setVisible(shown);
+        else if (shown)
+            window.showNormal();
+        else
+            window.showMinimized();
+    };
+    setShown(false);
+    const QImage before = renderer->currentFrame().copy();
+    const quint64 converted = player.convertedFrames();
+    const quint64 received = renderer->framesReceived();
+    const quint64 decoded = player.decodedFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(player.decodedFrames() >= decoded + 10, 5000);
+    // At most the one picture already being converted when it went away.
+    QVERIFY2(player.convertedFrames() <= converted + 1,
+             qPrintable(QStringLiteral("%1 conversions while hidden")
+                            .arg(player.convertedFrames() - converted)));
+    QVERIFY(renderer->framesReceived() <= received + 1);
+
+    const quint64 hiddenConversions = player.convertedFrames();
+    const quint64 hiddenReceived = renderer->framesReceived();
+    setShown(true);
+    // Right away, without waiting for the next decoded picture.
+    QCOMPARE(player.convertedFrames(), hiddenConversions + 1);
+    QCOMPARE(renderer->framesReceived(), hiddenReceived + 1);
+    QCOMPARE(renderer->currentFrame().size(), QSize(80, 46));
+    QVERIFY2(renderer->currentFrame() != before, "the picture from before was shown again");
+    QTRY_VERIFY_WITH_TIMEOUT(player.convertedFrames() >= hiddenConversions + 5, 5000);
+    player.stop();
+    QVERIFY(player.waitForThreads(3000));
 }
 
 void TestMedia::options_data()
@@ -538,6 +618,7 @@ void TestMedia::waitsForKeyframe()
     PlayerProbe probe(&player);
     WidgetRenderer renderer;
     renderer.resize(64, 64);
+    renderer.show();
     QList<QImage> shown;
     connect(&renderer, &WidgetRenderer::frameReceived, this,
             [&] { shown << renderer.currentFrame(); });
@@ -576,6 +657,7 @@ void TestMedia::rtspFirstFrameStopAndRestart()
     renderer.setOutAspectRatioMode(RendererAspectRatio);
     renderer.setQuality(QualityFastest);
     renderer.resize(160, 100);
+    renderer.show();
     player.addVideoRenderer(&renderer);
     player.setFile(url);
 
@@ -621,6 +703,7 @@ void TestMedia::rtspStallReportsAndStops()
     player.setOptionsForFormat(previewFormatOptions());
     player.setInterruptTimeout(800);
     WidgetRenderer renderer;
+    renderer.show();
     player.addVideoRenderer(&renderer);
     player.play(source.urls().first());
     QTRY_VERIFY_WITH_TIMEOUT(renderer.framesReceived() > 0, 8000);

@@ -312,14 +312,26 @@ void TstPreview::restartBackoff()
     QVERIFY(timer);
     m_started.clear();
 
+    auto *tile = static_cast<Media::WidgetRenderer *>(player->videoOutputs().value(0));
+    QVERIFY(tile);
+    QImage picture(32, 18, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+
     WarningRecorder warnings;
-    // Each failure waits twice as long as the one before, up to 30 s. A stall
-    // reports an error and a stop: both together make one restart.
-    const QList<int> pauses{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    // Each failure waits twice as long as the one before, up to 3 s, so that a
+    // source that comes back is shown within a few seconds. A stall reports an
+    // error and a stop: both together make one restart. Either one blanks the
+    // tile: a frozen picture would pass for a live one.
+    const QList<int> pauses{1000, 2000, 3000, 3000, 3000};
     for (int i = 0; i < pauses.size(); ++i) {
-        if (i % 2)
+        if (i % 2) {
+            tile->receive(picture);
             emit player->error(Media::AVError(Media::AVError::ReadTimedout));
+            QVERIFY(tile->currentFrame().isNull());
+        }
+        tile->receive(picture);
         emit player->stopped();
+        QVERIFY(tile->currentFrame().isNull());
         if (i % 3 == 0)
             emit player->error(Media::AVError(Media::AVError::OpenError));
         QVERIFY(timer->isActive());

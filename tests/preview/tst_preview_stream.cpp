@@ -22,6 +22,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <signal.h>
+
 using namespace PreviewFixture;
 
 namespace {
@@ -57,13 +59,15 @@ private slots:
 
     void loopbackReachesEveryTile();
     void lostSourceIsRetriedAndPickedUp();
+    void killedSourceBlanksTilesUntilItReturns();
     void deadAddressTimesOut();
     void startupPlaysPreviewCards();
 
 private:
     bool startSource(RtspSource &source, QStringList args);
-    // A control for one preview card at 127.0.0.1 in slot 1, its tiles in m_strip.
-    AvPlayerControl *startControl();
+    // A control for one preview card at 127.0.0.1 in slot 1, its tiles in
+    // m_strip; short restart pauses unless the product's own are asked for.
+    AvPlayerControl *startControl(bool productPauses = false);
 
     QScopedPointer<TestProgramFolder> m_folder;
     QScopedPointer<CardRouteModel> m_model;
@@ -99,7 +103,7 @@ bool TstPreviewStream::startSource(RtspSource &source, QStringList args)
     return false;
 }
 
-AvPlayerControl *TstPreviewStream::startControl()
+AvPlayerControl *TstPreviewStream::startControl(bool productPauses)
 {
     VortanHelper::strOutCardTypeList = QStringLiteral("e");
     m_model.reset(new CardRouteModel);
@@ -113,7 +117,8 @@ AvPlayerControl *TstPreviewStream::startControl()
     AvPlayerControl *control = AvPlayerControl::getInstance();
     control->setModel(m_model.data());
     control->setPreviewList(m_strip.data());
-    control->setRestartDelays(200, 800);
+    if (!productPauses)
+        control->setRestartDelays(200, 800);
     control->initPlayers();
     return control;
 }
@@ -189,6 +194,52 @@ void TstPreviewStream::lostSourceIsRetriedAndPickedUp()
     QCOMPARE(control->nextRestartDelay(player), 200);
 }
 
+// The source dies while four previews play: no tile goes on showing its last
+// picture as if it were live, and when the source comes back every tile plays
+// again within 5 s, however long the outage lasted.
+void TstPreviewStream::killedSourceBlanksTilesUntilItReturns()
+{
+    QScopedPointer<RtspSource> source(new RtspSource);
+    if (!startSource(*source, {"--pattern", "ball"})) {
+        if (source->unavailable())
+            QSKIP("GStreamer's RTSP server is not installed");
+        QFAIL(qPrintable(source->errorText()));
+    }
+    const int port = source->port();
+    AvPlayerControl::setStreamPort(port);
+    AvPlayerControl *control = startControl(true);
+    const QList<PreviewControlWidget *> tiles = m_strip->tiles();
+    QCOMPARE(tiles.size(), 4);
+    for (PreviewControlWidget *tile : tiles)
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->framesReceived() > 0, 10000);
+    QList<QSharedPointer<QSignalSpy>> errors;
+    for (PreviewControlWidget *tile : tiles)
+        errors << QSharedPointer<QSignalSpy>(
+            new QSignalSpy(control->playerOfPort(tile->port()), &Media::Player::error));
+
+    // Killed outright: the connections just end.
+    QVERIFY(::kill(pid_t(source->pid()), SIGKILL) == 0);
+    source.reset();
+    for (PreviewControlWidget *tile : tiles)
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->currentFrame().isNull(), 8000);
+
+    // A long outage: every player has failed again and again.
+    for (const auto &spy : errors)
+        QTRY_VERIFY_WITH_TIMEOUT(spy->count() >= 5, 30000);
+    for (PreviewControlWidget *tile : tiles)
+        QVERIFY2(rendererOf(tile)->currentFrame().isNull(), "a picture during the outage");
+
+    source.reset(new RtspSource);
+    if (!startSource(*source, {"--pattern", "ball", "--port", QString::number(port)}))
+        QSKIP("the source's port was taken meanwhile");
+    QElapsedTimer back;
+    back.start();
+    for (PreviewControlWidget *tile : tiles)
+        QTRY_VERIFY_WITH_TIMEOUT(!rendererOf(tile)->currentFrame().isNull(), 10000);
+    qInfo("every tile plays again %lld ms after the source returned", back.elapsed());
+    QVERIFY2(back.elapsed() < 5000, qPrintable(QString::number(back.elapsed())));
+}
+
 void TstPreviewStream::deadAddressTimesOut()
 {
     SilentServer server;
@@ -247,8 +298,10 @@ void TstPreviewStream::startupPlaysPreviewCards()
              QStringLiteral("127.0.0.1"));
     MPreviewListWidget *strip = MCenterMainWindow::getInstance()->previewList();
     QCOMPARE(strip->tiles().size(), 4);
-    MCenterMainWindow::getInstance()->resize(1200, 800);
-    MCenterMainWindow::getInstance()->show();
+    // The console's window, on its Switch page: the tiles are on screen.
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(strip->isVisible());
     for (PreviewControlWidget *tile : strip->tiles()) {
         QCOMPARE(tile->port(), 4 + strip->tiles().indexOf(tile));
         QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->framesReceived() > 0, 10000);

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 Q_LOGGING_CATEGORY(lcPreview, "orvix.preview")
+Q_LOGGING_CATEGORY(lcPreviewStats, "orvix.preview.stats", QtInfoMsg)
 
 AvPlayerControl *AvPlayerControl::s_instance = nullptr;
 int AvPlayerControl::s_streamPort = AvPlayerControl::DefaultStreamPort;
@@ -130,6 +131,27 @@ void AvPlayerControl::initPlayers()
     }
 
     createRenderers();
+    qCInfo(lcPreview).noquote() << QStringLiteral("预览播放器已就绪: %1 个").arg(m_players.size());
+
+    if (lcPreviewStats().isDebugEnabled() && !m_players.isEmpty()) {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &AvPlayerControl::logStatistics);
+        timer->start(1000);
+    }
+}
+
+void AvPlayerControl::logStatistics() const
+{
+    for (auto it = m_playerByPort.cbegin(); it != m_playerByPort.cend(); ++it) {
+        quint64 shown = 0;
+        for (Media::VideoRenderer *r : it.value()->videoOutputs())
+            if (auto *w = dynamic_cast<Media::WidgetRenderer *>(r))
+                shown += w->framesReceived();
+        qCDebug(lcPreviewStats, "preview port=%d decoded=%llu converted=%llu shown=%llu", it.key(),
+                static_cast<unsigned long long>(it.value()->decodedFrames()),
+                static_cast<unsigned long long>(it.value()->convertedFrames()),
+                static_cast<unsigned long long>(shown));
+    }
 }
 
 Media::Player *AvPlayerControl::createPlayer()
@@ -238,6 +260,12 @@ void AvPlayerControl::playNow(Media::Player *player)
         player->play();
 }
 
+void AvPlayerControl::clearPictures(Media::Player *player)
+{
+    for (Media::VideoRenderer *renderer : player->videoOutputs())
+        renderer->clearFrame();
+}
+
 void AvPlayerControl::scheduleRestart(Media::Player *player, const QString &reason)
 {
     auto it = m_restart.find(player);
@@ -272,6 +300,7 @@ void AvPlayerControl::onStopPlay()
     auto *player = qobject_cast<Media::Player *>(sender());
     if (!player)
         return;
+    clearPictures(player);
     scheduleRestart(player, QStringLiteral("播放已停止，自动重新播放"));
 }
 
@@ -280,6 +309,7 @@ void AvPlayerControl::playerError(const Media::AVError &error)
     auto *player = qobject_cast<Media::Player *>(sender());
     if (!player || error.error() == Media::AVError::NoError)
         return;
+    clearPictures(player);
     scheduleRestart(player, QStringLiteral("播放失败（%1），自动重新播放").arg(error.string()));
 }
 

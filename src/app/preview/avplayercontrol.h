@@ -22,13 +22,18 @@ class CardRouteModel;
 class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPreview)
+// Once a second, per preview: pictures decoded, converted and shown so far
+// (off unless enabled, e.g. QT_LOGGING_RULES="orvix.preview.stats.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcPreviewStats)
 
 // The preview players: one player per port of every preview output card, each
 // playing that port's RTSP stream at the card's address, each shown by one
 // widget renderer in a tile of the Switch page's preview strip. A player that
-// stops or fails is started again after a pause that grows from 1 s to 30 s
-// and falls back to 1 s once it plays. Process-wide, created on first use;
-// players stop and their threads are joined when the application quits.
+// stops or fails shows no picture until it plays again, and is started again
+// after a pause that grows from 1 s to 3 s (a source that comes back is shown
+// within a few seconds) and falls back to 1 s once it plays. Process-wide,
+// created on first use; players stop and their threads are joined when the
+// application quits.
 class AvPlayerControl : public QObject
 {
     Q_OBJECT
@@ -36,7 +41,7 @@ public:
     static constexpr int DefaultStreamPort = 8554;
     static constexpr int InterruptTimeoutMs = 6000;
     static constexpr int FirstRestartDelayMs = 1000;
-    static constexpr int MaxRestartDelayMs = 30000;
+    static constexpr int MaxRestartDelayMs = 3000;
 
     static AvPlayerControl *getInstance();
     // The instance if it exists, without creating it.
@@ -108,6 +113,10 @@ private:
         bool failing = false; // the last state change logged was a failure
     };
     void scheduleRestart(Media::Player *player, const QString &reason);
+    // Blanks the tiles of a player that no longer plays: a frozen last frame
+    // would pass for a live picture.
+    static void clearPictures(Media::Player *player);
+    void logStatistics() const;
     void playNow(Media::Player *player);
     QJsonObject cardInfo(int id) const;
     int routeOf(int port) const;
