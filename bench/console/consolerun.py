@@ -9,7 +9,9 @@ machine, so the benchmarks run in a network and IPC namespace of their own
 can take the port or see the copy.
 
 Every launch gets its own copy of the program folder (build/bin), so the
-connection settings written for the run never touch the build.
+connection settings written for the run never touch the build, and its own
+user settings folder (XDG_CONFIG_HOME), so it starts with the defaults
+whatever the machine's user chose.
 """
 
 import configparser
@@ -212,6 +214,9 @@ class Console:
         their frame counts once a second (preview_counts())."""
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         env.pop("QT_XCB_GL_INTEGRATION", None)
+        # The user's settings (the language above all: the dialogs are found
+        # by their Chinese titles) are the run's own, not this machine's.
+        env["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
         rules = "orvix.preview.info=true"
         if preview_stats:
             rules += ";orvix.preview.stats.debug=true"

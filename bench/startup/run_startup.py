@@ -114,8 +114,8 @@ def launch(build, display, env_extra, watch, use_unshare):
     folder = tempfile.mkdtemp(prefix="orvix-startup-")
     try:
         shutil.copytree(os.path.join(build, "bin"), os.path.join(folder, "bin"))
-        return launch_in(os.path.join(folder, "bin", "orvix"), display, env_extra, watch,
-                         use_unshare)
+        env = dict(env_extra, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        return launch_in(os.path.join(folder, "bin", "orvix"), display, env, watch, use_unshare)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
