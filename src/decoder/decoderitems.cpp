@@ -225,12 +225,16 @@ QString failureReason(int code)
 
 QString failureText(int code)
 {
+    return failureText(code, QCoreApplication::translate("DecoderItems", "失败，错误码%1"),
+                       QCoreApplication::translate("DecoderItems", "失败：%1（错误码%2）"));
+}
+
+QString failureText(int code, const QString &byNumber, const QString &withReason)
+{
     const QString reason = failureReason(code);
     if (reason.isEmpty())
-        return QCoreApplication::translate("DecoderItems", "失败，错误码%1").arg(code);
-    return QCoreApplication::translate("DecoderItems", "失败：%1（错误码%2）")
-        .arg(reason)
-        .arg(code);
+        return byNumber.arg(code);
+    return withReason.arg(reason).arg(code);
 }
 
 void showFailureBox(const QString &text)

@@ -104,6 +104,9 @@ bool fitsOneRequest(const google::protobuf::MessageLite &message);
 // "失败，错误码%1". failureReason is empty for codes told by number only.
 QString failureReason(int code);
 QString failureText(int code);
+// The same told in the caller's words: byNumber ("…，错误码%1") for a code
+// told by number only, withReason ("…：%1（错误码%2）") for one with a reason.
+QString failureText(int code, const QString &byNumber, const QString &withReason);
 // An error box that never opens under the busy mask: a mask still up (a
 // wait around the caller) is lowered first.
 void showFailureBox(const QString &text);

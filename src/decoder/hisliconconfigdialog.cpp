@@ -67,7 +67,7 @@ HisliconConfigDialog::HisliconConfigDialog(const QString &deviceIp, QWidget *par
     connect(m_networkTab, &HisliconNetworkTab::addressSaved, this,
             [this](int cardIndex, const QString &ip) {
                 storeCardAddress(cardIndex, ip);
-                if (cardIndex == m_cardIndex)
+                if (cardIndex == m_box.port())
                     m_ipEdit->setText(ip);
             });
     // The wall's own source list follows the management tree's reads.
@@ -149,7 +149,6 @@ QString HisliconConfigDialog::chooseFile(QWidget *parent, bool save, const QStri
 
 void HisliconConfigDialog::setLink(DeviceToHisilicon *link)
 {
-    m_link = link;
     m_box.setLink(link);
     m_networkTab->setDevice(link);
     m_sources->setDevice(link);
@@ -169,7 +168,6 @@ int HisliconConfigDialog::currentPage() const
 
 void HisliconConfigDialog::setCardIndex(int index)
 {
-    m_cardIndex = index;
     m_box.setPort(index);
     m_networkTab->setCardIndex(index);
     m_decoderWidget->setCardIndex(index);
@@ -187,7 +185,7 @@ void HisliconConfigDialog::setDeviceIp(const QString &ip)
             setLink(link);
         }
     }
-    if (!m_link || m_link->deviceAddress() != ip) {
+    if (!m_box.link() || m_box.link()->deviceAddress() != ip) {
         m_stateLabel->setText(tr("未连接"));
         m_connectButton->setEnabled(true);
         setLink(nullptr);
@@ -209,7 +207,7 @@ bool HisliconConfigDialog::LoginDevice()
     LoginRequest login;
     login.set_username(DecoderItems::toUtf8(user));
     login.set_password(DecoderItems::toUtf8(password));
-    const int code = DecoderItems::sendRequest(m_link, ZemMsg::OpLogin, 0,
+    const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpLogin, 0,
                                                DecoderItems::toBytes(login));
     qCInfo(lcDecoderPages).noquote() << QStringLiteral("登录返回结果:") << code;
     return code == ZemMsg::ResultOk;
@@ -218,9 +216,9 @@ bool HisliconConfigDialog::LoginDevice()
 bool HisliconConfigDialog::onClickConnect()
 {
     WaitGuard wait;
-    if (!m_link) {
+    if (!m_box.link()) {
         setLink(new DeviceToHisilicon(this));
-        connect(m_link, &DeviceToHisilicon::disconnectSignal, this,
+        connect(m_box.link(), &DeviceToHisilicon::disconnectSignal, this,
                 &HisliconConfigDialog::onHisliconTcpDisconnect);
     }
     const QString ip = m_ipEdit->text().trimmed();
@@ -231,7 +229,7 @@ bool HisliconConfigDialog::onClickConnect()
     // Whatever box answers now, nothing read from an earlier one stays.
     clearBoxState();
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
-    const bool connected = m_link->connectToHost(ip, quint16(m_portSpin->value()));
+    const bool connected = m_box.link()->connectToHost(ip, quint16(m_portSpin->value()));
     // The connect runs events: the page may have moved to another box or
     // port meanwhile, and this one's connection is nobody's then.
     if (!m_box.holds(ticket)) {
@@ -253,10 +251,10 @@ bool HisliconConfigDialog::onClickConnect()
         return false;
     }
     m_stateLabel->setText(tr("已连接"));
-    appendConnectedDevice(m_link);
+    appendConnectedDevice(m_box.link());
     m_deviceIp = ip;
     emit HisliconIsConnect(m_deviceIp);
-    m_decoderWidget->setDevice(m_link);
+    m_decoderWidget->setDevice(m_box.link());
     setCurrentPage(1);
     {
         WaitGuard inner;
@@ -268,7 +266,7 @@ bool HisliconConfigDialog::onClickConnect()
 
 bool HisliconConfigDialog::onClickConfig()
 {
-    m_decoderWidget->setDevice(m_link);
+    m_decoderWidget->setDevice(m_box.link());
     setCurrentPage(1);
     bool read;
     {
@@ -412,7 +410,7 @@ void HisliconConfigDialog::onHisliconTcpDisconnect(QString ip)
 
 void HisliconConfigDialog::storeCardAddress(const QString &ip)
 {
-    storeCardAddress(m_cardIndex, ip);
+    storeCardAddress(m_box.port(), ip);
 }
 
 void HisliconConfigDialog::storeCardAddress(int portIndex, const QString &ip)
@@ -433,13 +431,13 @@ void HisliconConfigDialog::onClickUpdateIp()
         return;
     // As at start-up: select the card's pairs, then read them in order (the
     // first read answers for ports 0 and 1, the second for ports 2 and 3).
-    const int slot = m_cardIndex / 4;
+    const int slot = m_box.port() / 4;
     CCHelper *link = CCHelper::getInstance();
     QString selected;
     if (!link->sendData(CardCommands::selectSlot(CardCommands::Side::Input, slot), selected,
                         true))
         return;
-    const int pair = (m_cardIndex % 4) / 2;
+    const int pair = (m_box.port() % 4) / 2;
     for (int k = 0; k <= pair; ++k) {
         QString text;
         QByteArray bytes;
@@ -473,7 +471,7 @@ void HisliconConfigDialog::onChangeIp()
 
     WaitGuard wait;
     // The card takes its address as four raw octets, each one character.
-    QString command = CardCommands::portPrefix(CardCommands::Side::Input, m_cardIndex);
+    QString command = CardCommands::portPrefix(CardCommands::Side::Input, m_box.port());
     for (const QString &part : address.split(QLatin1Char('.')))
         command.append(QChar(part.toInt()));
     command.append(QStringLiteral("%;"));
@@ -490,7 +488,7 @@ void HisliconConfigDialog::onChangeIp()
     storeCardAddress(address);
     m_connectButton->setEnabled(true);
     m_stateLabel->setText(tr("未连接"));
-    if (m_link)
-        m_link->closeConnect();
+    if (m_box.link())
+        m_box.link()->closeConnect();
     VortanHelper::showInfo(tr("修改IP成功,请重新连接!"));
 }

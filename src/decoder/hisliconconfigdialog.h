@@ -63,14 +63,14 @@ public:
     // Port index of the selected IP input card (slot x 4 + port); handed on
     // to the video wall.
     void setCardIndex(int index);
-    int cardIndex() const { return m_cardIndex; }
+    int cardIndex() const { return m_box.port(); }
 
     DecoderConfigWidget *decoderConfigWidget() const { return m_decoderWidget; }
     HisliconNetworkTab *networkTab() const { return m_networkTab; }
     HisliconVideoSources *videoSources() const { return m_sources; }
     HisliconLogTab *logTab() const { return m_logTab; }
     HisliconMaintenanceTab *maintenanceTab() const { return m_maintenance; }
-    DeviceToHisilicon *device() const { return m_link; }
+    DeviceToHisilicon *device() const { return m_box.link(); }
 
     // How the panel asks for a file (backup, restore, firmware): the file
     // dialogs unless replaced (tests answer without a dialog). An empty
@@ -164,8 +164,6 @@ private:
     void storeCardAddress(int portIndex, const QString &ip);
 
     QString m_deviceIp;
-    QPointer<DeviceToHisilicon> m_link;
-    int m_cardIndex = 0;
     // The box and port the panel works for now; a read sequence holds a
     // ticket of it and stops once it no longer holds.
     DecoderBoxBinding m_box;

@@ -192,10 +192,9 @@ void HisliconMaintenanceTab::onUpdate()
 
     // The upgrade runs under the mask; what it ends with is told once the
     // mask is down.
-    const auto failureOf = [](const QString &base, int code) {
-        const QString reason = DecoderItems::failureReason(code);
-        return reason.isEmpty() ? base.arg(code)
-                                : tr("设备升级失败：%1（错误码%2）").arg(reason).arg(code);
+    const auto failureOf = [](int code) {
+        return DecoderItems::failureText(code, tr("设备升级失败，错误码%1"),
+                                         tr("设备升级失败：%1（错误码%2）"));
     };
     // Every piece goes to the box the upgrade began on.
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
@@ -227,7 +226,7 @@ void HisliconMaintenanceTab::onUpdate()
             if (code != ZemMsg::ResultOk) {
                 // The box has no whole file: ending the upgrade would only
                 // hide the piece's own code behind the end's.
-                return failureOf(tr("设备升级失败，错误码%1"), code);
+                return failureOf(code);
             }
             m_progress->setValue(m_progress->value() + bytes.size());
             ++sent;
@@ -235,7 +234,7 @@ void HisliconMaintenanceTab::onUpdate()
 
         code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpControl, ZemMsg::SubUpgradeEnd);
         if (code != ZemMsg::ResultOk)
-            return failureOf(tr("设备升级失败，错误码%1"), code);
+            return failureOf(code);
         return QString();
     }();
     if (!failure.isEmpty()) {

@@ -124,10 +124,8 @@ void HisliconNetworkTab::tellReadFailure()
     if (code == ZemMsg::ResultOk)
         return;
     m_readCode = ZemMsg::ResultOk;
-    const QString reason = DecoderItems::failureReason(code);
-    DecoderItems::showFailureBox(
-        reason.isEmpty() ? tr("读取网络配置失败，错误码%1").arg(code)
-                         : tr("读取网络配置失败：%1（错误码%2）").arg(reason).arg(code));
+    DecoderItems::showFailureBox(DecoderItems::failureText(
+        code, tr("读取网络配置失败，错误码%1"), tr("读取网络配置失败：%1（错误码%2）")));
 }
 
 void HisliconNetworkTab::onNetWorkUpdate()

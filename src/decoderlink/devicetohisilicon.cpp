@@ -223,7 +223,6 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
         return failed;
     pending.active = true;
     pending.opType = head.opType;
-    pending.subType = head.subType;
     m_pending = pending;
 
     const QDeadlineTimer firstByte(waitMsFor(head.opType, head.subType));

@@ -108,7 +108,6 @@ private:
         bool done = false;
         quint64 msgId = 0;
         quint8 opType = 0;
-        quint8 subType = 0;
         _ZEM_MSG_HEAD_T reply{};
         QByteArray body;
     };
