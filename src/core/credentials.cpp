@@ -12,7 +12,9 @@ namespace VortanHelper {
 
 namespace {
 const char *const kUserFile = "data/UserConfig.dat";
-}
+// The most a file that holds transforms may allow.
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+} // namespace
 
 void ownPasswordChanged(const QString &transform)
 {
@@ -38,22 +40,19 @@ bool keepOwnerOnly(const QString &path)
     if (!QFileInfo::exists(path))
         return true;
     // Only rights are taken away: a file the owner made read-only stays so.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileDevice::Permissions current = QFile::permissions(path);
-    const QFileDevice::Permissions kept = current & ownerOnly;
-    if ((current & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser
+    if ((current & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser
                      | QFileDevice::ExeUser))
         == 0)
         return true;
-    return QFile::setPermissions(path, kept);
+    return QFile::setPermissions(path, current & kOwnerOnly);
 }
 
 QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path)
 {
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QFileInfo::exists(path))
-        return ownerOnly;
-    return QFile::permissions(path) & ownerOnly;
+        return kOwnerOnly;
+    return QFile::permissions(path) & kOwnerOnly;
 }
 
 void secureDataFiles()

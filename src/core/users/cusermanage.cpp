@@ -110,10 +110,9 @@ bool CUserManage::readConfig()
 
     QFile file(configFilePath());
     // A folder in the file's place opens, and reads as nothing.
-    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly)) {
-        m_readProblem = QFileInfo(file.fileName()).isDir()
-                            ? QStringLiteral("Is a directory")
-                            : file.errorString();
+    const bool folder = QFileInfo(file.fileName()).isDir();
+    if (folder || !file.open(QIODevice::ReadOnly)) {
+        m_readProblem = folder ? QStringLiteral("Is a directory") : file.errorString();
         qCWarning(lcUsers) << "用户配置文件无法打开：" << file.fileName() << m_readProblem;
         return false;
     }
