@@ -478,8 +478,7 @@ void CLoginDialog::getDeviceInfo()
                 // The device's answer is its own line of the reply, without
                 // the line end; a report of another console's change is not.
                 const QString answer = answerLine(reply);
-                if (!answer.isEmpty() && !answer.contains(QLatin1String("error"), Qt::CaseInsensitive) &&
-                    !answer.contains(QLatin1String("fail"), Qt::CaseInsensitive))
+                if (!answer.isEmpty() && !CCHelper::replyFails(answer))
                     step.store(answer);
             }
             displayMessage(tr("获取数据完成！"));

@@ -6,26 +6,12 @@
 #include "publicclass.h"
 #include "vortanhelper.h"
 
-#include <QAbstractSocket>
 #include <QDebug>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 MatrixSession *MatrixSession::s_instance = nullptr;
-
-namespace {
-// Whether the link is open, from its own state: no probe, no message.
-bool linkOpen()
-{
-    const QIODevice *device = CCHelper::getInstance()->currentDevice();
-    if (!device || !device->isOpen())
-        return false;
-    if (const auto *socket = qobject_cast<const QAbstractSocket *>(device))
-        return socket->state() == QAbstractSocket::ConnectedState;
-    return true;
-}
-} // namespace
 
 MatrixSession::MatrixSession(QObject *parent)
     : QObject(parent)
@@ -76,7 +62,7 @@ bool MatrixSession::linkReady()
     // that is down is skipped, and the read after the reconnection covers it.
     // The full check (with its probe) runs once per read; single commands
     // within a read look at the link's state only.
-    if (!linkOpen() || !CCHelper::getInstance()->isConnected()) {
+    if (!CCHelper::getInstance()->isConnected()) {
         qDebug() << "链路未连接，跳过读取";
         return false;
     }
@@ -230,7 +216,7 @@ void MatrixSession::queryIpCardAddress()
         m_addressesMissed = true;
         // The link went and came back while the read ran: its reconnection
         // found this read busy, so the next one is asked for here.
-        if (linkOpen())
+        if (CCHelper::getInstance()->linkIsUp())
             rereadMissedAddresses();
     }
 }
@@ -239,6 +225,7 @@ bool MatrixSession::readIpCardAddresses()
 {
     using CardCommands::Side;
     QPointer<MatrixSession> self(this);
+    const CCHelper *const link = CCHelper::getInstance();
     const QString addrTemplate = VortanHelper::getCMD(
         PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), QStringLiteral("IpCardAddr"));
     auto select = [](Side side, int slot) {
@@ -262,13 +249,13 @@ bool MatrixSession::readIpCardAddresses()
     for (int s = 0; s < inLetters.size(); ++s) {
         if (inLetters.at(s) != QLatin1Char('f'))
             continue;
-        if (!linkOpen())
+        if (!link->linkIsUp())
             return false;
         select(Side::Input, s);
         if (!self)
             return false;
         for (int k = 0; k <= 2; k += 2) {
-            if (!linkOpen())
+            if (!link->linkIsUp())
                 return false;
             const QString address = readAddress(1, s);
             if (!self)
@@ -285,10 +272,10 @@ bool MatrixSession::readIpCardAddresses()
     for (int s = 0; s < outLetters.size(); ++s) {
         if (outLetters.at(s) != QLatin1Char('e'))
             continue;
-        if (!linkOpen())
+        if (!link->linkIsUp())
             return false;
         select(Side::Output, s);
-        if (!self || !linkOpen())
+        if (!self || !link->linkIsUp())
             return false;
         const QString address = readAddress(2, s);
         if (!self)

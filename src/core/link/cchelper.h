@@ -87,6 +87,8 @@ public:
 
     int connectionType() const { return m_connectType; }
     QIODevice *currentDevice() const { return m_device; }
+    // Whether the link is open, from its own state: no probe, no message.
+    bool linkIsUp() const;
 
 signals:
     void message(QString text);
@@ -112,7 +114,6 @@ private slots:
 private:
     explicit CCHelper(QObject *parent = nullptr);
     void scheduleReconnect();
-    bool linkIsUp() const;
     void attachDisconnected();
     void detachDisconnected();
     // Steps shared by sendData and sendEdidData from the write on; the send
