@@ -7,6 +7,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads a password: no core file ever holds one.
+    Startup::disableCoreDumps();
     installKitMessageBoxes();
     installModalWaitForWidgets();
     installDecoderPanelHooks();

@@ -22,7 +22,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 // Resource bundles are linked from a static archive: referencing their
 // initialisers keeps them in the executable. The kit's translations are a
@@ -51,6 +54,12 @@ Steps &steps()
 {
     static Steps s;
     return s;
+}
+
+VortanHelper::DataFolder &chosenDataFolder()
+{
+    static VortanHelper::DataFolder folder;
+    return folder;
 }
 
 void installTranslators(std::initializer_list<const char *> resources, const char *fontFamily)
@@ -163,10 +172,41 @@ int cleanOldLogs(const QString &programFolder)
     return listed;
 }
 
+void disableCoreDumps()
+{
+    const struct rlimit none = {0, 0};
+    if (::setrlimit(RLIMIT_CORE, &none) != 0)
+        std::perror("setrlimit(RLIMIT_CORE)");
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        std::perror("prctl(PR_SET_DUMPABLE)");
+}
+
+const VortanHelper::DataFolder &dataFolder()
+{
+    return chosenDataFolder();
+}
+
+void setDataFolder(const VortanHelper::DataFolder &folder)
+{
+    chosenDataFolder() = folder;
+    STMsgLogger::st_logger::instance().setBaseFolder(folder.root);
+}
+
 void initData()
 {
+    // The names first: the account's own data folder is named after them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvix"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvix.local"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(VortanHelper::applicationTitle()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/trayIcon")));
+
+    // Before the first record: the log goes where the data goes.
+    setDataFolder(VortanHelper::chooseDataFolder(QCoreApplication::applicationDirPath(),
+                                                 VortanHelper::ownDataFolder()));
     STMsgLogger::st_logger::instance().setLogLevel(3);
     installMessageHandler();
+    if (dataFolder().own)
+        qInfo() << "program folder not writable; data kept in" << dataFolder().root;
 
     std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
 
@@ -176,18 +216,36 @@ void initData()
         VortanHelper::screenHeight = available.height();
     }
 
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvix"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("orvix.local"));
-    QCoreApplication::setApplicationName(QString::fromLatin1(VortanHelper::applicationTitle()));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/trayIcon")));
-
     // The preview player's library stays quiet: FFmpeg's own log and the
     // player's messages are off.
     Media::setFFmpegLogLevel(Media::LogLevel::Off);
     Media::setLogLevel(Media::LogLevel::Off);
 
-    // The program folder, not the launch folder, holds the log.
-    cleanOldLogs(QCoreApplication::applicationDirPath());
+    // The data folder, not the launch folder, holds the log.
+    cleanOldLogs(dataFolder().root);
+}
+
+int tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder)
+{
+    int shown = 0;
+    if (folder.own && folder.firstRun) {
+        VortanHelper::raiseMessageBox(
+            VortanHelper::MessageKind::Info,
+            QObject::tr("程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。")
+                .arg(QDir::toNativeSeparators(programFolder),
+                     QDir::toNativeSeparators(folder.root)));
+        ++shown;
+    }
+    if (!folder.problems.isEmpty()) {
+        qWarning() << "data folder not fully set up:" << folder.problems;
+        VortanHelper::raiseMessageBox(
+            VortanHelper::MessageKind::Error,
+            QObject::tr("数据文件夹“%1”未能准备完整：\n%2")
+                .arg(QDir::toNativeSeparators(folder.root),
+                     folder.problems.join(QLatin1Char('\n'))));
+        ++shown;
+    }
+    return shown;
 }
 
 void setSkinStyle(const QString &fileName, QWidget *target)
@@ -223,7 +281,8 @@ void setEnglish()
 
 void initLanguageAndStyle()
 {
-    initLanguageAndStyle(QCoreApplication::applicationDirPath());
+    const QString root = dataFolder().root;
+    initLanguageAndStyle(root.isEmpty() ? QCoreApplication::applicationDirPath() : root);
 }
 
 void initLanguageAndStyle(const QString &programFolder)
@@ -275,15 +334,22 @@ bool warnIfSettingsCannotBeSaved(const QString &programFolder)
     return true;
 }
 
-bool takeSingleInstance(SingleInstance &instance)
+bool takeSingleInstance(SingleInstance &instance, int *exitCode)
 {
     switch (instance.acquire()) {
     case SingleInstance::AlreadyRunning:
         VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
                                       QObject::tr("程序已经在运行！"));
+        if (exitCode)
+            *exitCode = 0;
         return false;
     case SingleInstance::Failed:
         qWarning() << "single-instance lock not taken:" << instance.errorString();
+        VortanHelper::raiseMessageBox(
+            VortanHelper::MessageKind::Error,
+            QObject::tr("无法确认本程序是否已在运行，程序退出：\n%1").arg(instance.errorString()));
+        if (exitCode)
+            *exitCode = 1;
         return false;
     case SingleInstance::Acquired:
         break;
@@ -308,12 +374,17 @@ int run(int argc, char *argv[])
     initData();
     initLanguageAndStyle();
 
-    SingleInstance instance(QCoreApplication::applicationDirPath());
-    if (!takeSingleInstance(instance))
-        return 0;
+    // One console per data folder: accounts that keep their own run side by
+    // side; copies that share one folder do not.
+    const QString root = dataFolder().root;
+    SingleInstance instance(root);
+    int refused = 0;
+    if (!takeSingleInstance(instance, &refused))
+        return refused;
+    tellDataFolder(dataFolder(), QCoreApplication::applicationDirPath());
     // Once, before the login: the connection, language and skin chosen from
     // here on would otherwise be lost without a word.
-    warnIfSettingsCannotBeSaved(QCoreApplication::applicationDirPath());
+    warnIfSettingsCannotBeSaved(root);
 
     if (steps().login && !steps().login())
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafolder.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -20,7 +22,22 @@ int run(int argc, char *argv[]);
 // user set, even empty, is kept.
 void disableUnusedGlIntegration();
 
+// Turns core dumps of this process off: the console holds reversible
+// password transforms in memory, and a dump would write them to disk. Runs
+// first in main.
+void disableCoreDumps();
+
 void initData();
+// Where this run keeps data/ and Log/ (chosen by initData).
+const VortanHelper::DataFolder &dataFolder();
+// Sets where data/ and Log/ are kept: the log's folder follows it.
+void setDataFolder(const VortanHelper::DataFolder &folder);
+// Tells the operator, after the language is installed: once, on the first
+// run in the account's own data folder, where that folder is; and what could
+// not be copied there, naming each file and the reason. Returns the number
+// of boxes shown.
+int tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder);
+// Changes into the data folder and loads skin and language.
 void initLanguageAndStyle();
 // The same with an explicit program folder (tests use a temporary one).
 void initLanguageAndStyle(const QString &programFolder);
@@ -43,12 +60,14 @@ int languageIndexForLocale(const QString &localeName);
 // Returns the number of files listed.
 int cleanOldLogs(const QString &programFolder);
 
-// Takes the single-instance lock of the program folder; another copy holding
-// it is told with the error box "程序已经在运行！". False: this copy ends.
-bool takeSingleInstance(SingleInstance &instance);
+// Takes the single-instance lock of the data folder; another copy holding
+// it is told with the error box "程序已经在运行！" (exit code 0). A lock that
+// cannot be taken at all is told with the places and the system's reasons
+// (exit code 1). False: this copy ends with *exitCode.
+bool takeSingleInstance(SingleInstance &instance, int *exitCode = nullptr);
 
-// Tells the operator once, with the system's reasons, when the program
-// folder's settings, user file or log cannot be written. True when told.
+// Tells the operator once, with the system's reasons, when the data folder's
+// settings, user file or log cannot be read or written. True when told.
 bool warnIfSettingsCannotBeSaved(const QString &programFolder);
 
 // Starts the program anew as a detached process; tests replace it.

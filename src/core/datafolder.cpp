@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -46,9 +47,11 @@ QStringList settingsWriteProblems(const QString &programFolder)
     QStringList problems;
     const QString data = programFolder + QStringLiteral("/data");
     const QString dataProblem = folderTakesNewFile(data);
-    if (!dataProblem.isEmpty()) {
+    if (!dataProblem.isEmpty())
         problems << dataProblem;
-    } else {
+    // Each file on its own: one the account cannot read (another account's
+    // user file) is named even where the folder takes nothing new.
+    if (QFileInfo(data).isDir()) {
         for (const char *name : kDataFiles) {
             const QString path = data + QLatin1Char('/') + QLatin1String(name);
             if (!QFileInfo::exists(path))
@@ -63,6 +66,126 @@ QStringList settingsWriteProblems(const QString &programFolder)
     if (!logProblem.isEmpty())
         problems << logProblem;
     return problems;
+}
+
+namespace {
+
+bool sameContents(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    return fa.readAll() == fb.readAll();
+}
+
+// Copies from into to (made when missing). Files directly in the top folder
+// are copied only when absent and are the owner's only; files in sub-folders
+// are copied when absent or different. Hidden files (locks, probes) stay.
+void seedFolder(const QString &from, const QString &to, bool top, QStringList &problems)
+{
+    const QFileInfo source(from);
+    if (!source.isDir() || !source.isReadable() || !source.isExecutable()) {
+        problems << problem(from, source.exists() ? qt_error_string(EACCES)
+                                                  : qt_error_string(ENOENT));
+        return;
+    }
+    if (!QFileInfo(to).isDir() && !QDir().mkpath(to)) {
+        if (::mkdir(QFile::encodeName(to).constData(), 0700) != 0) {
+            problems << problem(to, qt_error_string(errno));
+            return;
+        }
+    }
+    const QDir dir(from);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            seedFolder(entry.filePath(), target, false, problems);
+            continue;
+        }
+        const bool present = QFileInfo::exists(target);
+        if (present && (top || sameContents(entry.filePath(), target)))
+            continue;
+        QFile in(entry.filePath());
+        if (!in.open(QIODevice::ReadOnly)) {
+            problems << problem(entry.filePath(), in.errorString());
+            continue;
+        }
+        const QByteArray bytes = in.readAll();
+        QFile out(target);
+        const QFileDevice::Permissions mode =
+            top ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                   | QFileDevice::ReadOther);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(mode)
+            || out.write(bytes) != bytes.size() || !out.flush()) {
+            problems << problem(target, out.errorString());
+            out.close();
+            if (!present)
+                out.remove(); // no half copy that would pass for the account's own
+        }
+    }
+}
+
+// name in own points at name in the program folder (a link of the console's
+// own making is renewed; a folder the account put there is left alone).
+void linkShared(const QString &programFolder, const QString &own, const char *name,
+                QStringList &problems)
+{
+    const QString shared = programFolder + QLatin1Char('/') + QLatin1String(name);
+    const QString link = own + QLatin1Char('/') + QLatin1String(name);
+    const QFileInfo info(link);
+    if (info.isSymLink()) {
+        if (info.symLinkTarget() == QFileInfo(shared).absoluteFilePath())
+            return;
+        QFile::remove(link);
+    } else if (info.exists()) {
+        return;
+    }
+    if (!QFile::link(shared, link))
+        problems << problem(link, qt_error_string(errno));
+}
+
+} // namespace
+
+QString ownDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFolder)
+{
+    DataFolder chosen;
+    chosen.root = programFolder;
+    if (settingsWriteProblems(programFolder).isEmpty())
+        return chosen;
+    if (ownFolder.isEmpty()) {
+        chosen.problems << problem(programFolder, QStringLiteral("no data folder of the account"));
+        return chosen;
+    }
+
+    QStringList problems;
+    const QString data = ownFolder + QStringLiteral("/data");
+    const bool firstRun = !QFileInfo(data).isDir();
+    if (!QFileInfo(ownFolder).isDir() && !QDir().mkpath(ownFolder)) {
+        if (::mkdir(QFile::encodeName(ownFolder).constData(), 0700) != 0) {
+            chosen.problems << problem(ownFolder, qt_error_string(errno));
+            return chosen;
+        }
+    }
+    seedFolder(programFolder + QStringLiteral("/data"), data, true, problems);
+    linkShared(programFolder, ownFolder, "skin", problems);
+    linkShared(programFolder, ownFolder, "style", problems);
+    if (!QFileInfo(data).isDir()) {
+        // Nowhere to keep anything: the program folder's problems are told.
+        chosen.problems = problems;
+        return chosen;
+    }
+    chosen.root = ownFolder;
+    chosen.own = true;
+    chosen.firstRun = firstRun;
+    chosen.problems = problems;
+    return chosen;
 }
 
 } // namespace VortanHelper

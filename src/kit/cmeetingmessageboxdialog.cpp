@@ -4,9 +4,11 @@
 #include "ftitlebar.h"
 #include "kitplatform.h"
 #include "messagekinds.h"
+#include "messagetext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -14,15 +16,14 @@ CMeetingMessageBoxDialog::CMeetingMessageBoxDialog(QWidget *parent) : CMeetingBa
 {
     setProperty("Type", QStringLiteral("MeetingBaseDialog"));
     setProperty("Attribute", QStringLiteral("PaneDialog"));
-    setDialogSize(QSize(480, 240));
+    setDialogSize(BaseSize);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(VortanHelper::messageBoxWindowFlags());
     getTitleBar()->setLogoVisible(false);
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->setFixedSize(35, 35);
-    m_textLabel = new QLabel(this);
-    m_textLabel->setWordWrap(true);
+    m_textView = MessageText::createView(this);
     m_okButton = new FBasePushButton(tr("确定"), this);
     m_cancelButton = new FBasePushButton(tr("取消"), this);
 
@@ -30,7 +31,7 @@ CMeetingMessageBoxDialog::CMeetingMessageBoxDialog(QWidget *parent) : CMeetingBa
     messageRow->addSpacing(10);
     messageRow->addWidget(m_iconLabel);
     messageRow->addSpacing(10);
-    messageRow->addWidget(m_textLabel, 1); // wrapped text takes the free width
+    messageRow->addWidget(m_textView, 0, Qt::AlignTop);
     messageRow->addSpacing(10);
     messageRow->addStretch();
     auto *buttonRow = new QHBoxLayout;
@@ -59,7 +60,8 @@ void CMeetingMessageBoxDialog::setMessage(const QString &title, const QString &t
         m_cancelButton->setVisible(entry->cancelShown);
     }
     getTitleBar()->getTitleLabel()->setText(shownTitle);
-    m_textLabel->setText(text);
+    m_textView->setPlainText(text);
+    setDialogSize(MessageText::fit(m_textView, mainLayout(), BaseSize, MaxSize));
 }
 
 void CMeetingMessageBoxDialog::OnOk()

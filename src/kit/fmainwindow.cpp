@@ -67,8 +67,58 @@ void FMainWindow::readSettings()
         settings.value(QStringLiteral("pos"), QPoint(int(w * 0.2), int(h * 0.1))).toPoint();
     settings.endGroup();
     qCDebug(lcKit) << "stored main window height" << size.height() << "width" << size.width();
-    resize(size);
-    move(pos);
+    placeOnScreen(QRect(pos, size));
+}
+
+QRect FMainWindow::targetArea(const QRect &wanted, const QVector<QRect> &areas,
+                              const QRect &primary)
+{
+    QRect best = primary;
+    qint64 bestOverlap = 0;
+    for (const QRect &area : areas) {
+        const QRect overlap = area.intersected(wanted);
+        const qint64 size = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (size > bestOverlap) {
+            bestOverlap = size;
+            best = area;
+        }
+    }
+    return best;
+}
+
+QRect FMainWindow::fitToArea(const QRect &wanted, const QRect &area)
+{
+    if (!area.isValid())
+        return wanted;
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    if (fitted.left() < area.left())
+        fitted.moveLeft(area.left());
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
+}
+
+QRect FMainWindow::availableAreaFor(const QRect &wanted)
+{
+    QVector<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return targetArea(wanted, areas, availableDesktop());
+}
+
+void FMainWindow::placeOnScreen(const QRect &wanted, const QSize &minimum)
+{
+    const QRect area = availableAreaFor(wanted);
+    const QRect fitted = fitToArea(wanted, area);
+    // Limits first: a minimum above the area would grow the window past it.
+    setMinimumSize(minimum.isValid() ? minimum.boundedTo(area.size()) : QSize(0, 0));
+    setMaximumSize(area.size());
+    setGeometry(fitted);
+    qCDebug(lcKit) << "main window placed at" << fitted << "in" << area;
 }
 
 void FMainWindow::swithMaxNormal()

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSystemTrayIcon>
+#include <QVector>
 
 class FTitleBar;
 class QStatusBar;
@@ -25,6 +26,20 @@ public:
     QSystemTrayIcon *getTrayIcon() const { return m_trayIcon; }
 
     void readSettings();
+
+    // The available area (screen less panels) a window of geometry wanted
+    // belongs on: the one it overlaps most; primary when it overlaps none.
+    static QRect targetArea(const QRect &wanted, const QVector<QRect> &areas,
+                            const QRect &primary);
+    // Where a window asked for at wanted opens: in its target area, no
+    // larger than it and wholly inside it, so that the title bar and its
+    // buttons can be reached.
+    static QRect fitToArea(const QRect &wanted, const QRect &area);
+    // The same against the desktop's screens as they are now.
+    static QRect availableAreaFor(const QRect &wanted);
+    // Places the window at wanted, fitted to the screens; minimum is lowered
+    // to the area where the area is smaller, and the area is the largest.
+    void placeOnScreen(const QRect &wanted, const QSize &minimum = QSize());
 
     bool isLeftPressed() const { return m_leftPressed; }
 

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -380,7 +381,7 @@ void TstCardsLink::failedTrackPressUnderARealBox()
             return;
         if (!seen.contains(box)) {
             seen.insert(box);
-            texts << box->textLabel()->text();
+            texts << box->textView()->toPlainText();
             ticksOnBox = 0;
         }
         if (seen.size() > 3) {

@@ -344,7 +344,7 @@ void TestKitDialogs::coreHookShowsMeetingBoxes()
         auto *box = qobject_cast<CMeetingMessageBoxDialog *>(dialog);
         QVERIFY(box);
         QCOMPARE(box->getTitleBar()->getTitleLabel()->text(), QStringLiteral("确认"));
-        QCOMPARE(box->textLabel()->text(), QStringLiteral("继续吗？"));
+        QCOMPARE(box->textView()->toPlainText(), QStringLiteral("继续吗？"));
         box->okButton()->click();
     });
     QVERIFY(

@@ -42,6 +42,9 @@ private slots:
 
     void readSettingsDefaults();
     void readSettingsFixture();
+    void placedOnTheScreens_data();
+    void placedOnTheScreens();
+    void storedGeometryOffScreen();
     void dragZone_data();
     void dragZone();
     void doubleClickZone_data();
@@ -102,6 +105,59 @@ void TestKitMainWindow::readSettingsFixture()
     FMainWindow w;
     QCOMPARE(w.size(), QSize(700, 500));
     QCOMPARE(w.pos(), QPoint(33, 44));
+}
+
+void TestKitMainWindow::placedOnTheScreens_data()
+{
+    // Two screens side by side (the right one with a panel on top), the
+    // primary one on the left.
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("placed");
+    const QRect left(0, 0, 1920, 1040);
+    const QRect right(1920, 30, 1280, 690);
+    QTest::newRow("inside the primary screen") << QRect(100, 80, 1366, 768)
+                                               << QRect(100, 80, 1366, 768);
+    QTest::newRow("inside the second screen") << QRect(1950, 40, 1000, 600)
+                                              << QRect(1950, 40, 1000, 600);
+    QTest::newRow("from a screen that is gone, right")
+        << QRect(3500, 200, 1366, 768) << QRect(left.right() - 1365, 200, 1366, 768);
+    QTest::newRow("from a screen that is gone, above left")
+        << QRect(-3000, -2000, 1366, 768) << QRect(0, 0, 1366, 768);
+    QTest::newRow("title bar above the top edge") << QRect(300, -200, 1366, 768)
+                                                  << QRect(300, 0, 1366, 768);
+    QTest::newRow("mostly on the second screen, past its right edge")
+        << QRect(2600, 100, 1000, 500) << QRect(right.right() - 999, 100, 1000, 500);
+    QTest::newRow("larger than its screen") << QRect(1920, 0, 1366, 768)
+                                            << QRect(1920, 30, 1280, 690);
+    QTest::newRow("larger than every screen") << QRect(-50, -50, 4000, 3000)
+                                              << QRect(0, 0, 1920, 1040);
+}
+
+void TestKitMainWindow::placedOnTheScreens()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, placed);
+    const QRect left(0, 0, 1920, 1040);
+    const QRect right(1920, 30, 1280, 690);
+    const QRect area = FMainWindow::targetArea(wanted, {left, right}, left);
+    const QRect fitted = FMainWindow::fitToArea(wanted, area);
+    QCOMPARE(fitted, placed);
+    QVERIFY(area.contains(fitted));
+}
+
+void TestKitMainWindow::storedGeometryOffScreen()
+{
+    // Stored on a monitor that is gone, larger than this screen.
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(m_folder->writeFile(
+        QStringLiteral("data/MainConfig.dat"),
+        QStringLiteral("[MainWindow]\nsize=@Size(%1 %2)\npos=@Point(%3 -900)\n")
+            .arg(desktop.width() + 300)
+            .arg(desktop.height() + 200)
+            .arg(desktop.right() + 2000)
+            .toLatin1()));
+    FMainWindow w;
+    QCOMPARE(w.geometry(), desktop);
 }
 
 void TestKitMainWindow::dragZone_data()

@@ -2,6 +2,7 @@
 #include "centerwindow.h"
 #include "fcheckabelbutton.h"
 #include "fnavgationbar.h"
+#include "ftitlebar.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
 #include "mainwindow.h"
@@ -27,6 +28,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -83,6 +85,8 @@ private slots:
     void cleanup();
     void firstStartIsCentredAndFullScreen();
     void geometryStoredWithMinimum();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
     void arrowKeysThroughFocus_data();
     void arrowKeysThroughFocus();
     void pageChangesKeepTheWindowSize();
@@ -150,6 +154,72 @@ void TstMainWindowGui::geometryStoredWithMinimum()
     QCOMPARE(mainSetting(SettingsKeys::Main::LastWidth).toInt(), 960);
     QCOMPARE(mainSetting(SettingsKeys::Main::LastHeight).toInt(), 720);
     QCOMPARE(mainSetting(SettingsKeys::Main::FullScreen).toBool(), false);
+}
+
+void TstMainWindowGui::windowFitsTheScreen_data()
+{
+    // Also run on a 1280 x 720 screen and at QT_SCALE_FACTOR=2 (see the
+    // suite's CMakeLists): the stored geometry meets the screen as it is now.
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("first start, full screen") << false << true << QRect();
+    QTest::newRow("stored on a monitor that is gone") << true << false
+                                                      << QRect(4200, 1600, 1366, 768);
+    QTest::newRow("stored above and left of every screen")
+        << true << false << QRect(-2500, -1400, 1300, 760);
+    QTest::newRow("stored larger than the screen") << true << false
+                                                   << QRect(-40, -40, 2600, 1500);
+    QTest::newRow("stored full screen, larger than the screen")
+        << true << true << QRect(0, 0, 2600, 1500);
+}
+
+void TstMainWindowGui::windowFitsTheScreen()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, fullScreen);
+    QFETCH(QRect, geometry);
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect available = primary->availableGeometry();
+    // As the start-up takes them.
+    VortanHelper::screenWidth = available.width();
+    VortanHelper::screenHeight = available.height();
+    if (stored) {
+        QSettings s(SettingsKeys::Main::File, QSettings::IniFormat);
+        s.setValue(SettingsKeys::Main::FullScreen, fullScreen);
+        s.setValue(SettingsKeys::Main::LastLeft, geometry.x());
+        s.setValue(SettingsKeys::Main::LastTop, geometry.y());
+        s.setValue(SettingsKeys::Main::LastWidth, geometry.width());
+        s.setValue(SettingsKeys::Main::LastHeight, geometry.height());
+    }
+    MainWindow *w = MainWindow::getInstance();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = fullScreen ? primary->geometry() : available;
+    if (fullScreen)
+        QTRY_VERIFY(w->isFullScreen());
+    QTRY_VERIFY2(area.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(w->x())
+                                .arg(w->y())
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    QCOMPARE(w->screen(), primary);
+    // The title bar's buttons and the scene list are on the screen.
+    QWidget *close = w->getTitleBar()->getCloseButton();
+    QVERIFY(close->isVisible());
+    QVERIFY(area.contains(QRect(close->mapToGlobal(QPoint(0, 0)), close->size())));
+    MSenceListWidget *scenes = MCenterMainWindow::getInstance()->senceList();
+    const QRect scenesOnScreen(scenes->mapToGlobal(QPoint(0, 0)), scenes->size());
+    QVERIFY(scenes->isVisible());
+    QVERIFY(area.intersects(scenesOnScreen));
+    QVERIFY(w->rect().intersects(QRect(scenes->mapTo(w, QPoint(0, 0)), scenes->size())));
+    // The operator can still make it smaller than the console's usual
+    // 1280 x 720 where the screen is smaller.
+    QVERIFY(w->minimumWidth() <= available.width());
+    QVERIFY(w->minimumHeight() <= available.height());
 }
 
 void TstMainWindowGui::arrowKeysThroughFocus_data()

@@ -19,8 +19,9 @@
 
 // The files that hold password transforms (the user store, the client
 // settings with the remembered login) are readable by their owner only:
-// where the build and the installation lay them out, and whenever the
-// console writes them.
+// where the build lays them out, and whenever the console writes them. An
+// installation's copies hold only the factory state that every account
+// starts from, so every account can read them.
 namespace {
 const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -44,8 +45,8 @@ class TstDataFiles : public QObject
 {
     Q_OBJECT
 private slots:
-    void laidOutOwnerOnly_data();
-    void laidOutOwnerOnly();
+    void laidOutModes_data();
+    void laidOutModes();
     void startupMakesThemOwnerOnly_data();
     void startupMakesThemOwnerOnly();
     void settingsWritesKeepTheMode();
@@ -61,7 +62,7 @@ private:
     bool m_installed = false;
 };
 
-void TstDataFiles::laidOutOwnerOnly_data()
+void TstDataFiles::laidOutModes_data()
 {
     QTest::addColumn<bool>("installed"); // cmake --install, else the build's program folder
     QTest::addColumn<QString>("file");
@@ -71,7 +72,7 @@ void TstDataFiles::laidOutOwnerOnly_data()
     }
 }
 
-void TstDataFiles::laidOutOwnerOnly()
+void TstDataFiles::laidOutModes()
 {
     QFETCH(bool, installed);
     QFETCH(QString, file);
@@ -94,7 +95,16 @@ void TstDataFiles::laidOutOwnerOnly()
         root = m_install.path();
     }
     const QString path = root + "/" + file;
-    QVERIFY2(ownerOnly(path), qPrintable(path));
+    if (!installed) {
+        QVERIFY2(ownerOnly(path), qPrintable(path));
+        return;
+    }
+    // Readable by all, writable by the installing account only.
+    const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(mode & QFileDevice::ReadGroup);
+    QVERIFY(mode & QFileDevice::ReadOther);
+    QVERIFY(!(mode & (QFileDevice::WriteGroup | QFileDevice::WriteOther)));
 }
 
 void TstDataFiles::startupMakesThemOwnerOnly_data()

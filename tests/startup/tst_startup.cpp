@@ -36,6 +36,8 @@ private slots:
     void singleInstanceBetweenProcesses_data();
     void singleInstanceBetweenProcesses();
     void singleInstanceAfterKilledCopy();
+    void lockNotTakenIsTold_data();
+    void lockNotTakenIsTold();
     void restartOnlyOn773_data();
     void restartOnlyOn773();
     void glIntegration_data();
@@ -301,6 +303,60 @@ void TstStartup::singleInstanceAfterKilledCopy()
     QVERIFY(Startup::takeSingleInstance(next));
     QVERIFY(boxes.entries.isEmpty());
     next.release();
+}
+
+void TstStartup::lockNotTakenIsTold_data()
+{
+    // Root opens and locks through any mode, so the rows put something in the
+    // way that no right overcomes.
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data folder missing") << "missing"
+                                         << "No such file or directory";
+    QTest::newRow("data folder is a file") << "file"
+                                           << "Not a directory";
+}
+
+void TstStartup::lockNotTakenIsTold()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    QTemporaryDir base;
+    const QString folder = base.filePath("Orvix");
+    if (obstacle == "file") {
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    MessageBoxRecorder boxes;
+    SingleInstance instance(folder);
+    int exitCode = -1;
+    QVERIFY(!Startup::takeSingleInstance(instance, &exitCode));
+    // Told, in words that name the place and the system's reason; the start
+    // ends as a failure, not as a quiet success.
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(boxes.entries.size(), 1);
+    QCOMPARE(boxes.entries.first().kind, VortanHelper::MessageKind::Error);
+    const QString text = boxes.entries.first().text;
+    QVERIFY2(text.contains(folder + ": " + reason), qPrintable(text));
+    QVERIFY2(text.contains(SingleInstance::lockFileName(folder)), qPrintable(text));
+
+    // Another copy holding the lock is no failure of this one.
+    QTemporaryDir held;
+    SingleInstance holder(held.path());
+    QCOMPARE(holder.acquire(), SingleInstance::Acquired);
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + "/singleinstance_probe", {held.path()});
+    QVERIFY(probe.waitForFinished(5000));
+    QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("running"));
+    {
+        MessageBoxRecorder refused;
+        SingleInstance second(held.path());
+        exitCode = -1;
+        QVERIFY(!Startup::takeSingleInstance(second, &exitCode));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(refused.entries.size(), 1);
+        QCOMPARE(refused.entries.first().text, QObject::tr("程序已经在运行！"));
+    }
 }
 
 void TstStartup::restartOnlyOn773_data()

@@ -103,10 +103,10 @@ void MainWindow::readSettings()
     const int top =
         settings.value(QLatin1String(LastTop), (VortanHelper::screenHeight - height) / 2).toInt();
     m_fullScreen = settings.value(QLatin1String(FullScreen), FullScreenDefault).toBool();
-    resize(width, height);
     setBaseSize(width, height);
-    setMinimumSize(1280, 720);
-    move(left, top);
+    // A position from a screen that is gone, or a size above this one, is
+    // brought onto the screens as they are now.
+    placeOnScreen(QRect(left, top, width, height), QSize(1280, 720));
     if (m_fullScreen)
         getTitleBar()->getMaxButton()->click();
 }
