@@ -1533,6 +1533,22 @@ E</translation>
 %1</translation>
     </message>
     <message>
+        <source>程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。</source>
+        <translation>The program folder “%1” cannot be written; this account’s settings, users and log are kept in “%2”.</translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”未能准备完整：
+%2</source>
+        <translation>The data folder “%1” could not be fully set up:
+%2</translation>
+    </message>
+    <message>
+        <source>无法确认本程序是否已在运行，程序退出：
+%1</source>
+        <translation>Cannot tell whether the program is already running; it ends:
+%1</translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation>The program is already running!</translation>
     </message>

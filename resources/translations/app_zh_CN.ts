@@ -1524,6 +1524,20 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”未能准备完整：
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法确认本程序是否已在运行，程序退出：
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation type="unfinished"></translation>
     </message>

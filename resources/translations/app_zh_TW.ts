@@ -1527,6 +1527,22 @@
 %1</translation>
     </message>
     <message>
+        <source>程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。</source>
+        <translation>程式資料夾「%1」不可寫入，本帳戶的設定、使用者和日誌儲存在「%2」。</translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”未能准备完整：
+%2</source>
+        <translation>資料夾「%1」未能準備完整：
+%2</translation>
+    </message>
+    <message>
+        <source>无法确认本程序是否已在运行，程序退出：
+%1</source>
+        <translation>無法確認本程式是否已在執行，程式結束：
+%1</translation>
+    </message>
+    <message>
         <source>程序已经在运行！</source>
         <translation>程式已經在執行！</translation>
     </message>

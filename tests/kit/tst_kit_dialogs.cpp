@@ -246,50 +246,88 @@ void TestKitDialogs::otherKindShowsGivenTitleAndBothButtons()
 
 void TestKitDialogs::longTextGrowsTheKitBox_data()
 {
+    // Both boxes: the kit's small one and the console's (the one the start-up
+    // and every page's messages use).
+    QTest::addColumn<bool>("meeting");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("scrolls");
+    QTest::addColumn<QString>("longWord"); // wraps at any character
     const QString address = QStringLiteral(
         "rtsp://admin:admin12345@192.168.100.201:554/cam/realmonitor?channel=1&subtype=0"
         "&unicast=true&proto=Onvif&transport=tcp");
-    QTest::newRow("stream address and device error")
-        << QString(QStringLiteral("视频源地址无效：\n") + address
-                   + QStringLiteral("\n设备返回：连接超时，请检查网络设置后重试。错误码 -110\n"
-                                    "请确认摄像机已上电，并且用户名和密码正确。"))
-        << false;
+    const QString addressText = QStringLiteral("视频源地址无效：\n") + address
+                                + QStringLiteral("\n设备返回：连接超时，请检查网络设置后重试。错误码 -110\n"
+                                                 "请确认摄像机已上电，并且用户名和密码正确。");
     QStringList lines;
     for (int i = 0; i < 80; ++i)
         lines << QStringLiteral("第%1行：").arg(i + 1) + address;
-    QTest::newRow("more than the largest box holds") << lines.join(QLatin1Char('\n')) << true;
+    // A program folder deep below others: one word of 300 characters.
+    QString folder = QStringLiteral("/opt");
+    while (folder.size() < 300)
+        folder += QStringLiteral("/vendor_orvix_console_release");
+    const QString folderText =
+        QStringLiteral("程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。")
+            .arg(folder, QStringLiteral("/home/op1/.local/share/Orvix/Orvix"));
+    for (const bool meeting : {false, true}) {
+        const char *box = meeting ? "console box: " : "kit box: ";
+        QTest::newRow(qPrintable(box + QStringLiteral("stream address and device error")))
+            << meeting << addressText << false << address;
+        QTest::newRow(qPrintable(box + QStringLiteral("more than the largest box holds")))
+            << meeting << lines.join(QLatin1Char('\n')) << true << address;
+        QTest::newRow(qPrintable(box + QStringLiteral("very long folder path")))
+            << meeting << folderText << false << folder;
+    }
 }
 
 void TestKitDialogs::longTextGrowsTheKitBox()
 {
+    QFETCH(bool, meeting);
     QFETCH(QString, text);
     QFETCH(bool, scrolls);
-    QPointer<FMessageBoxDialog> box = new FMessageBoxDialog;
-    box->setMessage(QString(), text, 2);
+    QFETCH(QString, longWord);
+    QPointer<QDialog> box;
+    QSize base, largest, dialogSize;
+    QWidget *ok = nullptr;
+    if (meeting) {
+        auto *b = new CMeetingMessageBoxDialog;
+        b->setMessage(QString(), text, 2);
+        box = b;
+        base = CMeetingMessageBoxDialog::BaseSize;
+        largest = CMeetingMessageBoxDialog::MaxSize;
+        dialogSize = b->dialogSize();
+        ok = b->okButton();
+    } else {
+        auto *b = new FMessageBoxDialog;
+        b->setMessage(QString(), text, 2);
+        box = b;
+        base = QSize(FMessageBoxDialog::BaseWidth, FMessageBoxDialog::BaseHeight);
+        largest = FMessageBoxDialog::MaxSize;
+        dialogSize = b->dialogSize();
+        ok = b->okButton();
+    }
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box));
-    QTRY_COMPARE(box->size(), box->dialogSize());
-    // Grown past the base size, never past the largest box.
-    QVERIFY2(box->width() > FMessageBoxDialog::BaseWidth
-                 || box->height() > FMessageBoxDialog::BaseHeight,
+    QTRY_COMPARE(box->size(), dialogSize);
+    // Grown past the base size, never past the largest box nor the screen.
+    QVERIFY2(box->width() > base.width() || box->height() > base.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
-    QVERIFY(box->width() <= FMessageBoxDialog::MaxSize.width());
-    QVERIFY(box->height() <= FMessageBoxDialog::MaxSize.height());
+    QVERIFY(box->width() <= largest.width());
+    QVERIFY(box->height() <= largest.height());
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY(box->width() <= screen.width() && box->height() <= screen.height());
 
-    QTextEdit *view = box->textView();
+    auto *view = box->findChild<QTextEdit *>(QStringLiteral("FMessageText"));
+    QVERIFY(view);
     QCOMPARE(view->toPlainText(), text);
     const QRect inBox(view->mapTo(box, QPoint(0, 0)), view->size());
     QVERIFY(box->rect().contains(inBox));
-    QVERIFY(box->okButton()->isVisible());
-    QVERIFY(box->rect().contains(
-        QRect(box->okButton()->mapTo(box, QPoint(0, 0)), box->okButton()->size())));
-    QVERIFY(inBox.bottom() < box->okButton()->mapTo(box, QPoint(0, 0)).y());
-    // The address, one word longer than a line, wraps at any character and
-    // no line reaches past the view.
+    QVERIFY(ok->isVisible());
+    QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+    QVERIFY(inBox.bottom() < ok->mapTo(box, QPoint(0, 0)).y());
+    // The long word, longer than a line, wraps at any character and no line
+    // reaches past the view.
     QTextDocument *doc = view->document();
-    QVERIFY(doc->findBlock(text.indexOf(QStringLiteral("rtsp://"))).layout()->lineCount() > 1);
+    QVERIFY(doc->findBlock(text.indexOf(longWord)).layout()->lineCount() > 1);
     QVERIFY(doc->idealWidth() <= view->viewport()->width());
     // All of the text shows, or a scroll bar reaches the rest.
     QCOMPARE(view->verticalScrollBar()->maximum() > 0, scrolls);
