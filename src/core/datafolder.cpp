@@ -157,7 +157,10 @@ DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFold
 {
     DataFolder chosen;
     chosen.root = programFolder;
-    if (settingsWriteProblems(programFolder).isEmpty())
+    // The folders decide, not a single file: a settings file the owner made
+    // read-only is told where it is and moves nothing.
+    if (folderTakesNewFile(programFolder + QStringLiteral("/data")).isEmpty()
+        && folderTakesNewFile(programFolder + QStringLiteral("/Log")).isEmpty())
         return chosen;
     if (ownFolder.isEmpty()) {
         chosen.problems << problem(programFolder, QStringLiteral("no data folder of the account"));

@@ -21,8 +21,9 @@ struct DataFolder {
     QStringList problems;   // "<path>: <reason>" for what could not be set up
 };
 
-// The program folder itself when the account can keep its settings and log
-// there; otherwise ownFolder (the account's data folder), whose data/ is
+// The program folder itself when the account can make files in its data/
+// and Log/ (a single read-only file there is told by settingsWriteProblems,
+// and moves nothing); otherwise ownFolder (the account's data folder), whose data/ is
 // seeded from the program folder's data/ on the first run: the settings and
 // user files directly in data/ are copied only when absent (they are the
 // account's own from then on), the command templates below it are refreshed

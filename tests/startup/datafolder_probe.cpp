@@ -2,7 +2,8 @@
 // account "nobody"), as the suite's own account otherwise.
 //   datafolder_probe <program folder> <own folder> [hold]
 //     chooses and sets up the data folder as the console's start does and
-//     prints "root=", "own=", "firstRun=" and one "problem=" line per problem;
+//     prints "root=", "own=", "firstRun=", one "problem=" line per problem
+//     and one "write=" line per settings-write problem of the chosen folder;
 //     with "hold" it then takes the single-instance lock of the chosen folder,
 //     prints "lock=acquired|running|failed" and holds it until stdin closes.
 //   datafolder_probe --exec <program> [arguments...]
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
                 int(folder.own), int(folder.firstRun));
     for (const QString &problem : folder.problems)
         std::printf("problem=%s\n", problem.toLocal8Bit().constData());
+    for (const QString &problem : VortanHelper::settingsWriteProblems(folder.root))
+        std::printf("write=%s\n", problem.toLocal8Bit().constData());
     if (argc < 4 || QByteArray(argv[3]) != "hold") {
         std::printf("end\n");
         return 0;

@@ -69,6 +69,7 @@ struct ProbeResult {
     bool own = false;
     bool firstRun = false;
     QStringList problems;
+    QStringList writeProblems; // of the chosen folder, as the start-up tells them
 };
 
 ProbeResult parse(const QByteArray &output)
@@ -84,6 +85,8 @@ ProbeResult parse(const QByteArray &output)
             r.firstRun = true;
         else if (text.startsWith(QLatin1String("problem=")))
             r.problems << text.mid(8);
+        else if (text.startsWith(QLatin1String("write=")))
+            r.writeProblems << text.mid(6);
         else if (text == QLatin1String("end"))
             r.ran = true;
     }
@@ -180,6 +183,8 @@ void TstDataFolder::folderForTheAccount_data()
     QTest::addColumn<QString>("unreadable"); // a file of data/ made mode 000
     QTest::addColumn<bool>("own");
     QTest::newRow("program folder writable") << 0777 << 0777 << "" << false;
+    QTest::newRow("program folder writable, a settings file read-only")
+        << 0777 << 0777 << "data/ClientConfig.dat" << false;
     QTest::newRow("installed, read-only") << 0555 << 0555 << "" << true;
     QTest::newRow("installed, program folder 711") << 0711 << 0755 << "" << true;
     QTest::newRow("installed user file unreadable")
@@ -220,8 +225,14 @@ void TstDataFolder::folderForTheAccount()
         QCOMPARE(result.root, program);
         QVERIFY2(result.problems.isEmpty(), qPrintable(result.problems.join('\n')));
         QVERIFY(!QFileInfo::exists(folder.own()));
+        // A file that cannot be written is named where it is.
+        const QStringList expected =
+            unreadable.isEmpty() ? QStringList()
+                                 : QStringList{program + "/" + unreadable + ": Permission denied"};
+        QCOMPARE(result.writeProblems, expected);
         return;
     }
+    QVERIFY2(result.writeProblems.isEmpty(), qPrintable(result.writeProblems.join('\n')));
     QCOMPARE(result.root, folder.own());
     QVERIFY(result.firstRun);
     // Nothing of the installation changed.
