@@ -31,8 +31,8 @@ QString folderTakesNewFile(const QString &folder)
         if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
             return problem(folder, qt_error_string(errno));
     }
-    QFile probe(folder + QStringLiteral("/.write-check-")
-                + QString::number(QCoreApplication::applicationPid()));
+    QFile probe(folder + QStringLiteral("/.write-check-") +
+                QString::number(QCoreApplication::applicationPid()));
     if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return problem(folder, probe.errorString());
     probe.close();
@@ -85,8 +85,8 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
 {
     const QFileInfo source(from);
     if (!source.isDir() || !source.isReadable() || !source.isExecutable()) {
-        problems << problem(from, source.exists() ? qt_error_string(EACCES)
-                                                  : qt_error_string(ENOENT));
+        problems << problem(from,
+                            source.exists() ? qt_error_string(EACCES) : qt_error_string(ENOENT));
         return;
     }
     if (!QFileInfo(to).isDir() && !QDir().mkpath(to)) {
@@ -115,10 +115,10 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
         QFile out(target);
         const QFileDevice::Permissions mode =
             top ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                   | QFileDevice::ReadOther);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(mode)
-            || out.write(bytes) != bytes.size() || !out.flush()) {
+                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                   QFileDevice::ReadOther);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(mode) ||
+            out.write(bytes) != bytes.size() || !out.flush()) {
             problems << problem(target, out.errorString());
             out.close();
             if (!present)
@@ -159,8 +159,8 @@ DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFold
     chosen.root = programFolder;
     // The folders decide, not a single file: a settings file the owner made
     // read-only is told where it is and moves nothing.
-    if (folderTakesNewFile(programFolder + QStringLiteral("/data")).isEmpty()
-        && folderTakesNewFile(programFolder + QStringLiteral("/Log")).isEmpty())
+    if (folderTakesNewFile(programFolder + QStringLiteral("/data")).isEmpty() &&
+        folderTakesNewFile(programFolder + QStringLiteral("/Log")).isEmpty())
         return chosen;
     if (ownFolder.isEmpty()) {
         chosen.problems << problem(programFolder, QStringLiteral("no data folder of the account"));

@@ -14,11 +14,12 @@ namespace VortanHelper {
 QStringList settingsWriteProblems(const QString &programFolder);
 
 // Where the console keeps data/ and Log/ for the account that runs it.
-struct DataFolder {
-    QString root;           // the folder that holds data/ and Log/
-    bool own = false;       // the account's own folder, not the program folder
-    bool firstRun = false;  // own: data/ was made (and seeded) by this start
-    QStringList problems;   // "<path>: <reason>" for what could not be set up
+struct DataFolder
+{
+    QString root;          // the folder that holds data/ and Log/
+    bool own = false;      // the account's own folder, not the program folder
+    bool firstRun = false; // own: data/ was made (and seeded) by this start
+    QStringList problems;  // "<path>: <reason>" for what could not be set up
 };
 
 // The program folder itself when the account can make files in its data/

@@ -63,7 +63,8 @@ void FMessageBoxDialog::setMessage(const QString &title, const QString &text, in
 
 void FMessageBoxDialog::fitToText()
 {
-    setDialogSize(MessageText::fit(m_textView, mainLayout(), QSize(BaseWidth, BaseHeight), MaxSize));
+    setDialogSize(
+        MessageText::fit(m_textView, mainLayout(), QSize(BaseWidth, BaseHeight), MaxSize));
 }
 
 void FMessageBoxDialog::OnOk()

@@ -63,7 +63,8 @@ QStringList snapshot(const QString &folder)
     return entries;
 }
 
-struct ProbeResult {
+struct ProbeResult
+{
     bool ran = false;
     QString root;
     bool own = false;
@@ -380,13 +381,13 @@ void TstDataFolder::installedConsoleStartsForAnotherAccount()
 
     // It goes on to its windows (the box that says where its data is, then
     // the login), with its data and log in the account's folder.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + "/data/UserConfig.dat")
-                                 || console.state() == QProcess::NotRunning,
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + "/data/UserConfig.dat") ||
+                                 console.state() == QProcess::NotRunning,
                              20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(own + "/Log").entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                     .isEmpty()
-                                 || console.state() == QProcess::NotRunning,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(own + "/Log").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty() ||
+            console.state() == QProcess::NotRunning,
+        20000);
     QVERIFY2(console.state() == QProcess::Running,
              qPrintable(QStringLiteral("exit %1: %2")
                             .arg(console.exitCode())
