@@ -42,6 +42,9 @@ public:
         SplitReply, // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
         Close,      // "close": close the connection instead of answering
         LateSplit,  // "late-split": send the reply arg ms late in 1024-byte pieces 50 ms apart
+        PausedReply, // "paused-reply": send the first half of the reply at once, the rest arg ms later
+        Unparseable, // "unparseable": reply with result 1 and a body whose last field runs past its end
+        GbkNames,    // "gbk-names": the reply's group and camera names in GBK (GB18030), not UTF-8
     };
 
     struct Failure
