@@ -150,14 +150,14 @@ void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
         QTreeWidgetItem *groupItem = nullptr;
         if (!group.groupname().empty()) {
             groupItem = new QTreeWidgetItem;
-            groupItem->setText(0, DecoderItems::fromUtf8(group.groupname()));
+            groupItem->setText(0, DecoderItems::nameText(group.groupname()));
             groupItem->setData(0, DecoderItems::KindRole, int(DecoderItems::GroupItem));
             tree->addTopLevelItem(groupItem);
             tree->setCurrentItem(groupItem);
         }
         for (const VideoSource &source : group.videosources()) {
             auto *item = new QTreeWidgetItem;
-            item->setText(0, DecoderItems::fromUtf8(source.name()));
+            item->setText(0, DecoderItems::nameText(source.name()));
             item->setData(0, DecoderItems::KindRole, int(DecoderItems::SourceItem));
             item->setData(0, DecoderItems::SourceRole, DecoderItems::toBytes(source));
             if (groupItem)
