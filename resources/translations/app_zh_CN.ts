@@ -440,6 +440,14 @@
 <context>
     <name>DecoderItems</name>
     <message>
+        <source>未连接到设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备的应答不完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>设备无应答或连接已断开</source>
         <translation type="unfinished"></translation>
     </message>
@@ -730,6 +738,10 @@
 <context>
     <name>HisliconNetworkTab</name>
     <message>
+        <source>读取网络配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>更新配置</source>
         <translation type="unfinished"></translation>
     </message>
@@ -796,6 +808,10 @@
 </context>
 <context>
     <name>HisliconVideoSources</name>
+    <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>显示名称</source>
         <translation type="unfinished"></translation>
