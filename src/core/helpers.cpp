@@ -14,8 +14,8 @@
 #include <QRegExp>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QTextCodec>
 #include <QTcpSocket>
+#include <QTextCodec>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>

@@ -321,9 +321,9 @@ void DeviceToHisilicon::takeReplies()
         if (m_frontGivenUp) {
             // Its rest has come: the stream is in step again.
             m_frontGivenUp = false;
-            qCWarning(lcDecoderLink) << "dropped a reply given up earlier, now whole (op"
-                                     << head.opType << "sub" << head.subType << "id" << head.msgId
-                                     << "," << head.bodyLen << "body bytes)";
+            qCWarning(lcDecoderLink)
+                << "dropped a reply given up earlier, now whole (op" << head.opType << "sub"
+                << head.subType << "id" << head.msgId << "," << head.bodyLen << "body bytes)";
         } else {
             onReply(head, body);
         }
@@ -372,8 +372,8 @@ void DeviceToHisilicon::giveUpStalledReply()
     _ZEM_MSG_HEAD_T head;
     ZemMsg::decodeHead(m_rx, &head);
     qCWarning(lcDecoderLink) << "gave up a reply (op" << head.opType << "sub" << head.subType
-                             << ") after" << m_rx.size() - ZemMsg::HeadSize << "of"
-                             << head.bodyLen << "body bytes; its rest is skipped when it comes";
+                             << ") after" << m_rx.size() - ZemMsg::HeadSize << "of" << head.bodyLen
+                             << "body bytes; its rest is skipped when it comes";
 }
 
 bool DeviceToHisilicon::frontMayBeOurs() const
