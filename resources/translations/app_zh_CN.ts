@@ -377,6 +377,10 @@
 <context>
     <name>DecoderConfigWidget</name>
     <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>解码器控制</source>
         <translation type="unfinished"></translation>
     </message>

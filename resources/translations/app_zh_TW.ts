@@ -377,6 +377,10 @@
 <context>
     <name>DecoderConfigWidget</name>
     <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation>讀取視訊源設定失敗：裝置傳回的資料無法解析！</translation>
+    </message>
+    <message>
         <source>解码器控制</source>
         <translation>解碼器控制</translation>
     </message>

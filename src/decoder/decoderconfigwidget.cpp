@@ -209,8 +209,12 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
         return;
     }
     VideoSourceGroupManage groups;
-    if (!DecoderItems::fromBytes(&groups, reply))
-        groups.Clear();
+    if (!DecoderItems::fromBytes(&groups, reply)) {
+        // No list at all, not an empty one: told, and the refresh ends as
+        // on a failed request.
+        DecoderItems::showFailureBox(tr("读取视频源配置失败：设备返回的数据无法解析！"));
+        return;
+    }
     fillSourceTree(groups);
 
     m_decoders.clear();

@@ -291,7 +291,10 @@ bool HisliconConfigDialog::readBoxState()
     m_sources->readSources();
     if (!m_box.holds(ticket))
         return false;
-    m_decoderWidget->on_pushButtonRefrush_clicked();
+    // The wall would ask for the same list and be told the same: once is
+    // enough.
+    if (!m_sources->answerUnreadable())
+        m_decoderWidget->on_pushButtonRefrush_clicked();
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
     // Tells the operator, once, that the last read got an answer that could
     // not be read; nothing otherwise.
     void tellReadFailure();
+    // The box's last answer could not be read (until a read succeeds).
+    bool answerUnreadable() const { return m_answerUnreadable; }
     // Empties the tree and forgets that it holds the box's list.
     void clear();
 

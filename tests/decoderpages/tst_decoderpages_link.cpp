@@ -245,6 +245,7 @@ private slots:
     void namesInGbkAreReadAndKept();
     void unreadableAnswerIsAFailedRead_data();
     void unreadableAnswerIsAFailedRead();
+    void wallTellsAnUnreadableList();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -1965,6 +1966,25 @@ void TestDecoderPagesLink::unreadableAnswerIsAFailedRead()
     clickButton(panel.get(), save);
     QCOMPARE(boxes.texts(), sources ? QStringList() : QStringList{"保存成功！"});
     QCOMPARE(requestsOf(m_sim, 4, sources ? 3 : 1), 1);
+}
+
+void TestDecoderPagesLink::wallTellsAnUnreadableList()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    panel->resize(900, 640);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("unparseable@3/3"), &failure));
+    m_sim->addFailure(failure);
+    MaskWatch watch;
+    clickButton(panel.get(), "pushButtonRefrush");
+    QCOMPARE(watch.texts, QStringList{"读取视频源配置失败：设备返回的数据无法解析！"});
+    QCOMPARE(watch.underMask, QList<bool>{false});
+    // The refresh ends there, as on a failed request.
+    QCOMPARE(requestsOf(m_sim, 3, 4), 0);
+    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)
