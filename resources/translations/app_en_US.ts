@@ -377,6 +377,10 @@
 <context>
     <name>DecoderConfigWidget</name>
     <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation>Reading the video sources failed: the device&apos;s answer could not be read!</translation>
+    </message>
+    <message>
         <source>解码器控制</source>
         <translation>Decoder Control</translation>
     </message>
@@ -439,6 +443,14 @@
 </context>
 <context>
     <name>DecoderItems</name>
+    <message>
+        <source>未连接到设备</source>
+        <translation>not connected to the device</translation>
+    </message>
+    <message>
+        <source>设备的应答不完整</source>
+        <translation>the device&apos;s answer was incomplete</translation>
+    </message>
     <message>
         <source>设备无应答或连接已断开</source>
         <translation>the device did not answer, or the connection was lost</translation>
@@ -730,6 +742,10 @@
 <context>
     <name>HisliconNetworkTab</name>
     <message>
+        <source>读取网络配置失败：设备返回的数据无法解析！</source>
+        <translation>Reading the network settings failed: the device&apos;s answer could not be read!</translation>
+    </message>
+    <message>
         <source>更新配置</source>
         <translation>Refresh Config</translation>
     </message>
@@ -796,6 +812,10 @@
 </context>
 <context>
     <name>HisliconVideoSources</name>
+    <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation>Reading the video sources failed: the device&apos;s answer could not be read!</translation>
+    </message>
     <message>
         <source>显示名称</source>
         <translation>Display Name</translation>

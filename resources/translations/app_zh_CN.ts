@@ -377,6 +377,10 @@
 <context>
     <name>DecoderConfigWidget</name>
     <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>解码器控制</source>
         <translation type="unfinished"></translation>
     </message>
@@ -439,6 +443,14 @@
 </context>
 <context>
     <name>DecoderItems</name>
+    <message>
+        <source>未连接到设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备的应答不完整</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>设备无应答或连接已断开</source>
         <translation type="unfinished"></translation>
@@ -730,6 +742,10 @@
 <context>
     <name>HisliconNetworkTab</name>
     <message>
+        <source>读取网络配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>更新配置</source>
         <translation type="unfinished"></translation>
     </message>
@@ -796,6 +812,10 @@
 </context>
 <context>
     <name>HisliconVideoSources</name>
+    <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>显示名称</source>
         <translation type="unfinished"></translation>

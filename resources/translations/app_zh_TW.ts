@@ -377,6 +377,10 @@
 <context>
     <name>DecoderConfigWidget</name>
     <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation>讀取視訊源設定失敗：裝置傳回的資料無法解析！</translation>
+    </message>
+    <message>
         <source>解码器控制</source>
         <translation>解碼器控制</translation>
     </message>
@@ -439,6 +443,14 @@
 </context>
 <context>
     <name>DecoderItems</name>
+    <message>
+        <source>未连接到设备</source>
+        <translation>未連線到裝置</translation>
+    </message>
+    <message>
+        <source>设备的应答不完整</source>
+        <translation>裝置的應答不完整</translation>
+    </message>
     <message>
         <source>设备无应答或连接已断开</source>
         <translation>裝置無回應或連線已中斷</translation>
@@ -730,6 +742,10 @@
 <context>
     <name>HisliconNetworkTab</name>
     <message>
+        <source>读取网络配置失败：设备返回的数据无法解析！</source>
+        <translation>讀取網路設定失敗：裝置傳回的資料無法解析！</translation>
+    </message>
+    <message>
         <source>更新配置</source>
         <translation>更新設定</translation>
     </message>
@@ -796,6 +812,10 @@
 </context>
 <context>
     <name>HisliconVideoSources</name>
+    <message>
+        <source>读取视频源配置失败：设备返回的数据无法解析！</source>
+        <translation>讀取視訊源設定失敗：裝置傳回的資料無法解析！</translation>
+    </message>
     <message>
         <source>显示名称</source>
         <translation>顯示名稱</translation>

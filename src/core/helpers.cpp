@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTextCodec>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -404,6 +405,17 @@ QString readTextFile(const QString &path)
 bool dirExists(const QString &path)
 {
     return QDir(path).exists();
+}
+
+QString deviceText(const QByteArray &bytes)
+{
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    static QTextCodec *const gb = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if ((state.invalidChars == 0 && state.remainingChars == 0) || !gb)
+        return text;
+    return gb->toUnicode(bytes);
 }
 
 bool copyToCharBuffer(char *dest, const QString &text, int size)

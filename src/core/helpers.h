@@ -57,6 +57,10 @@ void sleepMs(int ms);
 // gives 0.
 QList<int> extractIntegers(const QString &text);
 
+// Text of bytes from a device: UTF-8 when they are valid UTF-8, else GB18030
+// (devices set up in Chinese write GBK).
+QString deviceText(const QByteArray &bytes);
+
 // Whole file as Latin-1 text up to the first NUL byte; empty when it cannot be
 // opened.
 QString readTextFile(const QString &path);

@@ -150,14 +150,14 @@ void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
         QTreeWidgetItem *groupItem = nullptr;
         if (!group.groupname().empty()) {
             groupItem = new QTreeWidgetItem;
-            groupItem->setText(0, DecoderItems::fromUtf8(group.groupname()));
+            groupItem->setText(0, DecoderItems::nameText(group.groupname()));
             groupItem->setData(0, DecoderItems::KindRole, int(DecoderItems::GroupItem));
             tree->addTopLevelItem(groupItem);
             tree->setCurrentItem(groupItem);
         }
         for (const VideoSource &source : group.videosources()) {
             auto *item = new QTreeWidgetItem;
-            item->setText(0, DecoderItems::fromUtf8(source.name()));
+            item->setText(0, DecoderItems::nameText(source.name()));
             item->setData(0, DecoderItems::KindRole, int(DecoderItems::SourceItem));
             item->setData(0, DecoderItems::SourceRole, DecoderItems::toBytes(source));
             if (groupItem)
@@ -209,8 +209,12 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
         return;
     }
     VideoSourceGroupManage groups;
-    if (!DecoderItems::fromBytes(&groups, reply))
-        groups.Clear();
+    if (!DecoderItems::fromBytes(&groups, reply)) {
+        // No list at all, not an empty one: told, and the refresh ends as
+        // on a failed request.
+        DecoderItems::showFailureBox(tr("读取视频源配置失败：设备返回的数据无法解析！"));
+        return;
+    }
     fillSourceTree(groups);
 
     m_decoders.clear();

@@ -36,6 +36,18 @@ bool fromBytes(google::protobuf::MessageLite *message, const QByteArray &bytes)
     return message->ParseFromArray(bytes.constData(), bytes.size());
 }
 
+QString nameText(const std::string &bytes)
+{
+    return VortanHelper::deviceText(QByteArray(bytes.data(), int(bytes.size())));
+}
+
+std::string nameBytes(const QString &text, const std::string &original)
+{
+    if (!original.empty() && nameText(original) == text)
+        return original;
+    return toUtf8(text);
+}
+
 VideoSource sourceFromBytes(const QByteArray &bytes)
 {
     VideoSource source;
@@ -79,7 +91,7 @@ QStringList deviceTypeNames()
 
 void fillSourceItem(QTreeWidgetItem *item, const VideoSource &source, bool showState)
 {
-    item->setText(ColName, fromUtf8(source.name()));
+    item->setText(ColName, nameText(source.name()));
     item->setText(ColType, deviceTypeName(source.type()));
     item->setText(ColAddr, fromUtf8(source.addr()));
     item->setText(ColUser, fromUtf8(source.username()));
@@ -138,7 +150,8 @@ VideoSourceGroupManage groupsFromTree(const QTreeWidget *tree)
         if (top->data(ColName, KindRole).toInt() == SourceItem)
             appendSource(group, top);
         else
-            group->set_groupname(toUtf8(top->text(ColName)));
+            group->set_groupname(nameBytes(
+                top->text(ColName), top->data(ColName, GroupNameRole).toByteArray().toStdString()));
         for (int c = 0; c < top->childCount(); ++c)
             appendSource(group, top->child(c));
     }
@@ -152,7 +165,9 @@ void fillTree(QTreeWidget *tree, const VideoSourceGroupManage &groups, QList<int
     for (const VideoSourceGroup &group : groups.videosourcegroups()) {
         QTreeWidgetItem *groupItem = nullptr;
         if (!group.groupname().empty()) {
-            groupItem = newGroupItem(fromUtf8(group.groupname()));
+            groupItem = newGroupItem(nameText(group.groupname()));
+            groupItem->setData(ColName, GroupNameRole,
+                               QByteArray(group.groupname().data(), int(group.groupname().size())));
             tree->addTopLevelItem(groupItem);
             tree->setCurrentItem(groupItem);
         }
@@ -184,7 +199,8 @@ SourceFault checkSource(const SourceFields &fields)
         return SourceFault::NameEmpty;
     if (!VortanHelper::isIpAddress(fields.address))
         return SourceFault::AddressInvalid;
-    if (!nameFits(fields.name))
+    if (fields.storedName.empty() ? !nameFits(fields.name)
+                                  : fields.storedName.size() > size_t(MaxNameBytes))
         return SourceFault::NameTooLong;
     if (!fitsLatin1Field(fields.user))
         return SourceFault::UserText;
@@ -201,7 +217,7 @@ SourceFault checkSource(const VideoSource &source)
 {
     // Strings of a parsed message are UTF-8; the fields are checked as they
     // would go to the box, untrimmed.
-    return checkSource({fromUtf8(source.name()), fromUtf8(source.addr()),
+    return checkSource({nameText(source.name()), source.name(), fromUtf8(source.addr()),
                         fromUtf8(source.username()), fromUtf8(source.password()),
                         fromUtf8(source.mainstreamuri()), fromUtf8(source.substreamuri())});
 }
@@ -214,6 +230,10 @@ bool fitsOneRequest(const google::protobuf::MessageLite &message)
 QString failureReason(int code)
 {
     switch (code) {
+    case DeviceToHisilicon::ResultNotConnected:
+        return QCoreApplication::translate("DecoderItems", "未连接到设备");
+    case DeviceToHisilicon::ResultReadFailed:
+        return QCoreApplication::translate("DecoderItems", "设备的应答不完整");
     case DeviceToHisilicon::ResultTimeout:
         return QCoreApplication::translate("DecoderItems", "设备无应答或连接已断开");
     case DeviceToHisilicon::ResultBodyLenMismatch:
@@ -264,9 +284,9 @@ bool isValidBackup(const VideoSourceGroupManage &groups)
 {
     int entries = 0;
     for (const VideoSourceGroup &group : groups.videosourcegroups()) {
-        const QString groupName = fromUtf8(group.groupname());
+        const QString groupName = nameText(group.groupname());
         if (!groupName.isEmpty()) {
-            if (!nameFits(groupName) || groupName.trimmed().isEmpty())
+            if (group.groupname().size() > size_t(MaxNameBytes) || groupName.trimmed().isEmpty())
                 return false;
             ++entries;
         } else if (group.videosources_size() == 0) {
@@ -279,6 +299,12 @@ bool isValidBackup(const VideoSourceGroupManage &groups)
             if (!VideoSource_E_DeviceType_IsValid(source.type()))
                 return false;
             if (source.channel() < MinChannel || source.channel() > MaxChannel)
+                return false;
+            // Nor what its fields cannot hold: opening the camera and
+            // confirming it unchanged would store something else. A port
+            // of 0 is one the box never set, and the dialog keeps it.
+            if (!isTransport(source.sockettype()) || !isPortOrUnset(source.mediaport()) ||
+                !isPortOrUnset(source.onvifport()))
                 return false;
             ++entries;
         }

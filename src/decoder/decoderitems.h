@@ -35,6 +35,8 @@ namespace DecoderItems {
 // a camera, its serialised VideoSource.
 constexpr int KindRole = Qt::UserRole;
 constexpr int SourceRole = Qt::UserRole + 1;
+// A group read from the box keeps its name's bytes here.
+constexpr int GroupNameRole = Qt::UserRole + 2;
 enum ItemKind { GroupItem = 0, SourceItem = 1 };
 
 // Group and camera names are limited to this many bytes of UTF-8.
@@ -55,6 +57,13 @@ inline QString fromUtf8(const std::string &text)
 {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
+// A group or camera name as the box holds it: UTF-8, or GBK from a box set
+// up in Chinese elsewhere (VortanHelper::deviceText decides).
+QString nameText(const std::string &bytes);
+// The bytes a name shown as text goes back to the box as: the bytes it came
+// with (original) while the text is still what they show, so that a name in
+// GBK the operator did not touch is sent back unchanged; else UTF-8.
+std::string nameBytes(const QString &text, const std::string &original);
 inline std::string toUtf8(const QString &text)
 {
     return text.toUtf8().toStdString();
@@ -86,6 +95,9 @@ enum class SourceFault {
 struct SourceFields
 {
     QString name;
+    // The name's bytes as they go to the box, when they are not its UTF-8
+    // (a name kept in GBK); its length is checked in place of the UTF-8's.
+    std::string storedName;
     QString address;
     QString user;
     QString password;
@@ -99,8 +111,9 @@ SourceFault checkSource(const com::zem::protobuf::VideoSource &source);
 constexpr int MaxBodyBytes = 0xFFFF;
 bool fitsOneRequest(const google::protobuf::MessageLite &message);
 
-// How a failed request is told: the link's own failures in words (no reply or
-// the box went away, a body too large to send), any other code as the box's
+// How a failed request is told: the link's own failures in words (not
+// connected, a reply that came incomplete, no reply or the box went away, a
+// body too large to send), any other code as the box's
 // "失败，错误码%1". failureReason is empty for codes told by number only.
 QString failureReason(int code);
 QString failureText(int code);
@@ -160,10 +173,20 @@ constexpr int MaxChannel = 65535;
 // past MaxChannel the smallest free channel from 1. Channels outside the
 // range are ignored.
 int nextChannel(const QList<int> &channels);
+// Transports a camera may use: 0 TCP, 1 UDP (the entries of its field).
+inline bool isTransport(int value)
+{
+    return value == 0 || value == 1;
+}
+// A media or ONVIF port: 1 to 65535, or 0 where the box set none.
+inline bool isPortOrUnset(int value)
+{
+    return value >= 0 && value <= 65535;
+}
 // Whether a group list read from a backup file may replace the tree: at
 // least one group or camera, every group name non-empty where required and
-// within MaxNameBytes, every camera of a known type with a channel in range
-// that passes checkSource.
+// within MaxNameBytes, every camera of a known type with a channel in range,
+// a known transport and ports within 0 to 65535 that passes checkSource.
 bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 // The decoder panel's buttons and line edits, named for the tests and

@@ -261,6 +261,7 @@ bool HisliconConfigDialog::onClickConnect()
         readBoxState();
     }
     m_networkTab->tellReadFailure();
+    m_sources->tellReadFailure();
     return true;
 }
 
@@ -274,6 +275,7 @@ bool HisliconConfigDialog::onClickConfig()
         read = readBoxState();
     }
     m_networkTab->tellReadFailure();
+    m_sources->tellReadFailure();
     return read;
 }
 
@@ -286,10 +288,13 @@ bool HisliconConfigDialog::readBoxState()
         return false;
     if (!m_maintenance->readVersion() || !m_box.holds(ticket))
         return false;
-    m_sources->onVideoManageUpdate();
+    m_sources->readSources();
     if (!m_box.holds(ticket))
         return false;
-    m_decoderWidget->on_pushButtonRefrush_clicked();
+    // The wall would ask for the same list and be told the same: once is
+    // enough.
+    if (!m_sources->answerUnreadable())
+        m_decoderWidget->on_pushButtonRefrush_clicked();
     return true;
 }
 

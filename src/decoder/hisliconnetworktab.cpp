@@ -81,6 +81,7 @@ void HisliconNetworkTab::clear()
     m_box.invalidate();
     m_network.Clear();
     m_networkRead = false;
+    m_answerUnreadable = false;
     m_readCode = ZemMsg::ResultOk;
     for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
         edit->clear();
@@ -88,9 +89,13 @@ void HisliconNetworkTab::clear()
         spin->setValue(spin->minimum());
 }
 
+namespace {
+// The code tellReadFailure knows as an answer that could not be read.
+constexpr int kUnreadableAnswer = -1;
+} // namespace
+
 bool HisliconNetworkTab::readNetworkConfig()
 {
-    clear();
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
     const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubNetwork,
@@ -99,12 +104,23 @@ bool HisliconNetworkTab::readNetworkConfig()
         qCInfo(lcDecoderPages) << "network settings of a box no longer shown are dropped";
         return false;
     }
-    m_readCode = code;
-    if (code != ZemMsg::ResultOk)
+    if (code != ZemMsg::ResultOk) {
+        // Nothing of an earlier read stays to be taken for this box's.
+        clear();
+        m_readCode = code;
         return false;
+    }
     NetworkConfig config;
-    if (!DecoderItems::fromBytes(&config, reply))
-        config.Clear();
+    if (!DecoderItems::fromBytes(&config, reply)) {
+        // No settings at all, least of all empty ones: the fields stay as
+        // they were, and a save waits for a read that succeeds.
+        qCWarning(lcDecoderPages) << "network settings of" << ticket.link->deviceAddress()
+                                  << "do not parse:" << reply.size() << "bytes";
+        m_answerUnreadable = true;
+        m_readCode = kUnreadableAnswer;
+        return false;
+    }
+    m_readCode = ZemMsg::ResultOk;
     m_netIp->setText(DecoderItems::fromUtf8(config.hostaddr()));
     m_netMask->setText(DecoderItems::fromUtf8(config.submask()));
     m_netGateway->setText(DecoderItems::fromUtf8(config.gateway()));
@@ -115,6 +131,7 @@ bool HisliconNetworkTab::readNetworkConfig()
     m_netHttpPort->setValue(config.httpport());
     m_network = config;
     m_networkRead = true;
+    m_answerUnreadable = false;
     return true;
 }
 
@@ -124,6 +141,10 @@ void HisliconNetworkTab::tellReadFailure()
     if (code == ZemMsg::ResultOk)
         return;
     m_readCode = ZemMsg::ResultOk;
+    if (code == kUnreadableAnswer) {
+        DecoderItems::showFailureBox(tr("读取网络配置失败：设备返回的数据无法解析！"));
+        return;
+    }
     DecoderItems::showFailureBox(DecoderItems::failureText(
         code, tr("读取网络配置失败，错误码%1"), tr("读取网络配置失败：%1（错误码%2）")));
 }
@@ -143,7 +164,7 @@ void HisliconNetworkTab::onNetWorkSave()
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     if (!ticket.link)
         return;
-    if (!m_networkRead) {
+    if (!m_networkRead || m_answerUnreadable) {
         // Without settings read from this box there is nothing of its own
         // (MAC, ports) to send back.
         showMessageBoxError(tr("请先读取网络配置！"));

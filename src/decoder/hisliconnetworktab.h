@@ -57,6 +57,9 @@ private:
     com::zem::protobuf::NetworkConfig m_network;
     bool m_networkRead = false;
     int m_readCode = 1; // the code of the last read, 1 once told
+    // The box's last answer could not be read: the fields stay as they
+    // were, and a save waits for a read that succeeds.
+    bool m_answerUnreadable = false;
 
     QLineEdit *m_netIp = nullptr;
     QLineEdit *m_netMask = nullptr;

@@ -75,28 +75,57 @@ HisliconVideoSources::HisliconVideoSources(QWidget *parent) : QWidget(parent)
 
 void HisliconVideoSources::onVideoManageUpdate()
 {
-    WaitGuard wait;
+    {
+        WaitGuard wait;
+        readSources();
+    }
+    tellReadFailure();
+}
+
+bool HisliconVideoSources::readSources()
+{
     if (!m_box.link())
-        return;
-    // What the trees showed belongs to the last read; a failed read must not
-    // leave it to be saved as this box's list.
-    clear();
-    emit wallSourcesChanged(VideoSourceGroupManage());
+        return false;
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
     const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet,
                                                ZemMsg::SubVideoSourceGroups, QByteArray(), &reply);
     // The cameras of a box the tab no longer shows are dropped.
-    if (!m_box.holds(ticket) || code != ZemMsg::ResultOk)
-        return;
+    if (!m_box.holds(ticket))
+        return false;
+    if (code != ZemMsg::ResultOk) {
+        // What the trees showed belongs to the last read; a failed read must
+        // not leave it to be saved as this box's list.
+        clear();
+        emit wallSourcesChanged(VideoSourceGroupManage());
+        return false;
+    }
     VideoSourceGroupManage groups;
-    if (!DecoderItems::fromBytes(&groups, reply))
-        groups.Clear();
+    if (!DecoderItems::fromBytes(&groups, reply)) {
+        // An answer that cannot be read is no list at all, least of all an
+        // empty one: the tree (and what may be done with it) stays as it
+        // was, and nothing goes to the box or a backup until a read succeeds.
+        qCWarning(lcDecoderPages) << "camera list of" << ticket.link->deviceAddress()
+                                  << "does not parse:" << reply.size() << "bytes";
+        m_answerUnreadable = true;
+        m_tellUnreadable = true;
+        return false;
+    }
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);
     m_sourceTree->expandAll();
     m_sourcesRead = true;
+    m_answerUnreadable = false;
     emit wallSourcesChanged(groups);
     emit groupsRead(groups);
+    return true;
+}
+
+void HisliconVideoSources::tellReadFailure()
+{
+    if (!m_tellUnreadable)
+        return;
+    m_tellUnreadable = false;
+    DecoderItems::showFailureBox(tr("读取视频源配置失败：设备返回的数据无法解析！"));
 }
 
 void HisliconVideoSources::onVideoManageSave()
@@ -106,7 +135,7 @@ void HisliconVideoSources::onVideoManageSave()
     QString failure;
     {
         WaitGuard wait;
-        if (m_box.link() && !m_sourcesRead) {
+        if (m_box.link() && (!m_sourcesRead || m_answerUnreadable)) {
             // The tree does not hold this box's list: saving it would replace
             // the box's cameras with whatever it shows.
             failure = tr("请先读取视频源配置！");
@@ -121,12 +150,13 @@ void HisliconVideoSources::onVideoManageSave()
                 if (code != ZemMsg::ResultOk)
                     failure = DecoderItems::failureText(code);
                 else
-                    onVideoManageUpdate();
+                    readSources();
             }
         }
     }
     if (!failure.isEmpty())
         DecoderItems::showFailureBox(failure);
+    tellReadFailure();
 }
 
 QString HisliconVideoSources::tooLargeText()
@@ -258,7 +288,7 @@ void HisliconVideoSources::onPopVideoSourceConfig()
 {
     // A backup holds what a box reported: an empty tree after a failed read
     // (or a list that belongs to no box) would replace a good backup.
-    if (!m_sourcesRead) {
+    if (!m_sourcesRead || m_answerUnreadable) {
         showMessageBoxError(tr("请先读取视频源配置！"));
         return;
     }
@@ -349,4 +379,6 @@ void HisliconVideoSources::clear()
     m_sourceTree->clear();
     m_channels.clear();
     m_sourcesRead = false;
+    m_answerUnreadable = false;
+    m_tellUnreadable = false;
 }

@@ -21,6 +21,15 @@ public:
     explicit HisliconVideoSources(QWidget *parent = nullptr);
 
     void setDevice(DeviceToHisilicon *link);
+    // Reads the box's list into the tree (no mask, no message); true when
+    // the box answered with a list that could be read and the tab still
+    // shows that box.
+    bool readSources();
+    // Tells the operator, once, that the last read got an answer that could
+    // not be read; nothing otherwise.
+    void tellReadFailure();
+    // The box's last answer could not be read (until a read succeeds).
+    bool answerUnreadable() const { return m_answerUnreadable; }
     // Empties the tree and forgets that it holds the box's list.
     void clear();
 
@@ -62,4 +71,8 @@ private:
     // The tree holds what this box reported (saving is refused otherwise: it
     // would replace the box's list with another one's).
     bool m_sourcesRead = false;
+    // The box's last answer could not be read: the tree stays as it was,
+    // but saving and backing it up wait for a read that succeeds.
+    bool m_answerUnreadable = false;
+    bool m_tellUnreadable = false;
 };

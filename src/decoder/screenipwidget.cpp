@@ -118,5 +118,5 @@ void ScreenIpWidget::paintEvent(QPaintEvent *)
         return;
     const auto source = DecoderItems::sourceFromBytes(value.toByteArray());
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, DecoderItems::fromUtf8(source.name()));
+    painter.drawText(rect(), Qt::AlignCenter, DecoderItems::nameText(source.name()));
 }

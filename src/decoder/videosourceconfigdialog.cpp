@@ -148,7 +148,7 @@ void VideoSourceConfigDialog::setChannel(int channel)
 void VideoSourceConfigDialog::setVideoSource(const VideoSource &source)
 {
     m_source = source;
-    m_nameEdit->setText(DecoderItems::fromUtf8(source.name()));
+    m_nameEdit->setText(DecoderItems::nameText(source.name()));
     m_typeCombo->setCurrentIndex(source.type());
     m_addrEdit->setText(QString::fromLatin1(source.addr().c_str()));
     m_channelSpin->setValue(source.channel());
@@ -160,6 +160,10 @@ void VideoSourceConfigDialog::setVideoSource(const VideoSource &source)
     // Last, so that composing on the changes above does not replace them.
     m_mainEdit->setText(QString::fromLatin1(source.mainstreamuri().c_str()));
     m_subEdit->setText(QString::fromLatin1(source.substreamuri().c_str()));
+    m_shownName = m_nameEdit->text();
+    m_shownMediaPort = m_mediaPortSpin->value();
+    m_shownOnvifPort = m_onvifPortSpin->value();
+    m_shownTransport = m_socketCombo->currentIndex();
 }
 
 QString VideoSourceConfigDialog::mainStreamPattern(int type)
@@ -300,7 +304,7 @@ void VideoSourceConfigDialog::onDeviceChange(int index)
         return;
     const VideoSource source =
         DecoderItems::sourceFromBytes(m_foundCombo->itemData(index).toByteArray());
-    m_nameEdit->setText(DecoderItems::fromUtf8(source.name()));
+    m_nameEdit->setText(DecoderItems::nameText(source.name()));
     m_addrEdit->setText(QString::fromLatin1(source.addr().c_str()));
     m_mediaPortSpin->setValue(source.mediaport());
     m_onvifPortSpin->setValue(source.onvifport());
@@ -341,9 +345,12 @@ void VideoSourceConfigDialog::onOkClick()
     // same checks (DecoderItems::checkSource).
     const QString name = m_nameEdit->text().trimmed();
     const QString address = m_addrEdit->text().trimmed();
+    // A name left as it was shown goes back in the bytes it came in.
+    const std::string keptName =
+        m_nameEdit->text() == m_shownName ? m_source.name() : std::string();
     using Fault = DecoderItems::SourceFault;
     const Fault fault = DecoderItems::checkSource(
-        {name, address, m_userEdit->text().trimmed(), m_passwordEdit->text().trimmed(),
+        {name, keptName, address, m_userEdit->text().trimmed(), m_passwordEdit->text().trimmed(),
          m_mainEdit->text().trimmed(), m_subEdit->text().trimmed()});
     // The box holds user name, password and stream addresses as Latin-1; a
     // character it cannot take would make it drop the whole camera.
@@ -389,15 +396,21 @@ void VideoSourceConfigDialog::onOkClick()
         field->setFocus();
         return;
     }
-    m_source.set_name(DecoderItems::toUtf8(name));
+    if (keptName.empty())
+        m_source.set_name(DecoderItems::toUtf8(name));
     m_source.set_type(VideoSource_E_DeviceType(m_typeCombo->currentIndex()));
     m_source.set_addr(DecoderItems::toLatin1(address));
     m_source.set_username(DecoderItems::toLatin1(m_userEdit->text().trimmed()));
     m_source.set_password(DecoderItems::toLatin1(m_passwordEdit->text().trimmed()));
-    m_source.set_mediaport(m_mediaPortSpin->value());
-    m_source.set_onvifport(m_onvifPortSpin->value());
+    // A value the field cannot show stays while the field shows what it
+    // was given.
+    if (m_mediaPortSpin->value() != m_shownMediaPort)
+        m_source.set_mediaport(m_mediaPortSpin->value());
+    if (m_onvifPortSpin->value() != m_shownOnvifPort)
+        m_source.set_onvifport(m_onvifPortSpin->value());
     m_source.set_channel(m_channelSpin->value());
-    m_source.set_sockettype(m_socketCombo->currentIndex());
+    if (m_socketCombo->currentIndex() != m_shownTransport)
+        m_source.set_sockettype(m_socketCombo->currentIndex());
     m_source.set_mainstreamuri(DecoderItems::toLatin1(m_mainEdit->text().trimmed()));
     m_source.set_substreamuri(DecoderItems::toLatin1(m_subEdit->text().trimmed()));
     accept();

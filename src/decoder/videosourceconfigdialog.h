@@ -70,6 +70,14 @@ private:
 
     com::zem::protobuf::VideoSource m_source;
     QPointer<DeviceToHisilicon> m_link;
+    // What the fields showed of the camera given to setVideoSource: a
+    // field still showing it keeps the camera's own value, also where the
+    // field cannot show that value (a name in GBK, a port of 0, an unknown
+    // transport).
+    QString m_shownName;
+    int m_shownMediaPort = -1;
+    int m_shownOnvifPort = -1;
+    int m_shownTransport = -2;
 
     QGroupBox *m_group = nullptr;
     QLineEdit *m_nameEdit = nullptr;

@@ -215,7 +215,7 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     // one: it has been (or is being) skipped reply by reply, never by a
     // count of bytes that could cut one in half.
     onReadReady();
-    dropBrokenReply();
+    giveUpStalledReply();
     logSkippedReplies("before request");
 
     Pending pending;
@@ -241,24 +241,23 @@ int DeviceToHisilicon::exchange(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
             break;
         }
         // A reply under way has each of its pieces (header, body) within the
-        // piece wait.
-        if (!m_rx.isEmpty() && m_pieceClock.hasExpired(ReplyPieceWaitMs)) {
-            qCWarning(lcDecoderLink)
-                << (m_rx.size() < ZemMsg::HeadSize ? "recv data-return-head fail"
-                                                   : "recv data-return-body fail");
-            code = ResultReadFailed;
-            break;
+        // piece wait. Ours failing that fails the request; another one's
+        // (an earlier request's late answer) is given up and the wait goes on.
+        if (!m_rx.isEmpty() && !m_frontGivenUp && m_pieceClock.hasExpired(ReplyPieceWaitMs)) {
+            const bool ours = frontMayBeOurs();
+            if (ours)
+                qCWarning(lcDecoderLink)
+                    << (m_rx.size() < ZemMsg::HeadSize ? "recv data-return-head fail"
+                                                       : "recv data-return-body fail");
+            giveUpStalledReply();
+            if (ours) {
+                code = ResultReadFailed;
+                break;
+            }
         }
         // No reply has begun, or the one coming is not ours: once the reply
         // wait is over, nothing more is awaited.
-        bool oursUnderWay = false;
-        if (m_rx.size() >= ZemMsg::HeadSize) {
-            _ZEM_MSG_HEAD_T coming;
-            ZemMsg::decodeHead(m_rx, &coming);
-            oursUnderWay = coming.opType == m_pending.opType && coming.msgId == m_pending.msgId;
-        } else {
-            oursUnderWay = !m_rx.isEmpty();
-        }
+        const bool oursUnderWay = !m_rx.isEmpty() && frontMayBeOurs();
         if (!oursUnderWay && firstByte.hasExpired()) {
             qCWarning(lcDecoderLink) << "recv data-return timeout";
             break;
@@ -319,7 +318,15 @@ void DeviceToHisilicon::takeReplies()
         m_rx.remove(0, size);
         // What follows is the next reply, begun now.
         m_pieceClock.start();
-        onReply(head, body);
+        if (m_frontGivenUp) {
+            // Its rest has come: the stream is in step again.
+            m_frontGivenUp = false;
+            qCWarning(lcDecoderLink)
+                << "dropped a reply given up earlier, now whole (op" << head.opType << "sub"
+                << head.subType << "id" << head.msgId << "," << head.bodyLen << "body bytes)";
+        } else {
+            onReply(head, body);
+        }
         took = true;
     }
     if (took)
@@ -348,20 +355,42 @@ void DeviceToHisilicon::onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &b
     m_lastSkipped = head;
 }
 
-void DeviceToHisilicon::dropBrokenReply()
+void DeviceToHisilicon::giveUpStalledReply()
 {
     // A piece (header or body) gets the piece wait to arrive whole, as the
-    // reply a request awaits does; one that took longer is broken.
-    if (m_rx.isEmpty() || !m_pieceClock.hasExpired(ReplyPieceWaitMs))
+    // reply a request awaits does; one that took longer is given up. Its
+    // bytes stay: the header announced how many are its own, and the next
+    // reply starts only after them, whenever they come.
+    if (m_rx.isEmpty() || m_frontGivenUp || !m_pieceClock.hasExpired(ReplyPieceWaitMs))
         return;
-    qCWarning(lcDecoderLink) << "discarding" << m_rx.size()
-                             << "bytes of a reply whose rest never came";
-    m_rx.clear();
+    m_frontGivenUp = true;
+    if (m_rx.size() < ZemMsg::HeadSize) {
+        qCWarning(lcDecoderLink) << "gave up a reply whose header stopped after" << m_rx.size()
+                                 << "bytes; its rest is skipped when it comes";
+        return;
+    }
+    _ZEM_MSG_HEAD_T head;
+    ZemMsg::decodeHead(m_rx, &head);
+    qCWarning(lcDecoderLink) << "gave up a reply (op" << head.opType << "sub" << head.subType
+                             << ") after" << m_rx.size() - ZemMsg::HeadSize << "of" << head.bodyLen
+                             << "body bytes; its rest is skipped when it comes";
+}
+
+bool DeviceToHisilicon::frontMayBeOurs() const
+{
+    if (m_rx.isEmpty() || m_frontGivenUp)
+        return false;
+    if (m_rx.size() < ZemMsg::HeadSize)
+        return true;
+    _ZEM_MSG_HEAD_T coming;
+    ZemMsg::decodeHead(m_rx, &coming);
+    return coming.opType == m_pending.opType && coming.msgId == m_pending.msgId;
 }
 
 void DeviceToHisilicon::resetStream()
 {
     m_rx.clear();
+    m_frontGivenUp = false;
     m_pending = Pending();
     m_heartbeatDeadline->stop();
     m_skipped = 0;
@@ -417,7 +446,7 @@ void DeviceToHisilicon::sendHeadBeat()
         judgeHeartbeat(ResultNotConnected);
         return;
     }
-    dropBrokenReply();
+    giveUpStalledReply();
     Pending pending;
     if (writeRequest(ZemMsg::makeRequestHead(ZemMsg::OpHeartbeat, 0), QByteArray(),
                      &pending.msgId) != 0) {
@@ -484,6 +513,7 @@ void DeviceToHisilicon::dropLink()
         m_pending = Pending();
     m_socket->close();
     m_rx.clear();
+    m_frontGivenUp = false;
     removeConnectedDevice(this);
     emit disconnectSignal(m_deviceAddress);
 }

@@ -19,6 +19,9 @@ class QTimer;
 // thread, processing events while the reply trickles in. Everything the box
 // sends is taken off the socket as it arrives and cut into whole replies
 // (header and body); a reply that is not the awaited one is skipped whole.
+// The stream is cut by the lengths the headers announce and nothing else: a
+// reply given up because its rest was late still owns the bytes its header
+// announced, and they are skipped as they come, however late.
 //
 // While the link is up a heartbeat goes out every 3000 ms. It never waits:
 // its reply is judged when it arrives or when its deadline passes, and a
@@ -122,10 +125,14 @@ private:
     // Takes whole replies off the front of the receive buffer.
     void takeReplies();
     void onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
-    // A reply whose piece has been under way longer than the piece wait
-    // (its rest never came) is thrown away, so that it cannot swallow the
-    // answer to the next request.
-    void dropBrokenReply();
+    // A reply whose piece has been under way longer than the piece wait is
+    // given up: nobody waits for it any more, but its announced bytes are
+    // still its own, and the reply is dropped once they are all in.
+    void giveUpStalledReply();
+    // Whether the reply at the front of the buffer may be the pending
+    // request's own: one given up is nobody's, one whose header names
+    // another request is not ours, one whose header is still coming may be.
+    bool frontMayBeOurs() const;
     void resetStream();
     void logSkippedReplies(const char *when);
     void onHeartbeatDeadline();
@@ -149,6 +156,8 @@ private:
     // one. The clock runs since its current piece (header, then body) began.
     QByteArray m_rx;
     QElapsedTimer m_pieceClock;
+    // The reply at the front of m_rx was given up (see giveUpStalledReply).
+    bool m_frontGivenUp = false;
     Pending m_pending;
     // Replies skipped since the last report, and the last of them.
     int m_skipped = 0;

@@ -113,7 +113,7 @@ private slots:
     void requestWaitsForPendingHeartbeat_data();
     void requestWaitsForPendingHeartbeat();
     void staleReplyCutInHalfIsSkippedWhole();
-    void brokenReplyIsDroppedAfterThePieceWait();
+    void brokenReplyRestIsSkippedByItsLength();
     void connectKeepsEventsRunning();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
@@ -598,42 +598,50 @@ void TestDecoderLink::staleReplyCutInHalfIsSkippedWhole()
     QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
 }
 
-void TestDecoderLink::brokenReplyIsDroppedAfterThePieceWait()
+void TestDecoderLink::brokenReplyRestIsSkippedByItsLength()
 {
-    // A peer whose first answer promises 1000 body bytes and sends 10; every
-    // later request it answers properly.
-    QTcpServer peer;
-    QVERIFY(peer.listen(QHostAddress::LocalHost));
-    QPointer<QTcpSocket> box;
-    int answered = 0;
-    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
-        box = peer.nextPendingConnection();
-        QObject::connect(box, &QTcpSocket::readyRead, [&] {
-            while (box->bytesAvailable() >= ZemMsg::HeadSize) {
-                _ZEM_MSG_HEAD_T request;
-                ZemMsg::decodeHead(box->read(ZemMsg::HeadSize), &request);
-                _ZEM_MSG_HEAD_T reply = request;
-                reply.result = 1;
-                if (answered++ == 0) {
-                    reply.bodyLen = 1000;
-                    box->write(ZemMsg::encodeHead(reply) + QByteArray(10, 'x'));
-                } else {
-                    box->write(ZemMsg::encodeHead(reply));
-                }
-            }
-        });
-    });
+    // A camera list of about 15 KB; the box sends its first half, pauses
+    // longer than the piece wait, then sends the rest, and only then answers
+    // what was asked meanwhile (one connection answers in order).
+    VideoSourceGroupManage cameras;
+    VideoSourceGroup *group = cameras.add_videosourcegroups();
+    group->set_groupname("G");
+    for (int i = 0; i < 76; ++i) {
+        VideoSource *source = group->add_videosources();
+        source->set_name(QStringLiteral("cam%1").arg(i).toStdString());
+        source->set_addr("10.1.2.3");
+        source->set_channel(i + 1);
+        source->set_mainstreamuri(QStringLiteral("rtsp://10.1.2.3:554/main/%1/%2")
+                                      .arg(i)
+                                      .arg(QString(150, QLatin1Char('x')))
+                                      .toStdString());
+    }
+    m_sim->box()->setVideoSourceGroups(cameras);
+    QVERIFY(wire(m_sim->box()->videoSourceGroups()).size() > 13000);
+
     auto link = std::make_unique<DeviceToHisilicon>();
-    QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), peer.serverPort()));
-    // The body never comes whole: the piece wait decides.
+    QVERIFY(link->connectToHost(QStringLiteral("127.0.0.1"), m_host->port()));
+    const int pauseMs = DeviceToHisilicon::ReplyPieceWaitMs + 1000;
+    m_sim->addFailure({DecoderSimServer::FailureMode::PausedReply, pauseMs, 3, 3, 1});
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(link->sendData(head(3, 7), QByteArray()), int(DeviceToHisilicon::ResultReadFailed));
+    QCOMPARE(link->sendData(head(3, 3), QByteArray()), int(DeviceToHisilicon::ResultReadFailed));
     QVERIFY2(clock.elapsed() >= DeviceToHisilicon::ReplyPieceWaitMs - 100,
              qPrintable(QString::number(clock.elapsed())));
-    // The broken rest is not taken for the next reply's start.
-    QCOMPARE(link->sendData(head(3, 7), QByteArray()), 1);
-    QCOMPARE(answered, 2);
+
+    // A heartbeat goes out during the pause, and the operator retries: both
+    // are answered as soon as the rest of the broken reply is through.
+    link->sendHeadBeat();
+    QVERIFY(link->isHeartbeatPending());
+    QByteArray body;
+    QCOMPARE(link->sendData(head(3, 7), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
+    QVERIFY2(clock.elapsed() < pauseMs + 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(link->missedHeartbeats(), 0);
+    // And the stream stays in step.
+    body.clear();
+    QCOMPARE(link->sendData(head(3, 3), QByteArray(), nullptr, &body), 1);
+    QCOMPARE(body.toHex(), wire(m_sim->box()->videoSourceGroups()).toHex());
     link->closeConnect();
 }
 

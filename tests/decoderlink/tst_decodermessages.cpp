@@ -201,12 +201,22 @@ void TestDecoderMessages::protobufParse()
     QCOMPARE(apply.viewmode(), 4);
     QCOMPARE(wire(apply).toHex(), QByteArray("10044805"));
 
-    // Strings of the full-runtime messages must be UTF-8.
-    const QByteArray badName = QByteArray::fromHex("0a02c328");
+    // Group and camera names are bytes in whatever encoding the box uses
+    // (here GBK "前门"), kept as they came and written back unchanged; every
+    // other text field of the full-runtime messages must be UTF-8.
+    const QByteArray gbkName = QByteArray::fromHex("0a04c7b0c3c5");
     VideoSource source;
-    QVERIFY(!source.ParseFromArray(badName.constData(), badName.size()));
-    const QByteArray goodName = QByteArray("\x0a\x06") + QByteArray("前门");
-    QVERIFY(source.ParseFromArray(goodName.constData(), goodName.size()));
+    QVERIFY(source.ParseFromArray(gbkName.constData(), gbkName.size()));
+    QCOMPARE(QByteArray::fromStdString(source.name()).toHex(), QByteArray("c7b0c3c5"));
+    QCOMPARE(wire(source).toHex(), gbkName.toHex());
+    const QByteArray gbkGroup = QByteArray::fromHex("0a04c7b0c3c5");
+    VideoSourceGroup group;
+    QVERIFY(group.ParseFromArray(gbkGroup.constData(), gbkGroup.size()));
+    QCOMPARE(QByteArray::fromStdString(group.groupname()).toHex(), QByteArray("c7b0c3c5"));
+    const QByteArray gbkAddress = QByteArray::fromHex("1a04c7b0c3c5");
+    QVERIFY(!source.ParseFromArray(gbkAddress.constData(), gbkAddress.size()));
+    const QByteArray utf8Name = QByteArray("\x0a\x06") + QByteArray("前门");
+    QVERIFY(source.ParseFromArray(utf8Name.constData(), utf8Name.size()));
     QCOMPARE(QString::fromStdString(source.name()), QStringLiteral("前门"));
 
     // Truncated bodies fail.

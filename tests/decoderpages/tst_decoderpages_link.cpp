@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCodec>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -126,6 +127,29 @@ mode_t fileMode(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The operator's click on a button of the panel: its tab is chosen first
+// by a click on the tab bar when the button sits on one.
+void clickButton(HisliconConfigDialog *panel, const char *objectName)
+{
+    auto *button = panel->findChild<QAbstractButton *>(QLatin1String(objectName));
+    QVERIFY2(button, objectName);
+    QTabWidget *tabs = panel->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(button) && tabs->currentIndex() != i) {
+            QTabBar *bar = tabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+            QCOMPARE(tabs->currentIndex(), i);
+        }
+    }
+    QVERIFY2(button->isVisible(), objectName);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QByteArray gbk(const char *utf8)
+{
+    return QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(utf8));
 }
 
 const QString kTooLarge =
@@ -218,6 +242,10 @@ private slots:
     void keysAndClicksWaitOutALateBox();
     void readsBelongToTheirBox();
     void boxThatClosesLeavesThePageAtOnce();
+    void namesInGbkAreReadAndKept();
+    void unreadableAnswerIsAFailedRead_data();
+    void unreadableAnswerIsAFailedRead();
+    void wallTellsAnUnreadableList();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -1215,6 +1243,17 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
         << oneCamera([](VideoSource *c) { c->set_username("管理员"); }) << "";
     QTest::newRow("blank camera name")
         << oneCamera([](VideoSource *c) { c->set_name("   "); }) << "";
+    // Values the dialog's fields cannot hold would be changed by opening the
+    // camera and confirming it unchanged.
+    QTest::newRow("transport 7") << oneCamera([](VideoSource *c) { c->set_sockettype(7); }) << "";
+    QTest::newRow("transport -1") << oneCamera([](VideoSource *c) { c->set_sockettype(-1); })
+                                  << "";
+    QTest::newRow("media port 70000")
+        << oneCamera([](VideoSource *c) { c->set_mediaport(70000); }) << "";
+    QTest::newRow("media port -5") << oneCamera([](VideoSource *c) { c->set_mediaport(-5); })
+                                   << "";
+    QTest::newRow("ONVIF port 65536")
+        << oneCamera([](VideoSource *c) { c->set_onvifport(65536); }) << "";
 
     // Sound cameras, but more than one request to the box can carry.
     const VideoSourceGroupManage tooLong = longCameraList(256, 65993);
@@ -1762,6 +1801,190 @@ void TestDecoderPagesLink::boxThatClosesLeavesThePageAtOnce()
     QVERIFY(panel->connectButton()->isEnabled());
     QVERIFY(connectedDeviceList().isEmpty());
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+
+void TestDecoderPagesLink::namesInGbkAreReadAndKept()
+{
+    // A box set up in Chinese elsewhere holds its names in GBK.
+    VideoSourceGroupManage cameras;
+    VideoSourceGroup *group = cameras.add_videosourcegroups();
+    group->set_groupname("前门");
+    *group->add_videosources() = camera("东门口", 1, "10.0.0.11");
+    *group->add_videosources() = camera("大厅", 2, "10.0.0.12");
+    m_sim->box()->setVideoSourceGroups(cameras);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("gbk-names@3/3*2"), &failure));
+    m_sim->addFailure(failure); // the tab's read and the wall's
+
+    KitBoxes boxes;
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QCOMPARE(boxes.texts(), QStringList());
+    panel->resize(900, 640);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QTreeWidget *tree = panel->videoSourceTree();
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("前门"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("东门口"));
+    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("大厅"));
+    QTreeWidget *wallTree = panel->decoderConfigWidget()->sourceTree();
+    QCOMPARE(wallTree->topLevelItem(0)->text(0), QStringLiteral("前门"));
+    QCOMPARE(wallTree->topLevelItem(0)->child(0)->text(0), QStringLiteral("东门口"));
+
+    // Saved untouched: every name goes back in the bytes it came in.
+    clickButton(panel.get(), "SourcesSaveButton");
+    QCOMPARE(boxes.texts(), QStringList());
+    VideoSourceGroupManage onBox = m_sim->box()->videoSourceGroups();
+    QCOMPARE(onBox.videosourcegroups_size(), 1);
+    QCOMPARE(QByteArray::fromStdString(onBox.videosourcegroups(0).groupname()).toHex(),
+             gbk("前门").toHex());
+    QCOMPARE(onBox.videosourcegroups(0).videosources_size(), 2);
+    QCOMPARE(QByteArray::fromStdString(onBox.videosourcegroups(0).videosources(0).name()).toHex(),
+             gbk("东门口").toHex());
+
+    // The first camera opened and confirmed unchanged, the second renamed:
+    // only the renamed one goes back in UTF-8.
+    QTreeWidgetItem *first = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem *second = tree->topLevelItem(0)->child(1);
+    const auto openAndConfirm = [&](QTreeWidgetItem *item, const QString &newName) {
+        whenModal<VideoSourceConfigDialog>([newName](VideoSourceConfigDialog *dialog) {
+            if (!newName.isEmpty()) {
+                QTest::keyClick(dialog->nameEdit(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(dialog->nameEdit(), newName);
+            }
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    openAndConfirm(first, QString());
+    openAndConfirm(second, QStringLiteral("Hall 2"));
+    QCOMPARE(second->text(0), QStringLiteral("Hall 2"));
+    QCOMPARE(first->text(0), QStringLiteral("东门口"));
+    clickButton(panel.get(), "SourcesSaveButton");
+    QCOMPARE(boxes.texts(), QStringList());
+    onBox = m_sim->box()->videoSourceGroups();
+    QCOMPARE(onBox.videosourcegroups(0).videosources_size(), 2);
+    QCOMPARE(QByteArray::fromStdString(onBox.videosourcegroups(0).groupname()).toHex(),
+             gbk("前门").toHex());
+    QCOMPARE(QByteArray::fromStdString(onBox.videosourcegroups(0).videosources(0).name()).toHex(),
+             gbk("东门口").toHex());
+    QCOMPARE(onBox.videosourcegroups(0).videosources(1).name(), std::string("Hall 2"));
+    // And the tree read back shows the same names.
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("东门口"));
+    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Hall 2"));
+}
+
+void TestDecoderPagesLink::unreadableAnswerIsAFailedRead_data()
+{
+    QTest::addColumn<QString>("tab");  // "sources" or "network"
+    QTest::addColumn<bool>("connect"); // the answer comes at the connect, else at 更新配置
+    QTest::addColumn<QString>("message");
+
+    const QString sources = QStringLiteral("读取视频源配置失败：设备返回的数据无法解析！");
+    const QString network = QStringLiteral("读取网络配置失败：设备返回的数据无法解析！");
+    QTest::newRow("camera list, 更新配置") << "sources" << false << sources;
+    QTest::newRow("camera list, at the connect") << "sources" << true << sources;
+    QTest::newRow("network settings, 更新配置") << "network" << false << network;
+    QTest::newRow("network settings, at the connect") << "network" << true << network;
+}
+
+void TestDecoderPagesLink::unreadableAnswerIsAFailedRead()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, connect);
+    QFETCH(QString, message);
+    const bool sources = tab == QLatin1String("sources");
+
+    std::unique_ptr<HisliconConfigDialog> panel;
+    if (connect) {
+        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+        panel->setCardIndex(4);
+        panel->portSpin()->setValue(m_host->port());
+    } else {
+        panel = connectedPanel();
+        QVERIFY(panel);
+    }
+    panel->resize(900, 640);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto shown = [&] {
+        if (sources)
+            return DecoderItems::toBytes(DecoderItems::groupsFromTree(panel->videoSourceTree()));
+        QStringList fields;
+        for (QLineEdit *edit : {panel->netIpEdit(), panel->netMaskEdit(), panel->netGatewayEdit(),
+                                panel->netDns1Edit(), panel->netDns2Edit(), panel->netMacEdit()})
+            fields << edit->text();
+        return fields.join(QLatin1Char('|')).toUtf8();
+    };
+    const QByteArray before = shown();
+    if (!connect)
+        QVERIFY(!before.isEmpty() && before != "|||||");
+
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(
+        QStringLiteral("unparseable@3/%1").arg(sources ? 3 : 1), &failure));
+    m_sim->addFailure(failure);
+    {
+        MaskWatch watch;
+        clickButton(panel.get(), connect ? "DecoderConnectButton"
+                                         : (sources ? "SourcesUpdateButton" : "NetUpdateButton"));
+        QCOMPARE(watch.texts, QStringList{message});
+        QCOMPARE(watch.underMask, QList<bool>{false});
+    }
+    // Nothing that was shown is lost, nor taken for an empty answer.
+    QCOMPARE(shown(), before);
+
+    // Nothing goes to the box or into a backup until a read succeeds.
+    const char *save = sources ? "SourcesSaveButton" : "NetSaveButton";
+    const QString readFirst =
+        sources ? QStringLiteral("请先读取视频源配置！") : QStringLiteral("请先读取网络配置！");
+    KitBoxes boxes;
+    clickButton(panel.get(), save);
+    QCOMPARE(boxes.texts(), QStringList{readFirst});
+    QCOMPARE(requestsOf(m_sim, 4), 0);
+    if (sources) {
+        const QString path = m_files.filePath(QStringLiteral("unread.dat"));
+        QFile::remove(path);
+        chooseFile(path);
+        boxes.boxes.clear();
+        clickButton(panel.get(), "ExportSourcesButton");
+        QCOMPARE(boxes.texts(), QStringList{readFirst});
+        QVERIFY(!QFile::exists(path));
+        HisliconConfigDialog::setFileChooser({});
+    }
+
+    // A read that succeeds lifts it.
+    boxes.boxes.clear();
+    clickButton(panel.get(), sources ? "SourcesUpdateButton" : "NetUpdateButton");
+    QCOMPARE(boxes.texts(), QStringList());
+    clickButton(panel.get(), save);
+    QCOMPARE(boxes.texts(), sources ? QStringList() : QStringList{"保存成功！"});
+    QCOMPARE(requestsOf(m_sim, 4, sources ? 3 : 1), 1);
+}
+
+void TestDecoderPagesLink::wallTellsAnUnreadableList()
+{
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    panel->resize(900, 640);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("unparseable@3/3"), &failure));
+    m_sim->addFailure(failure);
+    MaskWatch watch;
+    clickButton(panel.get(), "pushButtonRefrush");
+    QCOMPARE(watch.texts, QStringList{"读取视频源配置失败：设备返回的数据无法解析！"});
+    QCOMPARE(watch.underMask, QList<bool>{false});
+    // The refresh ends there, as on a failed request.
+    QCOMPARE(requestsOf(m_sim, 3, 4), 0);
+    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

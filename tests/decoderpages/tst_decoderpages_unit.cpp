@@ -10,6 +10,7 @@
 #include "videosourceconfigdialog.h"
 
 #include <QComboBox>
+#include <QTextCodec>
 #include <QFile>
 #include <QLabel>
 #include <QDateTime>
@@ -58,6 +59,8 @@ private slots:
     void typeChangeEnablesFields();
     void confirmValidates_data();
     void confirmValidates();
+    void confirmKeepsWhatTheFieldsCannotShow_data();
+    void confirmKeepsWhatTheFieldsCannotShow();
 
     void failureTexts_data();
     void failureTexts();
@@ -353,13 +356,85 @@ void TestDecoderPagesUnit::confirmValidates()
     }
 }
 
+void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow_data()
+{
+    // A camera as the box reported it, what the operator does in the dialog
+    // before 确认, and what the camera then holds.
+    QTest::addColumn<QByteArray>("given"); // serialised VideoSource
+    QTest::addColumn<QString>("edit");     // "", "name", "media port", "transport"
+    QTest::addColumn<QByteArray>("name");  // bytes of the stored name
+    QTest::addColumn<int>("mediaPort");
+    QTest::addColumn<int>("onvifPort");
+    QTest::addColumn<int>("transport");
+
+    const QByteArray gbk = QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("前门"));
+    VideoSource named = camera("x", 3);
+    named.set_name(gbk.toStdString());
+    named.set_onvifport(80);
+    VideoSource portless = camera("cam", 3);
+    portless.set_mediaport(0);
+    portless.set_onvifport(0);
+    VideoSource oddTransport = camera("cam", 3);
+    oddTransport.set_onvifport(80);
+    oddTransport.set_sockettype(5);
+
+    QTest::newRow("name in GBK, untouched")
+        << DecoderItems::toBytes(named) << "" << gbk << 554 << 80 << 0;
+    QTest::newRow("name in GBK, typed anew")
+        << DecoderItems::toBytes(named) << "name" << QByteArray("Gate 2") << 554 << 80 << 0;
+    QTest::newRow("ports of 0, untouched")
+        << DecoderItems::toBytes(portless) << "" << QByteArray("cam") << 0 << 0 << 0;
+    QTest::newRow("ports of 0, media port typed")
+        << DecoderItems::toBytes(portless) << "media port" << QByteArray("cam") << 8554 << 0 << 0;
+    QTest::newRow("transport 5, untouched")
+        << DecoderItems::toBytes(oddTransport) << "" << QByteArray("cam") << 554 << 80 << 5;
+    QTest::newRow("transport 5, TCP chosen")
+        << DecoderItems::toBytes(oddTransport) << "transport" << QByteArray("cam") << 554 << 80
+        << 0;
+}
+
+void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, name);
+    QFETCH(int, mediaPort);
+    QFETCH(int, onvifPort);
+    QFETCH(int, transport);
+
+    VideoSourceConfigDialog dialog;
+    dialog.setVideoSource(DecoderItems::sourceFromBytes(given));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto retype = [](QWidget *field, const QString &text) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    };
+    if (edit == QLatin1String("name"))
+        retype(dialog.nameEdit(), QStringLiteral("Gate 2"));
+    else if (edit == QLatin1String("media port"))
+        retype(dialog.mediaPortSpin(), QStringLiteral("8554"));
+    else if (edit == QLatin1String("transport"))
+        QTest::keyClick(dialog.transportCombo(), Qt::Key_Down);
+    KitBoxes boxes;
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const VideoSource out = dialog.videoSource();
+    QCOMPARE(QByteArray::fromStdString(out.name()).toHex(), name.toHex());
+    QCOMPARE(out.mediaport(), mediaPort);
+    QCOMPARE(out.onvifport(), onvifPort);
+    QCOMPARE(out.sockettype(), transport);
+}
+
 void TestDecoderPagesUnit::failureTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     // The box's own codes by number; the link's failures in words.
     QTest::newRow("box code 7") << 7 << "失败，错误码7";
-    QTest::newRow("not connected (14)") << 14 << "失败，错误码14";
+    QTest::newRow("not connected (14)") << 14 << "失败：未连接到设备（错误码14）";
+    QTest::newRow("reply came incomplete (17)") << 17 << "失败：设备的应答不完整（错误码17）";
     QTest::newRow("no answer or the box went away (18)")
         << 18 << "失败：设备无应答或连接已断开（错误码18）";
     QTest::newRow("body too large (27)") << 27 << "失败：数据超出设备单次可接收的长度（错误码27）";

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextCodec>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcDecoderSim, "orvix.decodersim")
@@ -34,7 +35,42 @@ const ModeName kModeNames[] = {
     {DecoderSimServer::FailureMode::SplitReply, "split-reply"},
     {DecoderSimServer::FailureMode::Close, "close"},
     {DecoderSimServer::FailureMode::LateSplit, "late-split"},
+    {DecoderSimServer::FailureMode::PausedReply, "paused-reply"},
+    {DecoderSimServer::FailureMode::Unparseable, "unparseable"},
+    {DecoderSimServer::FailureMode::GbkNames, "gbk-names"},
 };
+
+// The same names in GBK: every group and camera name of a camera list
+// (VideoSourceGroupManage, or the VideoSourceGroup of a search) re-encoded.
+QByteArray withGbkNames(const _ZEM_MSG_HEAD_T &head, const QByteArray &body)
+{
+    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
+    const auto recode = [gbk](std::string *name) {
+        const QByteArray bytes = gbk->fromUnicode(QString::fromStdString(*name));
+        name->assign(bytes.constData(), size_t(bytes.size()));
+    };
+    const auto recodeGroup = [&recode](VideoSourceGroup *group) {
+        recode(group->mutable_groupname());
+        for (VideoSource &source : *group->mutable_videosources())
+            recode(source.mutable_name());
+    };
+    if (head.subType == ZemMsg::SubVideoSourceGroups) {
+        VideoSourceGroupManage groups;
+        groups.ParseFromArray(body.constData(), body.size());
+        for (VideoSourceGroup &group : *groups.mutable_videosourcegroups())
+            recodeGroup(&group);
+        const std::string out = groups.SerializeAsString();
+        return QByteArray(out.data(), int(out.size()));
+    }
+    if (head.subType == ZemMsg::SubCameraSearch) {
+        VideoSourceGroup group;
+        group.ParseFromArray(body.constData(), body.size());
+        recodeGroup(&group);
+        const std::string out = group.SerializeAsString();
+        return QByteArray(out.data(), int(out.size()));
+    }
+    return body;
+}
 
 } // namespace
 
@@ -278,6 +314,27 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             dropDelay += failure.arg + 50 * int(bytes.size() / 1024 + 1);
             break;
         }
+        case FailureMode::PausedReply: {
+            const QByteArray bytes = ZemMsg::encodeHead(reply.head) + reply.body;
+            const int half = qMax(1, bytes.size() / 2);
+            writeQueued(socket, bytes.left(half), 0);
+            writeQueued(socket, bytes.mid(half), qMax(0, failure.arg));
+            dropDelay += failure.arg;
+            break;
+        }
+        case FailureMode::Unparseable: {
+            // A length-delimited field 1 announcing more bytes than follow.
+            reply.head.result = DecoderBox::BoxOk;
+            reply.body = QByteArray("\x0a\x7f", 2) + QByteArray(8, 'x');
+            reply.head.bodyLen = quint16(reply.body.size());
+            sendReply(socket, reply);
+            break;
+        }
+        case FailureMode::GbkNames:
+            reply.body = withGbkNames(reply.head, reply.body);
+            reply.head.bodyLen = quint16(reply.body.size());
+            sendReply(socket, reply);
+            break;
         case FailureMode::Close:
             socket->close();
             return;

@@ -37,11 +37,14 @@ public:
         NoReply,            // "no-reply": take the request, never answer
         WrongId,            // "wrong-id": answer with msgId + 1
         WrongOp,            // "wrong-op": answer with a different opType
-        StaleFirst, // "stale-first": arg unrelated replies (old id, with body; one when arg is
-                    // 0) first, then the real one
-        SplitReply, // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
-        Close,      // "close": close the connection instead of answering
-        LateSplit,  // "late-split": send the reply arg ms late in 1024-byte pieces 50 ms apart
+        StaleFirst,  // "stale-first": arg unrelated replies (old id, with body; one when arg is
+                     // 0) first, then the real one
+        SplitReply,  // "split-reply": send the reply in pieces of arg bytes, 100 ms apart
+        Close,       // "close": close the connection instead of answering
+        LateSplit,   // "late-split": send the reply arg ms late in 1024-byte pieces 50 ms apart
+        PausedReply, // "paused-reply": first half of the reply at once, the rest arg ms later
+        Unparseable, // "unparseable": result 1, a body whose field runs past its end
+        GbkNames,    // "gbk-names": the reply's group and camera names in GBK (GB18030), not UTF-8
     };
 
     struct Failure

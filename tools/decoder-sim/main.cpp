@@ -36,9 +36,11 @@ int main(int argc, char *argv[])
                                         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption failOption(
         QStringLiteral("fail"),
-        QStringLiteral("Failure rule mode[:arg][@op/sub|@heartbeat][*count|*all]; modes: "
-                       "result-code, result-code-with-body, delay, no-reply, wrong-id, "
-                       "wrong-op, stale-first, split-reply, close, late-split."),
+        QStringLiteral(
+            "Failure rule mode[:arg][@op/sub|@heartbeat][*count|*all]; modes: "
+            "result-code, result-code-with-body, delay, no-reply, wrong-id, "
+            "wrong-op, stale-first, split-reply, close, late-split, paused-reply, unparseable, "
+            "gbk-names."),
         QStringLiteral("rule"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Login user name."),
                                         QStringLiteral("user"));

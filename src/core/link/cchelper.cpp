@@ -11,7 +11,6 @@
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTcpSocket>
-#include <QTextCodec>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -334,13 +333,7 @@ int CCHelper::replyWaitMs(const QByteArray &command, int deviceType, bool textFo
 QString CCHelper::replyText(QByteArray bytes)
 {
     bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
-    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
-    static QTextCodec *const gb = QTextCodec::codecForName("GB18030");
-    QTextCodec::ConverterState state;
-    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-    if ((state.invalidChars == 0 && state.remainingChars == 0) || !gb)
-        return text;
-    return gb->toUnicode(bytes);
+    return VortanHelper::deviceText(bytes);
 }
 
 bool CCHelper::replyFails(const QString &text)
