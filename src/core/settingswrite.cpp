@@ -31,7 +31,7 @@ QMutex s_reportedLock;
 QString writeFailureReason(const QFileDevice &file, int code)
 {
     const QString told = file.errorString();
-    const QString unknown = QCoreApplication::translate("QIODevice", "Unknown error");
+    const QString unknown = QFile().errorString(); // "Unknown error", translated
     if (code != 0 && (told.isEmpty() || told == unknown || told == QLatin1String("Unknown error")))
         return qt_error_string(code);
     return told;

@@ -465,7 +465,11 @@ void CSysConfigWidget::on_pushButtonChangePassword_clicked()
     const QString stored = VortanHelper::transformPassword(
         password, VortanHelper::passwordKey(VortanHelper::strUserName));
     if (!record.setPassWord(stored) || !CUserManage::getInstance()->edit(record, true)) {
-        VortanHelper::showError(tr("修改密码失败！"));
+        // The store says why when the file stood in the way (changed on
+        // disk, unreadable, not writable).
+        const QString why = CUserManage::getInstance()->lastFailure();
+        VortanHelper::showError(why.isEmpty() ? tr("修改密码失败！")
+                                              : tr("修改密码失败！") + QLatin1Char('\n') + why);
         return;
     }
     VortanHelper::ownPasswordChanged(stored);
