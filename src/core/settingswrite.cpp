@@ -15,6 +15,7 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcSettingsWrite, "orvix.settings")
 
@@ -93,10 +94,27 @@ void reportSettingsWriteFailure(const QString &path, const QString &reason)
                         .arg(QDir::toNativeSeparators(absolute), reason));
 }
 
+bool syncSettings(QSettings &settings)
+{
+    const QByteArray path = QFile::encodeName(settings.fileName());
+    struct stat before;
+    const bool existed = ::stat(path.constData(), &before) == 0;
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return false;
+    struct stat after;
+    if (existed && ::stat(path.constData(), &after) == 0
+        && (after.st_mode & 07777) != (before.st_mode & 07777)
+        && ::chmod(path.constData(), before.st_mode & 07777) != 0) {
+        qCWarning(lcSettingsWrite) << "设置文件的权限无法恢复：" << settings.fileName()
+                                   << qt_error_string(errno);
+    }
+    return true;
+}
+
 bool commitSettings(QSettings &settings)
 {
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    if (syncSettings(settings))
         return true;
     reportSettingsWriteFailure(settings.fileName(), reasonForSettingsFailure(settings.fileName()));
     return false;

@@ -17,8 +17,14 @@ namespace VortanHelper {
 // also raises an error box naming the file and the reason.
 void reportSettingsWriteFailure(const QString &path, const QString &reason);
 
-// Writes the pending changes of settings to its file. False (reported as
-// above) when the file could not be written.
+// Writes the pending changes of settings to its file and keeps the file's
+// mode: a write never loosens it (QSettings replaces the file with one whose
+// owner rights it takes from what the running account may do, so for the
+// superuser a 0400 file would come back 0600). False when the file could not
+// be written; reports nothing.
+bool syncSettings(QSettings &settings);
+
+// syncSettings, and a failure reported as above.
 bool commitSettings(QSettings &settings);
 
 // Replaces the file at path with bytes, atomically: on failure the old file
