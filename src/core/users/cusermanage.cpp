@@ -293,6 +293,7 @@ bool CUserManage::writeConfig()
 bool CUserManage::commitChange(const Change &change)
 {
     m_lastFailure.clear();
+    m_reread = false;
     if (m_keepFile && QFileInfo::exists(configFilePath())) {
         qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
         m_lastFailure = QCoreApplication::translate(
@@ -324,6 +325,7 @@ bool CUserManage::commitChange(const Change &change)
         m_users = found;
         m_fileSeen = exists;
         m_fileBytes = now;
+        m_reread = true;
         next = found;
     }
     const bool applies = change(&next);

@@ -81,6 +81,10 @@ public:
     // operator's words (translated); empty after one that wrote the file or
     // was refused by the rules of add, del and edit alone.
     QString lastFailure() const { return m_lastFailure; }
+    // Whether the last add, del or saving edit found the file changed on disk
+    // and re-read it (the store then holds what the file held, with the
+    // change applied when it was): views of the users should be rebuilt.
+    bool fileWasReread() const { return m_reread; }
 
 private:
     CUserManage();
@@ -93,6 +97,7 @@ private:
     bool m_keepFile = false; // the file exists but could not be read
     QString m_readProblem;
     QString m_lastFailure;
+    bool m_reread = false;
     // The file as the store last read or wrote it: whether it existed, and
     // its bytes. A file that differs from this changed on disk.
     bool m_fileSeen = false;
