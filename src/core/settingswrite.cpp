@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
+#include <QThread>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -89,9 +90,19 @@ void reportSettingsWriteFailure(const QString &path, const QString &reason)
             return;
         reportedFiles().insert(absolute);
     }
-    raiseMessageBox(MessageKind::Error,
-                    QObject::tr("设置无法保存，此后的更改在退出后将丢失：\n%1：%2")
-                        .arg(QDir::toNativeSeparators(absolute), reason));
+    const QString text = QObject::tr("设置无法保存，此后的更改在退出后将丢失：\n%1：%2")
+                             .arg(QDir::toNativeSeparators(absolute), reason);
+    // A write may happen in the middle of handling a device reply: the box
+    // (a modal dialog with a loop of its own) waits until that is done. With
+    // no event loop running (start-up, exit) it is shown at once.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && (QThread::currentThread() != app->thread()
+                || QThread::currentThread()->loopLevel() > 0)) {
+        QMetaObject::invokeMethod(
+            app, [text]() { raiseMessageBox(MessageKind::Error, text); }, Qt::QueuedConnection);
+    } else {
+        raiseMessageBox(MessageKind::Error, text);
+    }
 }
 
 bool syncSettings(QSettings &settings)

@@ -14,7 +14,8 @@ class QSettings;
 namespace VortanHelper {
 
 // Logs the failure; the first one of this file (by absolute path) in this run
-// also raises an error box naming the file and the reason.
+// also raises an error box naming the file and the reason (from the event
+// loop once the current event is handled, when one runs).
 void reportSettingsWriteFailure(const QString &path, const QString &reason);
 
 // Writes the pending changes of settings to its file and keeps the file's

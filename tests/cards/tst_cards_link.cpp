@@ -366,6 +366,8 @@ void TstCardsLink::cardFileWriteFailureToldOnce()
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), stored);
     }
+    QTRY_COMPARE(m_coreBoxes->entries.size(), 1);
+    QTest::qWait(50); // and no second one follows
     QCOMPARE(m_coreBoxes->entries.size(), 1);
     const QString told = m_coreBoxes->entries.first().text;
     QVERIFY2(told.contains(QDir::toNativeSeparators(cardFile)) && told.contains(reason),

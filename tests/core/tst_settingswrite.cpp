@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -25,6 +27,7 @@ private slots:
     void failedWritesToldOncePerFile_data();
     void failedWritesToldOncePerFile();
     void replaceKeepsFirstReason();
+    void boxWaitsForTheHandlerToFinish();
 };
 
 void TstSettingsWrite::failedWritesToldOncePerFile_data()
@@ -111,6 +114,32 @@ void TstSettingsWrite::replaceKeepsFirstReason()
 
     QVERIFY(VortanHelper::replaceFileContents(path, "{}\n", &reason));
     QCOMPARE(contentOf(path), QByteArray("{}\n"));
+}
+
+// A write that fails while the event loop handles something (a device
+// reply, a click) does not open its box inside that handler: the box comes
+// from the loop once the handler has returned.
+void TstSettingsWrite::boxWaitsForTheHandlerToFinish()
+{
+    TestProgramFolder folder(true);
+    MessageBoxRecorder boxes;
+    int boxesWhileHandling = -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&]() {
+        {
+            FileSizeLimit limit(16);
+            QSettings settings(QString::fromLatin1(SettingsKeys::Client::File),
+                               QSettings::IniFormat);
+            settings.setValue(QStringLiteral("CLIENT_INFO/CurrentSencce"), 7);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ClientConfig"));
+            QVERIFY(!VortanHelper::commitSettings(settings));
+        }
+        boxesWhileHandling = boxes.entries.size();
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    QCOMPARE(boxesWhileHandling, 0);
+    QCOMPARE(boxes.entries.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstSettingsWrite)
