@@ -344,6 +344,29 @@
     </message>
 </context>
 <context>
+    <name>CUserManage</name>
+    <message>
+        <source>用户配置文件无法写入：%1：%2</source>
+        <translation>The user file cannot be written: %1: %2</translation>
+    </message>
+    <message>
+        <source>用户配置文件无法读取，未被改写：%1</source>
+        <translation>The user file cannot be read and was left unchanged: %1</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，未被改写。</source>
+        <translation>The user file was changed after it was read; it was left unchanged.</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。</source>
+        <translation>The user file was changed after it was read and is not a complete user file; it was left unchanged.</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
+        <translation>The user file was changed after it was read; the change does not apply to the users it holds, and the file was left unchanged.</translation>
+    </message>
+</context>
+<context>
     <name>CenterWindow</name>
     <message>
         <source>信号切换</source>
@@ -1579,6 +1602,28 @@ E</translation>
     <message>
         <source>未连接</source>
         <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>The folder does not exist</translation>
+    </message>
+    <message>
+        <source>该位置是一个文件夹</source>
+        <translation>A folder is in its place</translation>
+    </message>
+    <message>
+        <source>文件不可写</source>
+        <translation>The file is not writable</translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation>Unknown reason</translation>
+    </message>
+    <message>
+        <source>设置无法保存，此后的更改在退出后将丢失：
+%1：%2</source>
+        <translation>Settings cannot be saved; further changes are lost when the program ends:
+%1: %2</translation>
     </message>
 </context>
 <context>

@@ -344,6 +344,29 @@
     </message>
 </context>
 <context>
+    <name>CUserManage</name>
+    <message>
+        <source>用户配置文件无法写入：%1：%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户配置文件无法读取，未被改写：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，未被改写。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CenterWindow</name>
     <message>
         <source>信号切换</source>
@@ -1567,6 +1590,27 @@
     </message>
     <message>
         <source>未连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>该位置是一个文件夹</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件不可写</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置无法保存，此后的更改在退出后将丢失：
+%1：%2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

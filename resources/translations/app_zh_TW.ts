@@ -344,6 +344,29 @@
     </message>
 </context>
 <context>
+    <name>CUserManage</name>
+    <message>
+        <source>用户配置文件无法写入：%1：%2</source>
+        <translation>使用者設定檔無法寫入：%1：%2</translation>
+    </message>
+    <message>
+        <source>用户配置文件无法读取，未被改写：%1</source>
+        <translation>使用者設定檔無法讀取，未被改寫：%1</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，未被改写。</source>
+        <translation>使用者設定檔在讀取後已被修改，未被改寫。</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。</source>
+        <translation>使用者設定檔在讀取後已被修改，且不是完整的使用者檔案，未被改寫。</translation>
+    </message>
+    <message>
+        <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
+        <translation>使用者設定檔在讀取後已被修改，該變更不適用於其中的使用者，檔案未被改寫。</translation>
+    </message>
+</context>
+<context>
     <name>CenterWindow</name>
     <message>
         <source>信号切换</source>
@@ -1573,6 +1596,28 @@
     <message>
         <source>未连接</source>
         <translation>未連線</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>資料夾不存在</translation>
+    </message>
+    <message>
+        <source>该位置是一个文件夹</source>
+        <translation>該位置是一個資料夾</translation>
+    </message>
+    <message>
+        <source>文件不可写</source>
+        <translation>檔案不可寫入</translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation>原因不明</translation>
+    </message>
+    <message>
+        <source>设置无法保存，此后的更改在退出后将丢失：
+%1：%2</source>
+        <translation>設定無法儲存，此後的變更在結束後將遺失：
+%1：%2</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "medialog.h"
 #include "messageboxhook.h"
 #include "settingskeys.h"
+#include "settingswrite.h"
 #include "stmsglogger.h"
 #include "vortanhelper.h"
 
@@ -318,6 +319,8 @@ void initLanguageAndStyle(const QString &programFolder)
 
     QSettings client(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
     client.setValue(QLatin1String(SettingsKeys::Client::Language), index);
+    // Told at start-up already when it cannot be saved; never loosens its mode.
+    VortanHelper::syncSettings(client);
     VortanHelper::languageIndex = index;
 }
 

@@ -1,4 +1,5 @@
 #include "credentials.h"
+#include "settingswrite.h"
 
 #include "settingskeys.h"
 #include "vortanhelper.h"
@@ -30,6 +31,7 @@ void ownPasswordChanged(const QString &transform)
                 settings.remove(QLatin1String(UserPassword));
             else if (settings.value(QLatin1String(UserName)).toString() == strUserName)
                 settings.setValue(QLatin1String(UserPassword), transform);
+            commitSettings(settings);
         }
     }
     keepOwnerOnly(file);

@@ -3,12 +3,14 @@
 #include "centerwindow.h"
 #include "cmeetingmessageboxdialog.h"
 #include "fbasepushbutton.h"
+#include "fullfilesystem.h"
 #include "helpers.h"
 #include "inputdatasettingwidget.h"
 #include "minputcardsetting.h"
 #include "moutputcardsetting.h"
 #include "outdatasettingwidget.h"
 #include "publicclass.h"
+#include "settingswrite.h"
 #include "simthread.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
@@ -37,6 +39,8 @@ private slots:
     void inputListGroups_data();
     void inputListGroups();
     void subtitleText();
+    void cardFileWriteFailureToldOnce_data();
+    void cardFileWriteFailureToldOnce();
     void failedTrackPressTellsOnceAndStops();
     void failedTrackPressUnderARealBox();
     void failedSubtitleTellsOnce_data();
@@ -304,6 +308,72 @@ void TstCardsLink::subtitleText()
     QCOMPARE(wire(), QList<QByteArray>());
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("字幕内容不能包含“}.”")});
     QCOMPARE(inCard(4).value("subtitle-content").toString(), QStringLiteral("Hall A 会议"));
+}
+
+void TstCardsLink::cardFileWriteFailureToldOnce_data()
+{
+    QTest::addColumn<bool>("fileSystemFull");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full file system") << true << "No space left on device";
+    QTest::newRow("file size limit") << false << "File too large";
+}
+
+// The disk fills after start-up and the operator changes a picture value
+// twice: the matrix takes both and the page shows them, the card file keeps
+// its old content, the operator is told once with the file and the system's
+// reason, and the log gives that reason for each failed write.
+void TstCardsLink::cardFileWriteFailureToldOnce()
+{
+    QFETCH(bool, fileSystemFull);
+    QFETCH(QString, reason);
+
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"brightness", 50}}));
+    const QString cardFile = m_folder->filePath(QString::fromLatin1(CardRouteModel::FileName));
+    QFile before(cardFile);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray stored = before.readAll();
+    before.close();
+    VortanHelper::forgetSettingsWriteReports();
+    m_coreBoxes->entries.clear();
+
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSlider *brightness = child<QSlider>(&panel, "horizontalSlider_2");
+    const QPoint rightOfHandle(brightness->width() - 4, brightness->height() / 2);
+    const int step = brightness->pageStep();
+    {
+        QScopedPointer<FullFileSystem> full;
+        QScopedPointer<FileSizeLimit> limit;
+        if (fileSystemFull) {
+            full.reset(new FullFileSystem(m_folder->filePath("data")));
+            if (!full->isValid())
+                QSKIP(qPrintable("no full file system to write to: " + full->problem()));
+        } else {
+            limit.reset(new FileSizeLimit(16));
+        }
+        const QRegularExpression logged(QStringLiteral("CardConfig\\.dat.*")
+                                        + QRegularExpression::escape(reason));
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QTest::mouseClick(brightness, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+        QTest::mouseClick(brightness, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+        QCOMPARE(wire(), (QList<QByteArray>{"5BRI" + QByteArray::number(50 + step) + ".",
+                                            "5BRI" + QByteArray::number(50 + 2 * step) + "."}));
+        QCOMPARE(brightness->value(), 50 + 2 * step);
+        QCOMPARE(inCard(4).value("brightness").toInt(), 50 + 2 * step);
+        QFile after(cardFile);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), stored);
+    }
+    QTRY_COMPARE(m_coreBoxes->entries.size(), 1);
+    QTest::qWait(50); // and no second one follows
+    QCOMPARE(m_coreBoxes->entries.size(), 1);
+    const QString told = m_coreBoxes->entries.first().text;
+    QVERIFY2(told.contains(QDir::toNativeSeparators(cardFile)) && told.contains(reason),
+             qPrintable(told));
+    QVERIFY(!told.contains(QStringLiteral("取消")));
 }
 
 void TstCardsLink::failedTrackPressTellsOnceAndStops()

@@ -544,6 +544,14 @@ void TstEdidDialogs::writeFileErrors_data()
     QTest::newRow("257 bytes") << "long.bin" << blockOf(256, QStringLiteral("X")) + '\0'
                                << u("EDID数据长度错误！") << true;
     QTest::newRow("bad checksum") << "bad.bin" << unsealed(128) << u("错误的EDID文件！") << false;
+    // A base block that announces more extensions than the file holds is
+    // incomplete, as the same bytes read from a device are.
+    QTest::newRow("256 announcing two extensions")
+        << "two.bin" << announcing(blockOf(256, QStringLiteral("TWO")), 2)
+        << u("EDID数据长度错误！") << true;
+    QTest::newRow("128 announcing an extension")
+        << "half.bin" << announcing(blockOf(128, QStringLiteral("HALF")), 1)
+        << u("EDID数据长度错误！") << true;
     // Judged by its size, never read whole (720 MB, sparse).
     QTest::newRow("720 MB") << "+big.bin" << QByteArray() << u("EDID数据长度错误！") << true;
     // Not regular files: opening a pipe would wait for a writer.

@@ -799,7 +799,9 @@ void TstLogin::unreadableUserFile()
         bytes = whole.left(whole.size() / 2);
         QVERIFY(folder.writeFile(path, bytes));
     } else if (kind == "garbage") {
-        bytes = QByteArray("\x00\x01 not json \xff", 16);
+        // Binary bytes with a NUL among them: sized by the array, not by strlen.
+        static const char garbage[] = "\x00\x01 not json \xff";
+        bytes = QByteArray(garbage, sizeof garbage - 1);
         QVERIFY(folder.writeFile(path, bytes));
     } else {
         QVERIFY(QFile::remove(path));

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -29,6 +31,8 @@ private slots:
     void languageIndex();
     void languageSelection_data();
     void languageSelection();
+    void clientFileModeKept_data();
+    void clientFileModeKept();
     void skinSelection_data();
     void skinSelection();
     void oldLogCleanUp_data();
@@ -423,6 +427,41 @@ void TstStartup::glIntegration()
         qunsetenv(name);
     QVERIFY(isSet);
     QCOMPARE(value, expected);
+}
+
+void TstStartup::clientFileModeKept_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read-only for its owner") << 0400;
+    QTest::newRow("owner read and write") << 0600;
+}
+
+// The start-up stores the language in the client settings, which may hold a
+// password transform. The file's mode is the owner's choice and is kept:
+// the superuser, who may write a 0400 file, must not leave it 0600.
+void TstStartup::clientFileModeKept()
+{
+    QFETCH(int, mode);
+    TestProgramFolder folder(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath("home"));
+    {
+        QSettings native(QSettings::NativeFormat, QSettings::UserScope, "Orvix");
+        native.setValue("Language", "en_US");
+    }
+    const QByteArray client = QFile::encodeName(folder.filePath(SettingsKeys::Client::File));
+    QCOMPARE(::chmod(client.constData(), mode_t(mode)), 0);
+
+    Startup::initLanguageAndStyle(folder.path());
+    struct stat st;
+    QCOMPARE(::stat(client.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    // Written where the account may write (the superuser writes a 0400 file).
+    if (::geteuid() == 0 || (mode & 0200))
+        QCOMPARE(QSettings(folder.filePath(SettingsKeys::Client::File), QSettings::IniFormat)
+                     .value(SettingsKeys::Client::Language)
+                     .toInt(),
+                 2);
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(TstStartup)

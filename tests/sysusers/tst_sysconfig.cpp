@@ -91,6 +91,8 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void passwordChangeStoreFails();
+    void passwordChangeAfterFileReplaced_data();
+    void passwordChangeAfterFileReplaced();
     void ownPasswordChangeReachesTheLogin_data();
     void ownPasswordChangeReachesTheLogin();
     void languageWritten_data();
@@ -613,8 +615,61 @@ void TstSysConfig::passwordChangeStoreFails()
     BoxRecorder boxes;
     child<QLineEdit>("lineEditPassword")->setText(QStringLiteral("fresh1"));
     child<QPushButton>("pushButtonChangePassword")->click();
-    QCOMPARE(boxes.last(), QStringLiteral("error: 修改密码失败！"));
+    QCOMPARE(boxes.last(), QStringLiteral("error: 修改密码失败！\n用户配置文件无法读取，未被改写：Is a directory"));
     QCOMPARE(CUserManage::getInstance()->getUserById(1).passWord(), before);
+}
+
+void TstSysConfig::passwordChangeAfterFileReplaced_data()
+{
+    QTest::addColumn<bool>("adminKept"); // the new file still holds Admin under Id 1
+    QTest::newRow("file holds Boss and op2 only") << false;
+    QTest::newRow("file holds Admin and op2") << true;
+}
+
+// While Admin is logged in, the user file is replaced by hand with another
+// valid one. Changing the password on this page never writes over what the
+// file holds now: it is applied to the Admin found there, or refused with
+// the reason and the file is left as it is.
+void TstSysConfig::passwordChangeAfterFileReplaced()
+{
+    QFETCH(bool, adminKept);
+
+    const User_Info admin = CUserManage::getInstance()->getUserById(1);
+    QCOMPARE(admin.userName(), QStringLiteral("Admin"));
+    auto record = [](qint64 id, const QString &name, const QString &transform) {
+        return QJsonObject{{"Id", double(id)},          {"Group", 0},
+                           {"UserName", name},          {"PassWord", transform},
+                           {"Description", "by hand"},  {"input-rights", QJsonArray{true}},
+                           {"output-rights", QJsonArray{true}}};
+    };
+    const QJsonObject first = adminKept ? record(1, "Admin", admin.passWord())
+                                        : record(7, "Boss", "boss-transform");
+    const QByteArray replaced = QJsonDocument(QJsonObject{
+        {"user-list", QJsonArray{first, record(8, "op2", "op2-transform")}}}).toJson();
+    QVERIFY(m_folder->writeFile(CUserManage::configFilePath(), replaced));
+
+    BoxRecorder boxes;
+    QLineEdit *edit = child<QLineEdit>("lineEditPassword");
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("fresh1"));
+    QTest::mouseClick(child<QPushButton>("pushButtonChangePassword"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QJsonArray users = QJsonDocument::fromJson(fileBytes(CUserManage::configFilePath()))
+                                 .object().value("user-list").toArray();
+    if (!adminKept) {
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("error: 修改密码失败！\n")),
+                 qPrintable(boxes.last()));
+        QCOMPARE(fileBytes(CUserManage::configFilePath()), replaced);
+        return;
+    }
+    QCOMPARE(boxes.last(), QStringLiteral("info: 修改密码成功！"));
+    QCOMPARE(users.size(), 2);
+    const QJsonObject stored = users.at(0).toObject();
+    QCOMPARE(stored.value("UserName").toString(), QStringLiteral("Admin"));
+    QCOMPARE(stored.value("PassWord").toString(),
+             VortanHelper::transformPassword("fresh1", VortanHelper::passwordKey("Admin")));
+    QCOMPARE(stored.value("Description").toString(), QStringLiteral("by hand"));
+    QCOMPARE(users.at(1).toObject(), record(8, "op2", "op2-transform"));
 }
 
 void TstSysConfig::ownPasswordChangeReachesTheLogin_data()

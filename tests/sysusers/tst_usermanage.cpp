@@ -156,6 +156,8 @@ private slots:
     void rightsSavedThroughPage();
     void partialRightsLoadAndSave();
     void deleteUsers();
+    void changesAfterFileReplaced_data();
+    void changesAfterFileReplaced();
     void exportImportRoundTrip();
     void importRefused_data();
     void importRefused();
@@ -441,6 +443,68 @@ void TstUserManage::deleteUsers()
     QCOMPARE(store->getUserById(20).Id, qint64(-1));
     QCOMPARE(store->getUserById(5).userName(), QStringLiteral("Root"));
     QCOMPARE(store->getUserById(1).userName(), QStringLiteral("Admin"));
+}
+
+void TstUserManage::changesAfterFileReplaced_data()
+{
+    QTest::addColumn<QString>("action"); // "add bob", "delete row 0", "password row 0"
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("fileNames"); // empty: the file stays as replaced
+    QTest::addColumn<QStringList>("tableNamesAfter");
+
+    QTest::newRow("add onto the users found")
+        << "add bob" << "info: 新增用户成功！" << QStringList{"Root", "op1", "op3", "bob"}
+        << QStringList{"op1", "op3", "bob"};
+    QTest::newRow("delete a user the file no longer holds")
+        << "delete row 1" << "info: 删除用户成功！" << QStringList{"Root", "op1", "op3"}
+        << QStringList{"op1", "op3"};
+    QTest::newRow("password of a user the file no longer holds")
+        << "password row 1"
+        << "error: 修改密码失败！\n用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。"
+        << QStringList() << QStringList{"op1", "op3"};
+}
+
+// The page shows op1 and op2 when the user file is replaced by hand with one
+// that holds Root, op1 and op3. What the operator then does goes onto the
+// users the file holds, or is refused with the reason; the table shows the
+// users as the file has them.
+void TstUserManage::changesAfterFileReplaced()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, box);
+    QFETCH(QStringList, fileNames);
+    QFETCH(QStringList, tableNamesAfter);
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
+    const QByteArray replaced =
+        userListJson(QJsonArray{record(5, "Root", 0), record(10, "op1", 1), record(30, "op3", 1)});
+    QVERIFY(m_folder->writeFile(CUserManage::configFilePath(), replaced));
+
+    BoxRecorder boxes;
+    if (action == QLatin1String("add bob")) {
+        QTest::keyClicks(child<QLineEdit>("lineEditUserName1eft"), "bob");
+        QTest::keyClicks(child<QLineEdit>("lineEditUserPassword"), "pw1");
+        click("pushButtonAddUser");
+    } else {
+        clickRow(1);
+        if (action.startsWith(QLatin1String("password"))) {
+            QTest::keyClicks(child<QLineEdit>("lineEditUserPassword"), "pw2");
+            click("pushButtonChangePassword");
+        } else {
+            click("pushButtonDeleteUser");
+        }
+    }
+    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(boxes.last(), box);
+    QCOMPARE(tableNames(), tableNamesAfter);
+    if (fileNames.isEmpty()) {
+        QCOMPARE(userFile(), replaced);
+        return;
+    }
+    QStringList names;
+    for (const QJsonValue &user :
+         QJsonDocument::fromJson(userFile()).object().value("user-list").toArray())
+        names << user.toObject().value("UserName").toString();
+    QCOMPARE(names, fileNames);
 }
 
 void TstUserManage::exportImportRoundTrip()

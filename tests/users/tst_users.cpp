@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,26 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A user file as someone other than the store writes it: records of
+// name (Id, group, description) in the order given.
+QByteArray handWrittenFile(const QList<std::tuple<qint64, QString, QString>> &users)
+{
+    QJsonArray list;
+    for (const auto &entry : users) {
+        const User_Info user = makeUser(std::get<0>(entry), std::get<1>(entry));
+        list.append(QJsonObject{{"Id", double(user.Id)},
+                                {"Group", 1},
+                                {"UserName", user.userName()},
+                                {"PassWord", user.passWord()},
+                                {"Description", std::get<2>(entry)},
+                                {"input-rights", QJsonArray{true, false}},
+                                {"output-rights", QJsonArray{true}}});
+    }
+    return QJsonDocument(QJsonObject{{"user-list", list}}).toJson(QJsonDocument::Compact);
+}
+
+QStringList fileUserNames(const QString &path);
 
 QJsonArray fileUserList(const QString &path)
 {
@@ -77,6 +98,14 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+QStringList fileUserNames(const QString &path)
+{
+    QStringList names;
+    for (const QJsonValue &user : fileUserList(path))
+        names << user.toObject().value(QLatin1String("UserName")).toString();
+    return names;
+}
+
 } // namespace
 
 class TestUsers : public QObject
@@ -107,6 +136,8 @@ private slots:
     void addDelEditRules();
     void editWithoutSave();
     void roundTrip();
+    void fileChangedOnDisk_data();
+    void fileChangedOnDisk();
     void unwritableFile_data();
     void unwritableFile();
     void shippedUserFile();
@@ -507,6 +538,125 @@ void TestUsers::roundTrip()
     // Reading and writing again changes nothing.
     QVERIFY(store->writeConfig());
     QCOMPARE(readAll(userFile()), bytes);
+}
+
+enum class StoreChange { OwnPassword, AddGuest, DeleteOperator, WriteAsIs };
+Q_DECLARE_METATYPE(StoreChange)
+
+void TestUsers::fileChangedOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("replacement"); // null: the file is removed
+    QTest::addColumn<StoreChange>("change");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QStringList>("namesAfter"); // in the file; empty: file untouched
+
+    using T = std::tuple<qint64, QString, QString>;
+    const QByteArray bossAndOp2 =
+        handWrittenFile({T{5, "Boss", ""}, T{6, "op2", ""}});
+    // Boss took over the Id the logged-in Admin had.
+    const QByteArray bossUnderAdminsId =
+        handWrittenFile({T{1, "Boss", ""}, T{6, "op2", ""}});
+    const QByteArray adminKeptOp2Added =
+        handWrittenFile({T{1, "Admin", "by hand"}, T{2, "operator", ""}, T{6, "op2", ""}});
+    const QByteArray guestTaken = handWrittenFile({T{1, "Admin", ""}, T{9, "guest", ""}});
+    const QByteArray operatorGone = handWrittenFile({T{1, "Admin", ""}, T{6, "op2", ""}});
+
+    QTest::newRow("own password, user gone")
+        << bossAndOp2 << StoreChange::OwnPassword << false << QStringList();
+    QTest::newRow("own password, Id now another user's")
+        << bossUnderAdminsId << StoreChange::OwnPassword << false << QStringList();
+    QTest::newRow("own password, user kept")
+        << adminKeptOp2Added << StoreChange::OwnPassword << true
+        << QStringList{"Admin", "operator", "op2"};
+    QTest::newRow("add onto users found")
+        << bossAndOp2 << StoreChange::AddGuest << true << QStringList{"guest", "Boss", "op2"};
+    QTest::newRow("add, name taken in file")
+        << guestTaken << StoreChange::AddGuest << false << QStringList();
+    QTest::newRow("delete onto users found")
+        << adminKeptOp2Added << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
+    QTest::newRow("delete, already gone")
+        << operatorGone << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
+    QTest::newRow("write as is")
+        << bossAndOp2 << StoreChange::WriteAsIs << false << QStringList();
+    QTest::newRow("not a user file any more")
+        << QByteArray("{\"user-list\": [{\"Id\": \"x\"}]}") << StoreChange::AddGuest << false
+        << QStringList();
+    QTest::newRow("file removed") << QByteArray() << StoreChange::OwnPassword << false
+                                  << QStringList();
+}
+
+// The file is replaced behind the store's back (by hand, by another program)
+// after the store read it. A change then goes onto what the file holds now,
+// or is refused with a reason and the file is left exactly as it was found:
+// nothing the other writer put there is lost.
+void TestUsers::fileChangedOnDisk()
+{
+    QFETCH(QByteArray, replacement);
+    QFETCH(StoreChange, change);
+    QFETCH(bool, applied);
+    QFETCH(QStringList, namesAfter);
+
+    TestProgramFolder folder(false);
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("无法打开")));
+    CUserManage *store = CUserManage::getInstance();
+    QVERIFY(store->add(makeUser(1, QStringLiteral("Admin"), 0)));
+    QVERIFY(store->add(makeUser(2, QStringLiteral("operator"))));
+
+    if (replacement.isNull())
+        QVERIFY(QFile::remove(userFile()));
+    else
+        QVERIFY(folder.writeFile(userFile(), replacement));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已在磁盘上被修改")));
+
+    User_Info admin = store->getUserById(1);
+    QVERIFY(admin.setPassword(QStringLiteral("new-secret")) == PasswordProblem::None);
+    bool result = false;
+    switch (change) {
+    case StoreChange::OwnPassword:
+        result = store->edit(admin, true);
+        break;
+    case StoreChange::AddGuest:
+        result = store->add(makeUser(3, QStringLiteral("guest")));
+        break;
+    case StoreChange::DeleteOperator:
+        result = store->del(2);
+        break;
+    case StoreChange::WriteAsIs:
+        result = store->writeConfig();
+        break;
+    }
+    QCOMPARE(result, applied);
+    if (!applied) {
+        QVERIFY(!store->lastFailure().isEmpty());
+        QCOMPARE(QFile::exists(userFile()), !replacement.isNull());
+        QCOMPARE(readAll(userFile()), replacement);
+        return;
+    }
+    QCOMPARE(store->lastFailure(), QString());
+    QCOMPARE(fileUserNames(userFile()), namesAfter);
+    QCOMPARE(store->getUserNameList(), namesAfter);
+    // What the other writer put into a record the change did not touch stays.
+    const QJsonArray list = fileUserList(userFile());
+    for (const QJsonValue &value : list) {
+        const QJsonObject user = value.toObject();
+        if (user.value("UserName").toString() == QLatin1String("op2"))
+            QCOMPARE(user.value("input-rights").toArray(), (QJsonArray{true, false}));
+        if (user.value("UserName").toString() == QLatin1String("Admin")) {
+            QCOMPARE(user.value("PassWord").toString(),
+                     change == StoreChange::OwnPassword ? admin.passWord()
+                                                        : makeUser(1, "Admin").passWord());
+            QCOMPARE(user.value("Description").toString(),
+                     replacement == handWrittenFile({{1, "Admin", "by hand"},
+                                                     {2, "operator", ""},
+                                                     {6, "op2", ""}})
+                         ? QStringLiteral("by hand")
+                         : QString());
+        }
+    }
+    // The store goes on from the file it wrote: a next change needs no re-read.
+    QVERIFY(store->add(makeUser(40, QStringLiteral("later"))));
+    QCOMPARE(fileUserNames(userFile()), namesAfter << QStringLiteral("later"));
 }
 
 void TestUsers::unwritableFile_data()

@@ -1,4 +1,5 @@
 #include "clogindialog.h"
+#include "settingswrite.h"
 
 #include "cacceptdialog.h"
 #include "cconsetdialog.h"
@@ -192,7 +193,7 @@ void CLoginDialog::writeSettings()
     settings.setValue(QLatin1String(RememberPassword), m_rememberCheck->isChecked());
     settings.setValue(QLatin1String(InCardType), VortanHelper::strInCardTypeList);
     settings.setValue(QLatin1String(OutCardType), VortanHelper::strOutCardTypeList);
-    settings.sync();
+    VortanHelper::commitSettings(settings);
     // It may hold the remembered transform.
     VortanHelper::keepOwnerOnly(QString::fromLatin1(File));
 }
@@ -484,6 +485,7 @@ void CLoginDialog::getDeviceInfo()
             displayMessage(tr("获取数据完成！"));
         }
         settings.endGroup();
+        VortanHelper::commitSettings(settings);
     }
     selectCardType();
 }

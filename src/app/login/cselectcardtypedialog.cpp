@@ -1,4 +1,5 @@
 #include "cselectcardtypedialog.h"
+#include "settingswrite.h"
 
 #include "cardletters.h"
 #include "fbasepushbutton.h"
@@ -128,6 +129,7 @@ void CSelectCardTypeDialog::writeSettings()
                       VortanHelper::strInCardTypeList);
     settings.setValue(QLatin1String(SettingsKeys::Client::OutCardType),
                       VortanHelper::strOutCardTypeList);
+    VortanHelper::commitSettings(settings);
 }
 
 void CSelectCardTypeDialog::onOkButtonClicked()

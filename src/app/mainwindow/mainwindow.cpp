@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "settingswrite.h"
 
 #include "cchelper.h"
 #include "centerwindow.h"
@@ -118,6 +119,7 @@ void MainWindow::writeSettings()
     const bool full = isFullScreen() || isMaximized() || getTitleBar()->isMaximized();
     if (full) {
         settings.setValue(QLatin1String(FullScreen), true);
+        VortanHelper::commitSettings(settings);
         return;
     }
     settings.setValue(QLatin1String(LastWidth), qMax(width(), 960));
@@ -125,6 +127,7 @@ void MainWindow::writeSettings()
     settings.setValue(QLatin1String(LastLeft), x());
     settings.setValue(QLatin1String(LastTop), y());
     settings.setValue(QLatin1String(FullScreen), false);
+    VortanHelper::commitSettings(settings);
 }
 
 void MainWindow::displayMessage(QString strMsg)

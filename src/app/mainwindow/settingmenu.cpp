@@ -1,4 +1,5 @@
 #include "settingmenu.h"
+#include "settingswrite.h"
 
 #include "kitmessagebox.h"
 #include "mainwindow.h"
@@ -40,6 +41,7 @@ void SettingMenuController::Logout()
     {
         QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
         settings.setValue(QLatin1String(SettingsKeys::Client::AutoLogin), false);
+        VortanHelper::commitSettings(settings);
     }
     main->setSkipExitConfirm(true);
     connect(main, &MainWindow::Closed, this, &SettingMenuController::AppExit);

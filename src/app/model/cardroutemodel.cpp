@@ -1,13 +1,13 @@
 #include "cardroutemodel.h"
 
 #include "publicclass.h"
+#include "settingswrite.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcCards, "orvix.cards")
@@ -237,16 +237,12 @@ bool CardRouteModel::save() const
     QJsonObject root;
     root.insert(QStringLiteral("card-list"), list);
 
-    QSaveFile file(QString::fromLatin1(FileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcCards) << "card file cannot be written:" << file.errorString();
-        return false;
-    }
     const QByteArray bytes = QJsonDocument(root).toJson();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        qCWarning(lcCards) << "card file cannot be written:" << file.errorString();
+    QString reason;
+    if (!VortanHelper::replaceFileContents(QString::fromLatin1(FileName), bytes, &reason)) {
+        // The matrix and the page keep the setting; the file does not.
+        VortanHelper::reportSettingsWriteFailure(QString::fromLatin1(FileName), reason);
         return false;
     }
-    return file.commit();
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "devicereplyparser.h"
+#include "settingswrite.h"
 
 #include "cardroutemodel.h"
 #include "cchelper.h"
@@ -172,8 +173,10 @@ void DeviceReplyParser::handle(QString line)
                                QSettings::IniFormat);
             const QLatin1String key(SettingsKeys::Client::CurrentScene);
             bool stored = false;
-            if (settings.value(key).toInt(&stored) != n || !stored)
+            if (settings.value(key).toInt(&stored) != n || !stored) {
                 settings.setValue(key, n);
+                VortanHelper::commitSettings(settings);
+            }
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();

@@ -159,7 +159,11 @@ void MatrixSwitchLeftWidget::changePassword()
     }
     const QString stored = VortanHelper::transformPassword(newPassword, key);
     if (!record.setPassWord(stored) || !CUserManage::getInstance()->edit(record, true)) {
-        VortanHelper::showError(tr("修改密码失败！"));
+        // The store says why when the file stood in the way (changed on
+        // disk, unreadable, not writable).
+        const QString why = CUserManage::getInstance()->lastFailure();
+        VortanHelper::showError(why.isEmpty() ? tr("修改密码失败！")
+                                              : tr("修改密码失败！") + QLatin1Char('\n') + why);
         return;
     }
     VortanHelper::ownPasswordChanged(stored);

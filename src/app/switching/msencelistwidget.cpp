@@ -1,4 +1,5 @@
 #include "msencelistwidget.h"
+#include "settingswrite.h"
 
 #include "cchelper.h"
 #include "fcheckabelbutton.h"
@@ -153,7 +154,7 @@ void MSenceListWidget::onSenceCall()
     QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(SettingsKeys::Client::CurrentScene),
                       sceneNumber(position));
-    settings.sync();
+    VortanHelper::commitSettings(settings);
     VortanHelper::showInfo(tr("调用场景成功！"));
 }
 
@@ -197,7 +198,7 @@ void MSenceListWidget::onEditingFinished()
     settings.setArrayIndex(p);
     settings.setValue(QString::fromLatin1(SettingsKeys::Client::SceneName), edit->text());
     settings.endArray();
-    settings.sync();
+    VortanHelper::commitSettings(settings);
 }
 
 void MSenceListWidget::onOpenDefualtMode()

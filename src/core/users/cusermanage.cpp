@@ -1,18 +1,19 @@
 #include "cusermanage.h"
 
 #include "credentials.h"
+#include "settingswrite.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 
 Q_LOGGING_CATEGORY(lcUsers, "orvix.users")
@@ -107,6 +108,8 @@ bool CUserManage::readConfig()
     m_users.clear();
     m_unreadable = true;
     m_keepFile = QFileInfo::exists(configFilePath());
+    m_fileSeen = m_keepFile;
+    m_fileBytes.clear();
 
     QFile file(configFilePath());
     // A folder in the file's place opens, and reads as nothing.
@@ -131,6 +134,7 @@ bool CUserManage::readConfig()
     m_unreadable = false;
     m_keepFile = false;
     m_readProblem.clear();
+    m_fileBytes = bytes;
     return true;
 }
 
@@ -212,40 +216,137 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
     return true;
 }
 
-bool CUserManage::writeConfig()
+QByteArray CUserManage::serialise(const QMap<qint64, User_Info> &users) const
 {
     QJsonArray list;
-    for (const User_Info &user : qAsConst(m_users))
+    for (const User_Info &user : users)
         list.append(userToJson(user));
     QJsonObject root;
     root.insert(kUserList, list);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
 
+bool CUserManage::readFileNow(QByteArray *bytes, bool *exists, QString *problem) const
+{
+    bytes->clear();
+    const QFileInfo info(configFilePath());
+    *exists = info.exists();
+    if (!*exists)
+        return true;
+    if (info.isDir()) {
+        *problem = QStringLiteral("Is a directory");
+        return false;
+    }
+    QFile file(configFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *problem = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CUserManage::writeUsers(const QMap<qint64, User_Info> &users)
+{
+    const QByteArray bytes = serialise(users);
+    QString reason;
+    // The file holds every account's password transform: owner only.
+    if (!VortanHelper::replaceFileContents(configFilePath(), bytes, &reason,
+                                           VortanHelper::ownerOnlyPermissionsFor(configFilePath()))) {
+        // The old file stays whole; the temporary one is gone.
+        qCWarning(lcUsers) << "用户配置文件写入失败：" << configFilePath() << reason;
+        m_lastFailure = QCoreApplication::translate("CUserManage", "用户配置文件无法写入：%1：%2")
+                            .arg(QDir::toNativeSeparators(configFilePath()), reason);
+        return false;
+    }
+    m_fileSeen = true;
+    m_fileBytes = bytes;
+    qCDebug(lcUsers) << "用户配置数据写入配置文件成功！";
+    return true;
+}
+
+bool CUserManage::writeConfig()
+{
+    m_lastFailure.clear();
     if (m_keepFile && QFileInfo::exists(configFilePath())) {
         qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
+        m_lastFailure = QCoreApplication::translate(
+            "CUserManage", "用户配置文件无法读取，未被改写：%1").arg(m_readProblem);
         return false;
     }
-    QSaveFile file(configFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcUsers) << "用户配置文件无法写入：" << file.fileName() << file.errorString();
+    QByteArray now;
+    bool exists = false;
+    QString problem;
+    if (!readFileNow(&now, &exists, &problem) || exists != m_fileSeen || now != m_fileBytes) {
+        qCWarning(lcUsers) << "用户配置文件已在磁盘上被修改，不覆盖：" << configFilePath();
+        m_lastFailure = QCoreApplication::translate(
+            "CUserManage", "用户配置文件在读取后已被修改，未被改写。");
         return false;
     }
-    // The file holds every account's password transform: owner only.
-    file.setPermissions(VortanHelper::ownerOnlyPermissionsFor(configFilePath()));
-    // The explicit flush matters: QSaveFile::commit() alone does not notice
-    // a failure while its buffer is flushed (a full disk) and would replace
-    // the file with a cut-off copy.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        qCWarning(lcUsers) << "用户配置文件写入失败：" << file.fileName() << file.errorString();
-        file.cancelWriting(); // the temporary file goes, the old file stays
+    return writeUsers(m_users);
+}
+
+bool CUserManage::commitChange(const Change &change)
+{
+    m_lastFailure.clear();
+    m_reread = false;
+    if (m_keepFile && QFileInfo::exists(configFilePath())) {
+        qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
+        m_lastFailure = QCoreApplication::translate(
+            "CUserManage", "用户配置文件无法读取，未被改写：%1").arg(m_readProblem);
         return false;
     }
-    qCDebug(lcUsers) << "用户配置数据写入配置文件成功！";
+    QByteArray now;
+    bool exists = false;
+    QString problem;
+    if (!readFileNow(&now, &exists, &problem)) {
+        qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath() << problem;
+        m_lastFailure = QCoreApplication::translate(
+            "CUserManage", "用户配置文件无法读取，未被改写：%1").arg(problem);
+        return false;
+    }
+    const bool reloaded = exists != m_fileSeen || now != m_fileBytes;
+    QMap<qint64, User_Info> next = m_users;
+    if (reloaded) {
+        // Someone else wrote the file: the change goes onto what it holds now.
+        // Strictly read, so that no record of it is dropped by the rewrite.
+        qCWarning(lcUsers) << "用户配置文件已在磁盘上被修改，重新读取：" << configFilePath();
+        QMap<qint64, User_Info> found;
+        if (exists && !parseConfig(now, &found, true)) {
+            m_lastFailure = QCoreApplication::translate(
+                "CUserManage",
+                "用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。");
+            return false;
+        }
+        m_users = found;
+        m_fileSeen = exists;
+        m_fileBytes = now;
+        m_reread = true;
+        next = found;
+    }
+    const bool applies = change(&next);
+    if (!applies) {
+        if (reloaded) {
+            qCWarning(lcUsers) << "更改不适用于修改后的用户配置文件，未写入";
+            m_lastFailure = QCoreApplication::translate(
+                "CUserManage",
+                "用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。");
+        }
+        return false;
+    }
+    if (!writeUsers(next))
+        return false;
+    m_users = next;
     return true;
 }
 
 bool CUserManage::add(const User_Info &user)
 {
+    m_lastFailure.clear();
     const QString name = user.userName();
     for (const User_Info &stored : qAsConst(m_users)) {
         if (stored.userName() == name) {
@@ -257,32 +358,43 @@ bool CUserManage::add(const User_Info &user)
         qCDebug(lcUsers) << "添加用户失败：用户ID已经存在！";
         return false;
     }
-    m_users.insert(user.Id, user);
-    if (!writeConfig()) {
-        m_users.remove(user.Id);
-        return false;
-    }
-    return true;
+    return commitChange([&](QMap<qint64, User_Info> *users) {
+        if (users->contains(user.Id))
+            return false;
+        for (const User_Info &stored : qAsConst(*users)) {
+            if (stored.userName() == name)
+                return false;
+        }
+        users->insert(user.Id, user);
+        return true;
+    });
 }
 
 bool CUserManage::del(qint64 id)
 {
-    const auto it = m_users.find(id);
-    if (it == m_users.end()) {
+    m_lastFailure.clear();
+    const auto it = m_users.constFind(id);
+    if (it == m_users.cend()) {
         qCDebug(lcUsers) << "删除用户失败：用户ID不存在！";
         return false;
     }
-    const User_Info removed = it.value();
-    m_users.erase(it);
-    if (!writeConfig()) {
-        m_users.insert(id, removed);
-        return false;
-    }
-    return true;
+    const QString name = it.value().userName();
+    return commitChange([&](QMap<qint64, User_Info> *users) {
+        const auto found = users->find(id);
+        // Already gone from the file: nothing of it is left to remove.
+        if (found == users->end())
+            return true;
+        // Another user under the same Id is not the one to remove.
+        if (found.value().userName() != name)
+            return false;
+        users->erase(found);
+        return true;
+    });
 }
 
 bool CUserManage::edit(const User_Info &user, bool save)
 {
+    m_lastFailure.clear();
     const auto it = m_users.find(user.Id);
     if (it == m_users.end()) {
         qCDebug(lcUsers) << "修改用户失败：用户ID不存在！";
@@ -295,13 +407,37 @@ bool CUserManage::edit(const User_Info &user, bool save)
             return false;
         }
     }
-    const User_Info previous = it.value();
-    it.value() = user;
-    if (save && !writeConfig()) {
-        m_users.insert(user.Id, previous);
-        return false;
+    if (!save) {
+        it.value() = user;
+        return true;
     }
-    return true;
+    const User_Info previous = it.value();
+    return commitChange([&](QMap<qint64, User_Info> *users) {
+        const auto found = users->find(user.Id);
+        // The same user: same Id and the name the store knew it by.
+        if (found == users->end() || found.value().userName() != previous.userName())
+            return false;
+        for (const User_Info &stored : qAsConst(*users)) {
+            if (stored.Id != user.Id && stored.userName() == name)
+                return false;
+        }
+        // Only what this edit changed goes over the record found.
+        User_Info merged = found.value();
+        if (user.Group != previous.Group)
+            merged.Group = user.Group;
+        if (user.userName() != previous.userName())
+            merged.setUserName(user.userName());
+        if (user.passWord() != previous.passWord())
+            merged.setPassWord(user.passWord());
+        if (user.description() != previous.description())
+            merged.setDescription(user.description());
+        if (user.InputRights != previous.InputRights)
+            merged.InputRights = user.InputRights;
+        if (user.OutputRights != previous.OutputRights)
+            merged.OutputRights = user.OutputRights;
+        found.value() = merged;
+        return true;
+    });
 }
 
 User_Info CUserManage::getUserByName(const QString &name) const

@@ -2,9 +2,12 @@
 
 #include "user_info.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QStringList>
+
+#include <functional>
 
 // The local user store: every account of "data/UserConfig.dat", loaded once
 // into memory, looked up by name or Id, and written back whole after each
@@ -12,6 +15,15 @@
 //
 // add, del and a saving edit change the store only when the file could be
 // written: when writing fails they leave the store as it was and return false.
+//
+// The store never writes over a file that changed on disk since it read or
+// wrote it (replaced by hand, imported by another program): a change then
+// re-reads the file and is applied to what it found (an edit changes only
+// the fields it changed, of the same user under the same Id and name). When
+// the change cannot be applied there (the user is gone, the name or Id is
+// taken, the file no longer reads as a user file), it is refused and the
+// file is left as it is; the store then holds what the file holds when the
+// file could be read. lastFailure() tells why in the operator's words.
 class CUserManage
 {
 public:
@@ -61,7 +73,18 @@ public:
     // false when the file could not be written; the old file is then intact.
     // A file that exists but could not be read is never replaced: the store
     // does not know the accounts it holds.
+    // False too when the file changed on disk since it was read or written:
+    // the store holds no change to apply to it.
     bool writeConfig();
+
+    // Why the last add, del, saving edit or writeConfig wrote nothing, in the
+    // operator's words (translated); empty after one that wrote the file or
+    // was refused by the rules of add, del and edit alone.
+    QString lastFailure() const { return m_lastFailure; }
+    // Whether the last add, del or saving edit found the file changed on disk
+    // and re-read it (the store then holds what the file held, with the
+    // change applied when it was): views of the users should be rebuilt.
+    bool fileWasReread() const { return m_reread; }
 
 private:
     CUserManage();
@@ -73,4 +96,22 @@ private:
     bool m_unreadable = false;
     bool m_keepFile = false; // the file exists but could not be read
     QString m_readProblem;
+    QString m_lastFailure;
+    bool m_reread = false;
+    // The file as the store last read or wrote it: whether it existed, and
+    // its bytes. A file that differs from this changed on disk.
+    bool m_fileSeen = false;
+    QByteArray m_fileBytes;
+
+    using Change = std::function<bool(QMap<qint64, User_Info> *users)>;
+    // Applies change to the stored users (or, when the file changed on disk,
+    // to the users the file holds now) and writes the result. change returns
+    // false when it does not apply; it then sets m_lastFailure only when the
+    // file had changed.
+    bool commitChange(const Change &change);
+    // The file's bytes now; false when it cannot be read (missing: true with
+    // *exists false).
+    bool readFileNow(QByteArray *bytes, bool *exists, QString *problem) const;
+    bool writeUsers(const QMap<qint64, User_Info> &users);
+    QByteArray serialise(const QMap<qint64, User_Info> &users) const;
 };

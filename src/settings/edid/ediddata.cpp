@@ -1,4 +1,5 @@
 #include "ediddata.h"
+#include "settingswrite.h"
 
 #include "publicclass.h"
 #include "settingskeys.h"
@@ -89,7 +90,7 @@ void rememberFolder(Folder which, const QString &path)
 {
     QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(keyOf(which)), folderOf(path));
-    settings.sync();
+    VortanHelper::commitSettings(settings);
 }
 
 ReadResult readFile(const QString &path, QByteArray *data)

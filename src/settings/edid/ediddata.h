@@ -22,9 +22,9 @@ enum class Check {
 // An EDID is one or two 128-byte blocks; every block sums to 0 modulo 256.
 // The length is judged before any sum is formed.
 Check check(const QByteArray &data);
-// The check of an EDID read from a device. A base block that announces in
-// its byte 126 more extension blocks than were read is incomplete: it fails
-// as a length error before the check above is made.
+// The check of a whole EDID taken from a device or from a file. A base
+// block that announces in its byte 126 more extension blocks than were read
+// is incomplete: it fails as a length error before the check above is made.
 Check checkRead(const QByteArray &data);
 
 // Two upper-case hex digits and a blank per byte, a line feed after every

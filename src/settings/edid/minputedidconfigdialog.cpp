@@ -98,7 +98,9 @@ void MInputEDIDConfigDialog::sendEdidData()
     case EdidData::ReadResult::Ok:
         break;
     }
-    if (!reportCheck(EdidData::check(data), m_pathEdit))
+    // The same rule as for a block read from a device: a base block that
+    // announces extensions the file does not hold is incomplete.
+    if (!reportCheck(EdidData::checkRead(data), m_pathEdit))
         return;
     qCDebug(lcEdid) << "byteArrayData = " << data.toHex(' ');
     qCDebug(lcEdid) << "byteArrayData.length() = " << data.length();

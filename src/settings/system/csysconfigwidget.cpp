@@ -1,4 +1,5 @@
 #include "csysconfigwidget.h"
+#include "settingswrite.h"
 
 #include "cchelper.h"
 #include "credentials.h"
@@ -215,12 +216,14 @@ void CSysConfigWidget::writeSettings()
     {
         QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
         settings.setValue(QLatin1String(SettingsKeys::Client::Language), index);
+        VortanHelper::commitSettings(settings);
     }
     // Read at the next start, which then loads this language.
     QSettings native(QSettings::NativeFormat, QSettings::UserScope,
                      QString::fromLatin1(VortanHelper::applicationTitle()));
     native.setValue(QLatin1String(SettingsKeys::Native::Language),
                     QString::fromLatin1(kLocales[index]));
+    VortanHelper::commitSettings(native);
 }
 
 void CSysConfigWidget::showEvent(QShowEvent *event)
@@ -393,8 +396,9 @@ void CSysConfigWidget::sendDeviceText(QLineEdit *field, int offset, const char *
     QByteArray replyBytes;
     const bool accepted = CCHelper::getInstance()->sendData(command, reply, replyBytes, true, true);
     if (accepted) {
-        QSettings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat)
-            .setValue(QLatin1String(key), text);
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+        settings.setValue(QLatin1String(key), text);
+        VortanHelper::commitSettings(settings);
         field->setModified(false);
         VortanHelper::showInfo(texts.accepted);
     } else {
@@ -461,7 +465,11 @@ void CSysConfigWidget::on_pushButtonChangePassword_clicked()
     const QString stored = VortanHelper::transformPassword(
         password, VortanHelper::passwordKey(VortanHelper::strUserName));
     if (!record.setPassWord(stored) || !CUserManage::getInstance()->edit(record, true)) {
-        VortanHelper::showError(tr("修改密码失败！"));
+        // The store says why when the file stood in the way (changed on
+        // disk, unreadable, not writable).
+        const QString why = CUserManage::getInstance()->lastFailure();
+        VortanHelper::showError(why.isEmpty() ? tr("修改密码失败！")
+                                              : tr("修改密码失败！") + QLatin1Char('\n') + why);
         return;
     }
     VortanHelper::ownPasswordChanged(stored);

@@ -17,6 +17,16 @@
 
 #include <zlib.h>
 
+namespace {
+// A failure text, followed by the user store's reason when the file stood in
+// the way (changed on disk, unreadable, not writable).
+QString withStoreReason(const QString &failure)
+{
+    const QString why = CUserManage::getInstance()->lastFailure();
+    return why.isEmpty() ? failure : failure + QLatin1Char('\n') + why;
+}
+} // namespace
+
 Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
 
 namespace {
@@ -140,11 +150,19 @@ void UserManageLeftWidget::on_pushButtonAddUser_clicked()
     if (!setStoredPassword(user, password))
         return;
     if (!store->add(user)) {
-        VortanHelper::showError(tr("新增用户失败！"));
+        if (store->fileWasReread())
+            refreshUserTable();
+        VortanHelper::showError(withStoreReason(tr("新增用户失败！")));
         return;
     }
-    appendRow(user);
-    const int row = ui->tableWidgetUser->rowCount() - 1;
+    // Added to the users the file held: they are shown as the file has them.
+    if (store->fileWasReread())
+        refreshUserTable();
+    else
+        appendRow(user);
+    int row = ui->tableWidgetUser->rowCount() - 1;
+    while (row > 0 && ui->tableWidgetUser->item(row, 0)->data(Qt::UserRole).toLongLong() != user.Id)
+        --row;
     ui->tableWidgetUser->selectRow(row);
     on_tableWidgetUser_cellClicked(row, 0);
     VortanHelper::showInfo(tr("新增用户成功！"));
@@ -171,9 +189,13 @@ void UserManageLeftWidget::on_pushButtonChangePassword_clicked()
     if (!setStoredPassword(user, password))
         return;
     if (!CUserManage::getInstance()->edit(user, true)) {
-        VortanHelper::showError(tr("修改密码失败！"));
+        if (CUserManage::getInstance()->fileWasReread())
+            refreshUserTable();
+        VortanHelper::showError(withStoreReason(tr("修改密码失败！")));
         return;
     }
+    if (CUserManage::getInstance()->fileWasReread())
+        refreshUserTable();
     VortanHelper::showInfo(tr("修改密码成功！"));
 }
 
@@ -186,10 +208,15 @@ void UserManageLeftWidget::on_pushButtonDeleteUser_clicked()
         return;
     }
     if (!CUserManage::getInstance()->del(item->data(Qt::UserRole).toLongLong())) {
-        VortanHelper::showError(tr("删除用户失败！"));
+        if (CUserManage::getInstance()->fileWasReread())
+            refreshUserTable();
+        VortanHelper::showError(withStoreReason(tr("删除用户失败！")));
         return;
     }
-    ui->tableWidgetUser->removeRow(row);
+    if (CUserManage::getInstance()->fileWasReread())
+        refreshUserTable();
+    else
+        ui->tableWidgetUser->removeRow(row);
     VortanHelper::showInfo(tr("删除用户成功！"));
     if (ui->tableWidgetUser->rowCount() > 0) {
         ui->tableWidgetUser->selectRow(0);
