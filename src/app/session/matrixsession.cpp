@@ -3,6 +3,7 @@
 #include "cardcommands.h"
 #include "cchelper.h"
 #include "helpers.h"
+#include "modalwait.h"
 #include "publicclass.h"
 #include "vortanhelper.h"
 
@@ -18,11 +19,14 @@ MatrixSession::MatrixSession(QObject *parent)
     , m_parser(m_model, DeviceReplyParser::Hooks{
                             // Views follow routesChanged(): nothing to refresh by hand.
                             nullptr,
-                            [this] { requestIOStatus(); },
+                            // Recalls and reopened outputs are acted on once per
+                            // batch of lines (endBatch).
+                            [this] { m_batchWantsStatus = true; },
                             [this] { return m_recallPending && m_recallPending(); },
                             [this](int input, int output) {
                                 emit previewSourceReported(input, output);
                             },
+                            [this](int scene) { m_batchScene = scene; },
                         })
 {
     s_instance = this;
@@ -133,9 +137,29 @@ void MatrixSession::readLines()
             return;
     }
     m_readingLines = false;
+    if (m_lines.isEmpty()) {
+        endBatch();
+        return;
+    }
     // The rest waits for the event loop's turn.
-    if (!m_lines.isEmpty() && !m_sliceTimer->isActive())
+    if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
+}
+
+void MatrixSession::endBatch()
+{
+    // Every line at hand has been read. What the batch reported is acted on
+    // once: the last scene recalled is stored, and one re-read of the routing
+    // is asked for however many recalls and reopened outputs it held.
+    ++m_batches;
+    const int scene = m_batchScene;
+    const bool reread = m_batchWantsStatus;
+    m_batchScene = 0;
+    m_batchWantsStatus = false;
+    if (scene > 0)
+        DeviceReplyParser::storeRecalledScene(scene);
+    if (reread)
+        requestIOStatus();
 }
 
 void MatrixSession::nextSlice()
@@ -170,7 +194,11 @@ void MatrixSession::queryIOStatus()
             break;
         ++m_statusQueries;
         CCHelper::getInstance()->sendData(cmd, false);
-        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
+        // The replies are reports: they reach the parser whatever else runs.
+        // So the operator goes on meanwhile; a command started from the
+        // window runs inside this wait, and the status replies cannot
+        // answer it.
+        VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;
     } while (m_statusRequeued);
@@ -180,8 +208,10 @@ void MatrixSession::queryIOStatus()
 void MatrixSession::requestIOStatus()
 {
     // Runs from the event loop, not from inside the signal: every request
-    // that arrives before then (a burst of report lines read in one go)
-    // becomes the same single read.
+    // that arrives before then becomes the same single read. Nor does it run
+    // inside another wait (a command awaiting its answer, a paced switch,
+    // the start-up): it would lengthen that wait by its own, find the link
+    // busy and be lost. It follows once that wait is over.
     if (m_queryingStatus) {
         m_statusRequeued = true;
         return;
@@ -189,7 +219,7 @@ void MatrixSession::requestIOStatus()
     if (m_statusScheduled)
         return;
     m_statusScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_statusScheduled = false;
         queryIOStatus();
     });
