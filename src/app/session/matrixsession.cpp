@@ -135,13 +135,10 @@ void MatrixSession::readLines()
         m_parser.handle(m_lines.dequeue());
         if (!self)
             return;
+        ++m_batchLines;
     }
     m_readingLines = false;
-    if (m_lines.isEmpty()) {
-        endBatch();
-        return;
-    }
-    // The rest waits for the event loop's turn.
+    // The rest, or the end of the batch, waits for the event loop's turn.
     if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
 }
@@ -151,9 +148,12 @@ void MatrixSession::endBatch()
     // Every line at hand has been read. What the batch reported is acted on
     // once: the last scene recalled is stored, and one re-read of the routing
     // is asked for however many recalls and reopened outputs it held.
+    if (m_batchLines == 0)
+        return;
     ++m_batches;
     const int scene = m_batchScene;
     const bool reread = m_batchWantsStatus;
+    m_batchLines = 0;
     m_batchScene = 0;
     m_batchWantsStatus = false;
     if (scene > 0)
@@ -166,8 +166,14 @@ void MatrixSession::nextSlice()
 {
     // A reader further up the stack (inside a nested event loop) goes on
     // once it returns, and asks for the next slice itself.
-    if (m_readingLines || m_lines.isEmpty())
+    if (m_readingLines)
         return;
+    // The event loop had its turn and no line came meanwhile: the lines the
+    // link handed on together (a read's worth, a burst) were one batch.
+    if (m_lines.isEmpty()) {
+        endBatch();
+        return;
+    }
     m_sliceClock.start();
     m_sliceTimer->start();
     readLines();

@@ -104,10 +104,11 @@ public:
     // event loop has served input and timers, so that a burst of reports
     // does not freeze the window. Lines are read at once while the slice
     // lasts.
-    // The lines read until none is left waiting form a batch: routes are
-    // applied line by line, but the scene recalls of a batch store the last
-    // one once, and its recalls and reopened outputs ask for one re-read of
-    // the routing.
+    // The lines read until the event loop has its turn with none left
+    // waiting form a batch (the lines of one read of the link, or a whole
+    // burst that comes faster than it is read): routes are applied line by
+    // line, but the scene recalls of a batch store the last one once, and its
+    // recalls and reopened outputs ask for one re-read of the routing.
     void handleLine(const QString &line);
     static int lineSliceMs() { return 20; }
     // Lines received and not read yet.
@@ -152,6 +153,7 @@ private:
     QTimer *m_sliceTimer = nullptr; // fires once the event loop runs again
     bool m_readingLines = false;
     int m_batches = 0;
+    int m_batchLines = 0;            // lines read in the batch being read
     int m_batchScene = 0;            // last scene recalled in the batch being read
     bool m_batchWantsStatus = false; // the batch asks for a re-read of the routing
     bool m_readingAddresses = false;
