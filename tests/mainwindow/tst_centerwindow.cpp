@@ -9,6 +9,7 @@
 #include "mcentermainwindow.h"
 #include "minputlistwidget.h"
 #include "minputtreelist.h"
+#include "msencelistwidget.h"
 #include "settingskeys.h"
 #include "simthread.h"
 #include "messageboxrecorder.h"
@@ -245,6 +246,7 @@ private slots:
     void reReadServesTheOperator_data();
     void reReadServesTheOperator();
     void reReadWaitsForTheCommandInProgress();
+    void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
 };
@@ -770,6 +772,48 @@ void TstCenterWindow::reReadWaitsForTheCommandInProgress()
     QTest::qWait(100);
     QCOMPARE(device.heardCount("Status."), 1);
     QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// The operator recalls the first scene (number 0 on this model); the matrix
+// answers with its own wording, "Recall From F1". What the console stores as
+// the current scene is the scene it recalled, whenever the reports of that
+// batch of lines are acted on.
+void TstCenterWindow::ownRecallIsTheSceneStored()
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    device.answer("Recall0.", "Recall From F1\r\n", 100);
+    connectLink(device.port());
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "aa";
+    VortanHelper::strOutCardTypeList = "aa";
+    CenterWindow::setStartupSettleMs(0);
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(QTest::qWaitForWindowExposed(center));
+    {
+        QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+        settings.setValue(SettingsKeys::Client::CurrentScene, 5);
+    }
+    QStringList boxes;
+    const auto previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &r) {
+            boxes << r.text;
+            return 1;
+        });
+    MSenceListWidget *scenes = MCenterMainWindow::getInstance()->senceList();
+    QTest::mouseClick(scenes->sceneButton(0), Qt::LeftButton);
+    QTest::mouseClick(scenes->callButton(), Qt::LeftButton);
+    QCOMPARE(boxes, QStringList{QStringLiteral("调用场景成功！")});
+    // The report asked for the routing once; by then its batch was acted on.
+    QTRY_COMPARE(device.heardCount("Status."), 2);
+    QTest::qWait(50);
+    VortanHelper::setMessageBoxInterceptor(previous);
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene).toInt(), 0);
 }
 
 void TstCenterWindow::startupTimeAboveFloor_data()

@@ -146,20 +146,32 @@ void MatrixSession::readLines()
 void MatrixSession::endBatch()
 {
     // Every line at hand has been read. What the batch reported is acted on
-    // once: the last scene recalled is stored, and one re-read of the routing
-    // is asked for however many recalls and reopened outputs it held.
-    if (m_batchLines == 0)
-        return;
-    ++m_batches;
-    const int scene = m_batchScene;
+    // once: the last scene recalled is stored (unless the console recalled
+    // one itself meanwhile), and one re-read of the routing is asked for
+    // however many recalls and reopened outputs it held.
+    const int scene = m_ownRecall ? 0 : m_batchScene;
     const bool reread = m_batchWantsStatus;
+    const bool lines = m_batchLines > 0;
     m_batchLines = 0;
     m_batchScene = 0;
     m_batchWantsStatus = false;
+    m_ownRecall = false;
+    if (!lines)
+        return;
+    ++m_batches;
     if (scene > 0)
         DeviceReplyParser::storeRecalledScene(scene);
     if (reread)
         requestIOStatus();
+}
+
+void MatrixSession::storeOwnRecall(int scene)
+{
+    // Its reply is among the lines being read, in the matrix's wording: the
+    // number the console sent is the one kept.
+    if (m_batchLines > 0 || !m_lines.isEmpty())
+        m_ownRecall = true;
+    DeviceReplyParser::storeRecalledScene(scene);
 }
 
 void MatrixSession::nextSlice()
@@ -200,10 +212,9 @@ void MatrixSession::queryIOStatus()
             break;
         ++m_statusQueries;
         CCHelper::getInstance()->sendData(cmd, false);
-        // The replies are reports: they reach the parser whatever else runs.
-        // So the operator goes on meanwhile; a command started from the
-        // window runs inside this wait, and the status replies cannot
-        // answer it.
+        // The replies are report lines, read by the parser whenever they
+        // come. So the operator goes on meanwhile: a command started from
+        // the window runs inside this wait.
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;

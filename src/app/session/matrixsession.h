@@ -115,6 +115,10 @@ public:
     int pendingLines() const { return m_lines.size(); }
     // Batches of lines read since the session was made.
     int readBatches() const { return m_batches; }
+    // Stores scene as the current one after the console itself recalled it
+    // (the scene panel). The recall's reply is read in the batch still open,
+    // and the scene it names is not stored over this one.
+    void storeOwnRecall(int scene);
 
     // Tells the parser whether the scene panel is recalling a scene.
     void setRecallPendingHook(std::function<bool()> hook) { m_recallPending = std::move(hook); }
@@ -156,6 +160,7 @@ private:
     int m_batchLines = 0;            // lines read in the batch being read
     int m_batchScene = 0;            // last scene recalled in the batch being read
     bool m_batchWantsStatus = false; // the batch asks for a re-read of the routing
+    bool m_ownRecall = false;        // the console recalled a scene during the batch
     bool m_readingAddresses = false;
     bool m_addressesMissed = false;   // a read of the card addresses was skipped
     bool m_addressesScheduled = false;
