@@ -678,13 +678,18 @@ void TstCenterWindow::reReadServesTheOperator_data()
     QTest::newRow("64, front-panel recall, click")
         << 64 << QByteArray("Recall scene 1.\r\n") << "click";
     QTest::newRow("160, link back, click") << 160 << QByteArray() << "click";
+    // A command that waits for its answer, started inside the read's wait;
+    // its answer reports a recall, so the routing is read once more after.
+    QTest::newRow("16, another console's recall, scene recall")
+        << 16 << QByteArray("Recall From F1\r\n") << "scene recall";
 }
 
 // After a report that changes the routing behind the console's back (a
 // recall, outputs opened) and when the link comes back, the routing is read
 // again: the query goes out and the replies are awaited Device_Type x 40 ms.
 // The operator goes on meanwhile: 切换所有, clicked or pressed 0.1 s after the
-// report, sends its command while the read still waits.
+// report, sends its command while the read still waits; so does a scene
+// recall.
 void TstCenterWindow::reReadServesTheOperator()
 {
     QFETCH(int, model);
@@ -715,11 +720,25 @@ void TstCenterWindow::reReadServesTheOperator()
     QPushButton *switchAll = page->switchAllButton();
     QVERIFY(switchAll->isVisible());
 
+    const bool recall = gesture == "scene recall";
+    const QByteArray command = recall ? "Recall0." : "2All.";
+    device.answer("Recall0.", "Recall From F1\r\n", 100);
+    QStringList boxes;
+    const auto previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &r) {
+            boxes << r.text;
+            return 1;
+        });
+    MSenceListWidget *scenes = page->senceList();
+    QTest::mouseClick(scenes->sceneButton(0), Qt::LeftButton);
+
     device.forgetHeard();
     qint64 gestureAt = -1;
     QTimer::singleShot(100, switchAll, [&] {
         gestureAt = device.now();
-        if (gesture == "click")
+        if (recall)
+            QTest::mouseClick(scenes->callButton(), Qt::LeftButton);
+        else if (gesture == "click")
             QTest::mouseClick(switchAll, Qt::LeftButton);
         else
             QTest::keyClick(switchAll, Qt::Key_Space);
@@ -729,19 +748,26 @@ void TstCenterWindow::reReadServesTheOperator()
     else
         device.burst(report, [] {});
 
-    QTRY_VERIFY_WITH_TIMEOUT(device.heardAt("2All.") >= 0, model * 40 + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.heardAt(command) >= 0, model * 40 + 3000);
     const qint64 queried = device.heardAt("Status.");
-    const qint64 switched = device.heardAt("2All.");
-    qInfo("model %d: routing asked for at %lld ms, operator at %lld ms, 2All. at %lld ms", model,
-          queried, gestureAt, switched);
+    const qint64 switched = device.heardAt(command);
+    qInfo("model %d: routing asked for at %lld ms, operator at %lld ms, %s at %lld ms", model,
+          queried, gestureAt, command.constData(), switched);
     QVERIFY(queried >= 0);
     QVERIFY(gestureAt >= 0);
     // The gesture came while the routing was being read, and its command
     // went out before that read's wait was over.
     QVERIFY2(queried <= gestureAt, qPrintable(QString::number(gestureAt - queried)));
     QVERIFY2(switched - queried < model * 40, qPrintable(QString::number(switched - queried)));
-    QCOMPARE(device.heardCount("Status."), 1);
-    QCOMPARE(center->routeOf(model - 1), 1);
+    if (recall) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("调用场景成功！")});
+        QTRY_COMPARE(device.heardCount("Status."), 2);
+    } else {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(device.heardCount("Status."), 1);
+        QCOMPARE(center->routeOf(model - 1), 1);
+    }
+    VortanHelper::setMessageBoxInterceptor(previous);
 }
 
 // A re-read asked for while a command waits for its answer runs once that
