@@ -633,7 +633,9 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
     lastTick = clock.elapsed();
     probe.start(10);
     device.burst(burst, [&] { written = clock.elapsed(); });
-    QTRY_VERIFY_WITH_TIMEOUT(written.loadRelaxed() >= 0 && center->session()->pendingLines() == 0 &&
+    // Read once lines were seen waiting and none has waited for 100 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(written.loadRelaxed() >= 0 && lastPending >= 0 &&
+                                 center->session()->pendingLines() == 0 &&
                                  clock.elapsed() - lastPending > 100,
                              30000);
     QTest::qWait(200);
