@@ -359,11 +359,11 @@ bool isIpAddress(const QString &text)
     return re.exactMatch(text);
 }
 
-void sleepMs(int ms)
+void sleepMs(int ms, OperatorInput input)
 {
     if (ms <= 0)
         return;
-    const ModalWait modal;
+    const ModalWait modal(input == OperatorInput::Held);
     QElapsedTimer clock; // monotonic: does not wrap at midnight
     clock.start();
     // Events are processed in slices of at most 100 ms; the wake-up timer lets

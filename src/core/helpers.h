@@ -48,10 +48,19 @@ bool probeTcpHost(const QString &host, int port, int timeoutMs);
 // Whether the whole text is a dotted IPv4 address (parts 0 to 255).
 bool isIpAddress(const QString &text);
 
+// What an event-processing delay does with the operator's input.
+enum class OperatorInput {
+    Held,  // the delay is a modal wait (ModalWait): input is held back
+    Served // input acts during the delay, like any other event
+};
+
 // Waits ms milliseconds while processing events (timers and device signals
-// run inside the wait; callers must expect re-entrance). The wait is modal
-// (ModalWait): the operator's input is held back while it lasts.
-void sleepMs(int ms);
+// run inside the wait; callers must expect re-entrance). By default the wait
+// is modal (ModalWait): the operator's input is held back while it lasts.
+// With OperatorInput::Served the operator's clicks, keys and drops act during
+// the wait (so may start anything the console offers, waits of their own
+// included), unless an enclosing modal wait holds them back.
+void sleepMs(int ms, OperatorInput input = OperatorInput::Held);
 
 // Every run of decimal digits in text, in order; a run too large for an int
 // gives 0.

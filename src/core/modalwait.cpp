@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 Q_LOGGING_CATEGORY(lcModalWait, "orvix.modalwait")
@@ -45,6 +46,13 @@ struct State
     QElapsedTimer sinceEvents;
     QPointer<InputHold> filter;
     ModalWait::WindowResolver resolver;
+    // Work waiting for the outermost scope to end (whenNoWait).
+    struct Deferred
+    {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    QList<Deferred> deferred;
 };
 
 // A blocking step at least this long may have queued input.
@@ -97,6 +105,19 @@ bool isGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+// Posts work to the event loop; when it comes up it runs, unless a scope
+// began meanwhile (the operator's action, queued before it, started a
+// command): then it waits for that one to end too.
+void post(QObject *context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, [context, work = std::move(work)] {
+        if (state().depth > 0)
+            state().deferred.append({context, work});
+        else
+            work();
+    });
 }
 
 bool InputHold::eventFilter(QObject *watched, QEvent *event)
@@ -234,11 +255,27 @@ void ModalWait::leave(bool drain)
     s.pressedBefore = Qt::NoButton;
     if (s.filter)
         QCoreApplication::instance()->removeEventFilter(s.filter);
+    const QList<State::Deferred> deferred = std::move(s.deferred);
+    s.deferred.clear();
+    for (const State::Deferred &d : deferred) {
+        if (d.context)
+            post(d.context, d.work);
+    }
 }
 
 bool ModalWait::isActive()
 {
     return state().depth > 0;
+}
+
+void ModalWait::whenNoWait(QObject *context, std::function<void()> work)
+{
+    if (!context || !work)
+        return;
+    if (state().depth > 0)
+        state().deferred.append({context, std::move(work)});
+    else
+        post(context, std::move(work));
 }
 
 int ModalWait::heldBackCount()

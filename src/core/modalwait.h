@@ -41,6 +41,14 @@ public:
 
     // Whether a scope is alive on the GUI thread.
     static bool isActive();
+    // Runs work from the event loop once no scope is alive: for work that
+    // waits itself and must not run inside another wait (where it would
+    // lengthen that wait, find the link busy, or hold back input the other
+    // wait was not holding). With no scope alive it runs on the event loop's
+    // next turn; otherwise after the outermost scope ends, and if by then a
+    // new scope began, after that one. Works whose context is destroyed
+    // meanwhile do not run. GUI thread only.
+    static void whenNoWait(QObject *context, std::function<void()> work);
     // Input events held back since the program started.
     static int heldBackCount();
 

@@ -536,10 +536,14 @@ void TstCardsLink::failedSubtitleTellsOnce()
     QCOMPARE(shown, QStringList{box});
     QCOMPARE(inCard(4).value("subtitle-content").toString(), QString());
     if (!linkUp) {
+        const int reads = m_center->statusQueryCount();
         link->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+        // The link coming back has the routing read again, once.
+        QTRY_COMPARE(m_center->statusQueryCount(), reads + 1);
     }
-    QCOMPARE(wire(), QList<QByteArray>());
+    // Nothing of the failed setting went out.
+    QCOMPARE(wire(), linkUp ? QList<QByteArray>() : QList<QByteArray>{"Status."});
 }
 
 void TstCardsLink::refreshSendsNothing()

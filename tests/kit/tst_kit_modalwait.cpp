@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using VortanHelper::ModalWait;
@@ -149,6 +150,8 @@ private slots:
     void initTestCase();
     void inputDuringPauseIsDropped_data();
     void inputDuringPauseIsDropped();
+    void inputDuringServedPause_data();
+    void inputDuringServedPause();
     void inputQueuedWhileBlockedIsDropped();
     void messageBoxOpenedDuringWaitTakesItsAnswer_data();
     void messageBoxOpenedDuringWaitTakesItsAnswer();
@@ -156,6 +159,8 @@ private slots:
     void pressFromBeforeTheWaitIsReleased();
     void laterFiltersDoNotSeeHeldInput();
     void everyWaitIsModal();
+    void workWaitsForTheWaits_data();
+    void workWaitsForTheWaits();
 };
 
 void TestKitModalWait::initTestCase()
@@ -198,6 +203,48 @@ void TestKitModalWait::inputDuringPauseIsDropped()
     // Once the wait is over the same act works: the page was able to take it.
     act(&page, what);
     QVERIFY(acted(page, what));
+}
+
+void TestKitModalWait::inputDuringServedPause_data()
+{
+    QTest::addColumn<Act>("what");
+    QTest::addColumn<bool>("insideModalWait");
+    const QList<QPair<const char *, Act>> acts{{"key", Act::Key},
+                                                {"click", Act::Click},
+                                                {"double click", Act::DoubleClick},
+                                                {"wheel", Act::Wheel},
+                                                {"shortcut", Act::Shortcut},
+                                                {"context menu", Act::ContextMenu}};
+    for (const auto &a : acts) {
+        QTest::addRow("%s", a.first) << a.second << false;
+        QTest::addRow("%s, inside a modal wait", a.first) << a.second << true;
+    }
+}
+
+void TestKitModalWait::inputDuringServedPause()
+{
+    // A pause that serves the operator (the routing re-read's) lets every act
+    // through as it comes; inside a modal wait the enclosing wait still
+    // holds it back.
+    QFETCH(Act, what);
+    QFETCH(bool, insideModalWait);
+    Page page;
+    page.showActive();
+    bool activeThen = true;
+    bool actedThen = false;
+    QTimer::singleShot(50, [&] {
+        activeThen = ModalWait::isActive();
+        act(&page, what);
+        actedThen = acted(page, what);
+    });
+    {
+        const ModalWait outer(insideModalWait);
+        VortanHelper::sleepMs(200, VortanHelper::OperatorInput::Served);
+    }
+    QCOMPARE(activeThen, insideModalWait);
+    QCOMPARE(actedThen, !insideModalWait);
+    QTest::qWait(50);
+    QCOMPARE(acted(page, what), !insideModalWait);
 }
 
 void TestKitModalWait::inputQueuedWhileBlockedIsDropped()
@@ -432,6 +479,73 @@ void TestKitModalWait::everyWaitIsModal()
     });
     other.join();
     QVERIFY(!activeInThread);
+}
+
+void TestKitModalWait::workWaitsForTheWaits_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("no wait") << "none" << true;
+    QTest::newRow("asked for inside a wait") << "inside" << true;
+    QTest::newRow("asked for inside nested waits") << "nested" << true;
+    QTest::newRow("a wait begins before its turn") << "wait before its turn" << true;
+    QTest::newRow("its object goes first") << "object gone" << false;
+}
+
+void TestKitModalWait::workWaitsForTheWaits()
+{
+    // Work that waits itself (the routing re-read) runs from the event loop
+    // once no wait is alive: never inside another one, never lost.
+    QFETCH(QString, setting);
+    QFETCH(bool, runs);
+    auto context = std::make_unique<QObject>();
+    int ran = 0;
+    bool waitAliveThen = true;
+    auto work = [&] {
+        ++ran;
+        waitAliveThen = ModalWait::isActive();
+    };
+
+    if (setting == "none") {
+        ModalWait::whenNoWait(context.get(), work);
+        QCOMPARE(ran, 0); // from the event loop, not from the call
+    } else if (setting == "inside" || setting == "nested" || setting == "object gone") {
+        {
+            const ModalWait outer;
+            {
+                const ModalWait inner(setting == "nested");
+                ModalWait::whenNoWait(context.get(), work);
+                // A pause inside the wait runs the event loop: not the work.
+                VortanHelper::sleepMs(30);
+            }
+            VortanHelper::sleepMs(30);
+            QCOMPARE(ran, 0);
+            if (setting == "object gone")
+                context.reset();
+        }
+        QCOMPARE(ran, 0);
+    } else if (setting == "wait before its turn") {
+        // Something queued before the work's turn (the operator's click)
+        // starts a wait of its own; the work runs once that one is over.
+        bool waited = false;
+        bool ranDuringIt = false;
+        QMetaObject::invokeMethod(
+            context.get(),
+            [&] {
+                const ModalWait wait;
+                VortanHelper::sleepMs(30);
+                ranDuringIt = ran > 0;
+                waited = true;
+            },
+            Qt::QueuedConnection);
+        ModalWait::whenNoWait(context.get(), work);
+        QTRY_VERIFY(waited);
+        QVERIFY(!ranDuringIt);
+    }
+    QTest::qWait(20);
+    QCOMPARE(ran, runs ? 1 : 0);
+    if (runs)
+        QVERIFY(!waitAliveThen);
 }
 
 QTEST_MAIN(TestKitModalWait)

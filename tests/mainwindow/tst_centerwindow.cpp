@@ -1,11 +1,15 @@
 #include "avplayercontrol.h"
 #include "cchelper.h"
 #include "centerwindow.h"
+#include "fcheckabelbutton.h"
 #include "fnavgationbar.h"
 #include "helpers.h"
 #include "player.h"
 #include "matrixswitchpage.h"
 #include "mcentermainwindow.h"
+#include "minputlistwidget.h"
+#include "minputtreelist.h"
+#include "msencelistwidget.h"
 #include "settingskeys.h"
 #include "simthread.h"
 #include "messageboxrecorder.h"
@@ -18,6 +22,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QMutex>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <QLoggingCategory>
@@ -63,13 +68,15 @@ qint64 runStartup()
         QTest::qWait(5);
     return center->startupDone() ? clock.elapsed() : -1;
 }
-// A device on a thread of its own that answers nothing by itself and writes,
-// on demand, a burst of bytes in one write.
+// A device on a thread of its own: it answers only the commands it is told
+// to (late, if so told), writes bursts of bytes on demand and notes when each
+// piece of what the console wrote arrived.
 class BurstDevice
 {
 public:
     BurstDevice()
     {
+        m_clock.start();
         m_thread.start();
         m_server = new QTcpServer;
         m_server->moveToThread(&m_thread);
@@ -79,9 +86,20 @@ public:
             QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
                 m_socket = m_server->nextPendingConnection();
                 QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] {
-                    const QByteArray bytes = m_socket->readAll();
+                    QTcpSocket *socket = m_socket;
+                    const QByteArray bytes = socket->readAll();
                     QMutexLocker locker(&m_lock);
                     m_received += bytes;
+                    m_pieces.append({m_clock.elapsed(), m_received.size()});
+                    for (Answer &a : m_answers) {
+                        const int seen = m_received.count(a.command);
+                        for (; a.answered < seen; ++a.answered) {
+                            const QByteArray reply = a.reply;
+                            QTimer::singleShot(a.delayMs, socket, [socket, reply] {
+                                socket->write(reply);
+                            });
+                        }
+                    }
                 });
             });
         }, Qt::BlockingQueuedConnection);
@@ -94,6 +112,14 @@ public:
         m_thread.wait();
     }
     quint16 port() const { return m_port; }
+    // Milliseconds on the device's clock (the times heardAt gives).
+    qint64 now() const { return m_clock.elapsed(); }
+    // Answers every later command with reply, delayMs after it arrived.
+    void answer(const QByteArray &command, const QByteArray &reply, int delayMs)
+    {
+        QMutexLocker locker(&m_lock);
+        m_answers.append({command, reply, delayMs, int(m_received.count(command))});
+    }
     // Writes bytes in one go, then runs after() on the device's thread.
     void burst(const QByteArray &bytes, const std::function<void()> &after)
     {
@@ -108,18 +134,60 @@ public:
         QMutexLocker locker(&m_lock);
         return m_received;
     }
+    // When the first command holding text, written after the last
+    // forgetHeard(), was whole at the device; -1 when none came.
+    qint64 heardAt(const QByteArray &text)
+    {
+        QMutexLocker locker(&m_lock);
+        const int at = m_received.indexOf(text, m_forgotten);
+        if (at < 0)
+            return -1;
+        for (const Piece &piece : qAsConst(m_pieces)) {
+            if (piece.end >= at + text.size())
+                return piece.at;
+        }
+        return -1;
+    }
+    int heardCount(const QByteArray &text)
+    {
+        QMutexLocker locker(&m_lock);
+        return m_received.mid(m_forgotten).count(text);
+    }
+    void forgetHeard()
+    {
+        QMutexLocker locker(&m_lock);
+        m_forgotten = m_received.size();
+    }
 
 private:
+    struct Answer
+    {
+        QByteArray command;
+        QByteArray reply;
+        int delayMs = 0;
+        int answered = 0;
+    };
+    struct Piece
+    {
+        qint64 at;
+        int end; // size of everything received, this piece included
+    };
+    QElapsedTimer m_clock;
     QThread m_thread;
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_socket = nullptr;
     quint16 m_port = 0;
     QMutex m_lock;
     QByteArray m_received;
+    QList<Piece> m_pieces;
+    QList<Answer> m_answers;
+    int m_forgotten = 0;
 };
 
-// Counts the replacements of one file of a folder (QSettings writes a new
-// copy and renames it into place).
+// Counts the writes of one file of a folder: QSettings writes a new copy and
+// renames it into place. The renames away from the copies are watched too:
+// the system merges identical events that follow each other unread, and a
+// watch of the renames into place alone would count a run of writes as one.
 class FileWrites
 {
 public:
@@ -128,7 +196,7 @@ public:
         m_fd = inotify_init1(IN_NONBLOCK);
         if (m_fd >= 0)
             inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                              IN_MOVED_TO);
+                              IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~FileWrites()
     {
@@ -145,7 +213,7 @@ public:
                 break;
             for (char *p = buffer; p < buffer + n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(p);
-                if (event->len && m_name == event->name)
+                if (event->len && m_name == event->name && (event->mask & IN_MOVED_TO))
                     ++m_count;
                 p += sizeof(inotify_event) + event->len;
             }
@@ -173,7 +241,12 @@ private slots:
     void statusReReadsCoalesce();
     void routesReReadAfterReconnect();
     void startupWithTheLinkDown();
+    void reportBurstKeepsTheWindowServed_data();
     void reportBurstKeepsTheWindowServed();
+    void reReadServesTheOperator_data();
+    void reReadServesTheOperator();
+    void reReadWaitsForTheCommandInProgress();
+    void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
 };
@@ -192,6 +265,7 @@ void TstCenterWindow::cleanup()
     delete CenterWindow::existingInstance();
     QVERIFY(!CenterWindow::existingInstance());
     CCHelper::getInstance()->disConnectToDevice();
+    CenterWindow::setStartupSettleMs(1000);
 }
 
 void TstCenterWindow::administratorStartup()
@@ -481,11 +555,21 @@ void TstCenterWindow::startupWithTheLinkDown()
     link->setReconnectDelayMs(6000);
 }
 
-// 20 000 scene reports in one write: the stored scene is written only when it
-// changes, and the window serves its timers and queued input while the lines
-// are read.
+void TstCenterWindow::reportBurstKeepsTheWindowServed_data()
+{
+    QTest::addColumn<int>("scenes"); // the lines cycle through scenes 1 to this
+    QTest::newRow("100 000 x scene 1") << 1;
+    QTest::newRow("100 000 lines cycling scenes 1 to 10") << 10;
+}
+
+// 100 000 scene reports in one write. The operator clicks another page while
+// they are read; the click acts at once, whatever the console is reading or
+// re-reading meanwhile. The stored scene is written once per batch of lines
+// read, not once a line, and ends on the last scene reported; the routing is
+// read again at most once per batch.
 void TstCenterWindow::reportBurstKeepsTheWindowServed()
 {
+    QFETCH(int, scenes);
     TestProgramFolder folder;
     BurstDevice device;
     connectLink(device.port());
@@ -493,10 +577,15 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
     VortanHelper::Device_Type = 8;
     VortanHelper::strInCardTypeList = "aa";
     VortanHelper::strOutCardTypeList = "aa";
+    CenterWindow::setStartupSettleMs(0);
     QVERIFY(runStartup() >= 0);
     CenterWindow *center = CenterWindow::getInstance();
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(QTest::qWaitForWindowExposed(center));
     FNavgationBar *bar = center->getNavgationBar();
     QCOMPARE(bar->currentIndex(), 0);
+    QWidget *pageButton = bar->buttons().at(5);
     {
         QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
         settings.setValue(SettingsKeys::Client::CurrentScene, 2);
@@ -504,56 +593,255 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
     FileWrites writes(folder.filePath("data"), "ClientConfig.dat");
     QVERIFY(writes.valid());
     const int statusBefore = center->statusQueryCount();
+    const int batchesBefore = center->session()->readBatches();
+
+    const int lines = 100000;
+    QByteArray burst;
+    for (int i = 0; i < lines; ++i)
+        burst += "Recall " + QByteArray::number(i % scenes + 1) + "\r\n";
+    const int lastScene = (lines - 1) % scenes + 1;
 
     // The scene reports are logged line by line: not into the test's output.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = 0, longestGap = 0;
+    qint64 clickMade = -1, clickServed = -1, lastPending = -1;
+    QAtomicInteger<qint64> written(-1);
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
+    // Ticks every 10 ms: notes how long the window went unserved and when
+    // lines were last waiting to be read, and clicks the page button 100 ms
+    // into the burst, while lines still wait.
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         longestGap = qMax(longestGap, now - lastTick);
         lastTick = now;
+        if (center->session()->pendingLines() == 0)
+            return;
+        lastPending = now;
+        if (clickMade < 0 && written.loadRelaxed() >= 0 && now - written.loadRelaxed() >= 50) {
+            clickMade = now;
+            QTest::mouseClick(pageButton, Qt::LeftButton);
+        }
     });
-    QAtomicInteger<qint64> clickPosted(-1);
-    qint64 clickServed = -1;
     QObject::connect(bar, &FNavgationBar::navgationChanged, [&] {
         if (clickServed < 0)
             clickServed = clock.elapsed();
     });
 
-    const int lines = 20000;
     lastTick = clock.elapsed();
     probe.start(10);
-    // While the burst is being read, another page is chosen by a queued event.
-    device.burst(QByteArray("Recall 1\r\n").repeated(lines), [&] {
-        QTimer::singleShot(100, [&] {
-            clickPosted = clock.elapsed();
-            QMetaObject::invokeMethod(bar, [bar] { bar->clickButton(5); }, Qt::QueuedConnection);
-        });
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(clickServed >= 0, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(center->session()->pendingLines() == 0, 60000);
-    const qint64 readAll = clock.elapsed();
+    device.burst(burst, [&] { written = clock.elapsed(); });
+    // Read once lines were seen waiting and none has waited for 100 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(written.loadRelaxed() >= 0 && lastPending >= 0 &&
+                                 center->session()->pendingLines() == 0 &&
+                                 clock.elapsed() - lastPending > 100,
+                             30000);
     QTest::qWait(200);
     probe.stop();
     QLoggingCategory::setFilterRules(QString());
 
-    qInfo("burst of %d lines read in %lld ms: click served after %lld ms, longest timer gap %lld ms",
-          lines, readAll, clickServed - clickPosted.loadRelaxed(), longestGap);
-    QVERIFY2(clickServed - clickPosted.loadRelaxed() < 500,
-             qPrintable(QString::number(clickServed - clickPosted.loadRelaxed())));
+    const int batches = center->session()->readBatches() - batchesBefore;
+    const int reads = center->statusQueryCount() - statusBefore;
+    qInfo("%d lines read in %lld ms in %d batches: click made %lld ms into the burst, acted %lld "
+          "ms later; longest timer gap %lld ms; %d settings writes, %d routing reads",
+          lines, lastPending - written.loadRelaxed(), batches,
+          clickMade - written.loadRelaxed(), clickServed - clickMade, longestGap, writes.count(),
+          reads);
+    QVERIFY2(clickMade >= 0, "the burst was read before the click could be made");
+    QVERIFY2(clickServed >= 0, "the click never acted");
+    QVERIFY2(clickServed - clickMade < 500, qPrintable(QString::number(clickServed - clickMade)));
+    QVERIFY2(clickServed - lastPending < 500, qPrintable(QString::number(clickServed - lastPending)));
     QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
     QCOMPARE(bar->currentIndex(), 5);
-    // Stored once: 2 became 1, and the other 19 999 lines changed nothing.
-    QCOMPARE(writes.count(), 1);
+    // Stored once per batch at most, and what is stored is the last scene.
+    QVERIFY(batches >= 1);
+    if (scenes == 1)
+        QCOMPARE(writes.count(), 1); // 2 became 1; the other lines change nothing
+    else
+        QVERIFY2(writes.count() >= 1 && writes.count() <= batches,
+                 qPrintable(QString::number(writes.count())));
     QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
-    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene).toInt(), 1);
-    // The routing was read again, not once a line.
-    QTRY_VERIFY(center->statusQueryCount() > statusBefore);
-    QVERIFY(center->statusQueryCount() - statusBefore <= 3);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene).toInt(), lastScene);
+    // The routing was read again, not once a line: once per batch at most.
+    QVERIFY(reads >= 1);
+    QVERIFY2(reads <= batches, qPrintable(QString::number(reads)));
+}
+
+void TstCenterWindow::reReadServesTheOperator_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QByteArray>("report"); // empty: the link comes back instead
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("16, another console's recall, click")
+        << 16 << QByteArray("Recall From F1\r\n") << "click";
+    QTest::newRow("16, outputs opened, key") << 16 << QByteArray("Open.\r\n") << "key";
+    QTest::newRow("64, front-panel recall, click")
+        << 64 << QByteArray("Recall scene 1.\r\n") << "click";
+    QTest::newRow("160, link back, click") << 160 << QByteArray() << "click";
+    // A command that waits for its answer, started inside the read's wait;
+    // its answer reports a recall, so the routing is read once more after.
+    QTest::newRow("16, another console's recall, scene recall")
+        << 16 << QByteArray("Recall From F1\r\n") << "scene recall";
+}
+
+// After a report that changes the routing behind the console's back (a
+// recall, outputs opened) and when the link comes back, the routing is read
+// again: the query goes out and the replies are awaited Device_Type x 40 ms.
+// The operator goes on meanwhile: 切换所有, clicked or pressed 0.1 s after the
+// report, sends its command while the read still waits; so does a scene
+// recall.
+void TstCenterWindow::reReadServesTheOperator()
+{
+    QFETCH(int, model);
+    QFETCH(QByteArray, report);
+    QFETCH(QString, gesture);
+    TestProgramFolder folder;
+    BurstDevice device;
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = QString(model / 4, 'a');
+    VortanHelper::strOutCardTypeList = QString(model / 4, 'a');
+    CenterWindow::setStartupSettleMs(0);
+    if (!report.isEmpty())
+        connectLink(device.port());
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(QTest::qWaitForWindowExposed(center));
+
+    // The operator picks input 2.
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    MInputTreeList *tree = page->inputList()->treeList();
+    QTreeWidgetItem *item = tree->itemOfPort(1);
+    QVERIFY(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QCOMPARE(page->inputList()->currentIndex(), 1);
+    QPushButton *switchAll = page->switchAllButton();
+    QVERIFY(switchAll->isVisible());
+
+    const bool recall = gesture == "scene recall";
+    const QByteArray command = recall ? "Recall0." : "2All.";
+    device.answer("Recall0.", "Recall From F1\r\n", 100);
+    QStringList boxes;
+    const auto previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &r) {
+            boxes << r.text;
+            return 1;
+        });
+    MSenceListWidget *scenes = page->senceList();
+    QTest::mouseClick(scenes->sceneButton(0), Qt::LeftButton);
+
+    device.forgetHeard();
+    qint64 gestureAt = -1;
+    QTimer::singleShot(100, switchAll, [&] {
+        gestureAt = device.now();
+        if (recall)
+            QTest::mouseClick(scenes->callButton(), Qt::LeftButton);
+        else if (gesture == "click")
+            QTest::mouseClick(switchAll, Qt::LeftButton);
+        else
+            QTest::keyClick(switchAll, Qt::Key_Space);
+    });
+    if (report.isEmpty())
+        connectLink(device.port());
+    else
+        device.burst(report, [] {});
+
+    QTRY_VERIFY_WITH_TIMEOUT(device.heardAt(command) >= 0, model * 40 + 3000);
+    const qint64 queried = device.heardAt("Status.");
+    const qint64 switched = device.heardAt(command);
+    qInfo("model %d: routing asked for at %lld ms, operator at %lld ms, %s at %lld ms", model,
+          queried, gestureAt, command.constData(), switched);
+    QVERIFY(queried >= 0);
+    QVERIFY(gestureAt >= 0);
+    // The gesture came while the routing was being read, and its command
+    // went out before that read's wait was over.
+    QVERIFY2(queried <= gestureAt, qPrintable(QString::number(gestureAt - queried)));
+    QVERIFY2(switched - queried < model * 40, qPrintable(QString::number(switched - queried)));
+    if (recall) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("调用场景成功！")});
+        QTRY_COMPARE(device.heardCount("Status."), 2);
+    } else {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(device.heardCount("Status."), 1);
+        QCOMPARE(center->routeOf(model - 1), 1);
+    }
+    VortanHelper::setMessageBoxInterceptor(previous);
+}
+
+// A re-read asked for while a command waits for its answer runs once that
+// command is done: never inside its wait, which it would lengthen by its own
+// Device_Type x 40 ms and where the link is busy, and never dropped.
+void TstCenterWindow::reReadWaitsForTheCommandInProgress()
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    device.answer("Save1.", "OK\r\n", 300);
+    VortanHelper::Device_Type = 64;
+    connectLink(device.port());
+    MatrixSession session;
+    // The request comes while the command waits (a report read meanwhile,
+    // the link coming back).
+    QTimer::singleShot(100, &session, [&session] { session.requestIOStatus(); });
+    QElapsedTimer clock;
+    clock.start();
+    QString reply;
+    QVERIFY(CCHelper::getInstance()->sendData(QStringLiteral("Save1."), reply, true));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(reply.trimmed(), QStringLiteral("OK"));
+    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+    QCOMPARE(device.heardCount("Status."), 0);
+    // The read follows the command, once.
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    QVERIFY(device.heardAt("Status.") > device.heardAt("Save1."));
+    QTest::qWait(100);
+    QCOMPARE(device.heardCount("Status."), 1);
+    QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// The operator recalls the first scene (number 0 on this model); the matrix
+// answers with its own wording, "Recall From F1". What the console stores as
+// the current scene is the scene it recalled, whenever the reports of that
+// batch of lines are acted on.
+void TstCenterWindow::ownRecallIsTheSceneStored()
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    device.answer("Recall0.", "Recall From F1\r\n", 100);
+    connectLink(device.port());
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 8;
+    VortanHelper::strInCardTypeList = "aa";
+    VortanHelper::strOutCardTypeList = "aa";
+    CenterWindow::setStartupSettleMs(0);
+    QVERIFY(runStartup() >= 0);
+    CenterWindow *center = CenterWindow::getInstance();
+    center->resize(1200, 800);
+    center->show();
+    QVERIFY(QTest::qWaitForWindowExposed(center));
+    {
+        QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+        settings.setValue(SettingsKeys::Client::CurrentScene, 5);
+    }
+    QStringList boxes;
+    const auto previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &r) {
+            boxes << r.text;
+            return 1;
+        });
+    MSenceListWidget *scenes = MCenterMainWindow::getInstance()->senceList();
+    QTest::mouseClick(scenes->sceneButton(0), Qt::LeftButton);
+    QTest::mouseClick(scenes->callButton(), Qt::LeftButton);
+    QCOMPARE(boxes, QStringList{QStringLiteral("调用场景成功！")});
+    // The report asked for the routing once; by then its batch was acted on.
+    QTRY_COMPARE(device.heardCount("Status."), 2);
+    QTest::qWait(50);
+    VortanHelper::setMessageBoxInterceptor(previous);
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene).toInt(), 0);
 }
 
 void TstCenterWindow::startupTimeAboveFloor_data()

@@ -6,7 +6,11 @@
 #include "helpers.h"
 #include "kitmessagebox.h"
 #include "mainwindow.h"
+#include "cwaitmaskwidget.h"
 #include "mcentermainwindow.h"
+#include "minputlistwidget.h"
+#include "minputtreelist.h"
+#include "modalwait.h"
 #include "msencelistwidget.h"
 #include "settingmenu.h"
 #include "settingskeys.h"
@@ -93,6 +97,7 @@ private slots:
     void closeDeclinedThenConfirmed();
     void logoutEndsLoopWith773();
     void keysWaitOutASceneRecall();
+    void routingReReadUnderTheOperator();
 
 private:
     TestProgramFolder *m_folder = nullptr;
@@ -455,6 +460,121 @@ void TstMainWindowGui::keysWaitOutASceneRecall()
     // Outside a wait the same key does change the page.
     QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Right")}), 0);
     QTRY_COMPARE(bar->currentIndex(), 1);
+
+    w->setSkipExitConfirm(true);
+    delete w;
+    link->disConnectToDevice();
+    VortanHelper::setPingFunction({});
+}
+
+void TstMainWindowGui::routingReReadUnderTheOperator()
+{
+    // The start-up reads the routing under the busy mask, which holds the
+    // operator's input. After that, a recall made at the matrix's front panel
+    // has the routing read again, without the mask: a click on 切换所有 made
+    // through the window system while that read waits sends its command.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    delete m_folder;
+    m_folder = new TestProgramFolder; // the shipped command templates
+    VortanHelper::setPingFunction([](const QString &, int) { return true; });
+    VortanHelper::lLoginID = 1;
+    VortanHelper::Device_Type = 16;
+    VortanHelper::strInCardTypeList = QStringLiteral("aaaa");
+    VortanHelper::strOutCardTypeList = QStringLiteral("aaaa");
+    {
+        QSettings s(SettingsKeys::Main::File, QSettings::IniFormat);
+        s.setValue(SettingsKeys::Main::FullScreen, false);
+        s.setValue(SettingsKeys::Main::LastWidth, 1400);
+        s.setValue(SettingsKeys::Main::LastHeight, 900);
+        s.setValue(SettingsKeys::Main::LastLeft, 0);
+        s.setValue(SettingsKeys::Main::LastTop, 0);
+    }
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath("data");
+    options.model = 16;
+    QVERIFY(sim.start(options));
+    CCHelper *link = CCHelper::getInstance();
+    link->setAutoReconnect(false);
+    link->connectToDevice(0, QStringLiteral("127.0.0.1"), sim.port(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+
+    auto queries = [&sim] {
+        int n = 0;
+        for (const QByteArray &raw : sim.received())
+            n += raw.trimmed() == "Status.";
+        return n;
+    };
+    auto maskUp = [] {
+        const CWaitMaskWidget *mask = CWaitMaskWidget::existingInstance();
+        return mask && mask->isActive();
+    };
+    // Ticks every 10 ms, inside the waits as well: notes what the console
+    // shows while each routing read waits.
+    QElapsedTimer clock;
+    clock.start();
+    int seenQueries = 0;
+    QList<bool> maskDuringRead, modalDuringRead;
+    qint64 secondReadAt = -1, switchedAt = -1;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const int n = queries();
+        if (n > seenQueries) {
+            seenQueries = n;
+            maskDuringRead << maskUp();
+            modalDuringRead << VortanHelper::ModalWait::isActive();
+            if (n == 2)
+                secondReadAt = clock.elapsed();
+        }
+        if (switchedAt < 0 && sim.received().contains("2All."))
+            switchedAt = clock.elapsed();
+    });
+    probe.start(10);
+
+    MainWindow *w = MainWindow::getInstance();
+    w->show();
+    CenterWindow *center = CenterWindow::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(center->startupDone(), 20000);
+    QCOMPARE(maskDuringRead, QList<bool>{true});
+    QCOMPARE(modalDuringRead, QList<bool>{true});
+    QVERIFY(!maskUp());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    FNavgationBar *bar = center->getNavgationBar();
+    bar->clickButton(0);
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    QTRY_VERIFY(page->switchAllButton()->isVisible());
+    QTest::qWait(300);
+    // The operator picks input 2.
+    MInputTreeList *tree = page->inputList()->treeList();
+    QTreeWidgetItem *item = tree->itemOfPort(1);
+    QVERIFY(item);
+    const QPoint onItem = tree->viewport()->mapToGlobal(tree->visualItemRect(item).center());
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(onItem.x()),
+                      QString::number(onItem.y()), QStringLiteral("click"), QStringLiteral("1")}),
+             0);
+    QTRY_COMPARE(page->inputList()->currentIndex(), 1);
+
+    QString reply;
+    QVERIFY(link->sendData(QStringLiteral("Save1."), reply, true)); // scene 1 holds a routing
+    // Scene 1 recalled at the front panel; the operator clicks 切换所有 0.1 s
+    // later.
+    QProcess tool;
+    QStringList args{QStringLiteral("sleep"), QStringLiteral("0.1")};
+    args << clickAt(page->switchAllButton());
+    sim.run([](MatrixSimServer *s) { s->device()->frontPanelRecall(1); });
+    tool.start(QStringLiteral("xdotool"), args);
+    QVERIFY(tool.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning && switchedAt >= 0, 10000);
+    QCOMPARE(tool.exitCode(), 0);
+    probe.stop();
+    QCOMPARE(maskDuringRead, (QList<bool>{true, false}));
+    QCOMPARE(modalDuringRead, (QList<bool>{true, false}));
+    // The command left while the read still waited (16 x 40 ms).
+    QVERIFY(secondReadAt >= 0);
+    QVERIFY2(switchedAt - secondReadAt < 16 * 40,
+             qPrintable(QString::number(switchedAt - secondReadAt)));
 
     w->setSkipExitConfirm(true);
     delete w;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 // Real windows under Xvfb: an operator's drag from the input list onto an
 // output screen, carried out by the window system.
@@ -16,28 +17,45 @@ class TstSwitchingGui : public QObject
 {
     Q_OBJECT
 private slots:
+    void realDragSwitchesInput_data();
     void realDragSwitchesInput();
 };
 
+void TstSwitchingGui::realDragSwitchesInput_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("duringReRead");
+    QTest::newRow("model 8") << 8 << false;
+    // A scene recalled at the matrix's front panel just before: the routing
+    // is read again (64 x 40 ms) while the operator drags.
+    QTest::newRow("model 64, while the routing is read again") << 64 << true;
+}
+
 void TstSwitchingGui::realDragSwitchesInput()
 {
+    QFETCH(int, model);
+    QFETCH(bool, duringReRead);
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("xdotool is not installed");
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     TestProgramFolder folder;
     VortanHelper::bIsAdmin = true;
     VortanHelper::lLoginID = 1;
-    VortanHelper::Device_Type = 8;
-    VortanHelper::strInCardTypeList = "aa";
-    VortanHelper::strOutCardTypeList = "aa";
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = letters(model);
+    VortanHelper::strOutCardTypeList = letters(model);
+    CenterWindow::setStartupSettleMs(50);
     SimThread sim;
     MatrixOptions options;
     options.dataDir = folder.filePath("data");
-    options.model = 8;
+    options.model = model;
     QVERIFY(sim.start(options));
     QVERIFY(connectLink(sim.port()));
     CenterWindow *center = startCenter();
+    CenterWindow::setStartupSettleMs(1000);
     QVERIFY(center);
+    QString reply;
+    QVERIFY(CCHelper::getInstance()->sendData(QStringLiteral("Save1."), reply, true));
     sim.clearReceived();
 
     QFile skin(folder.filePath("skin/qss/default.qss"));
@@ -58,39 +76,64 @@ void TstSwitchingGui::realDragSwitchesInput()
     ScreenWidget *screen = page->screens().at(5);
     const QPoint to = screen->mapToGlobal(screen->rect().center());
 
+    // Notes when the drop's command and the routing query reach the matrix,
+    // inside the console's waits as well.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 queried = -1, switched = -1;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const QList<QByteArray> commands = wire(sim);
+        if (queried < 0 && commands.contains("Status."))
+            queried = clock.elapsed();
+        if (switched < 0 && commands.contains("3V6."))
+            switched = clock.elapsed();
+    });
+    probe.start(10);
+    if (duringReRead)
+        sim.run([](MatrixSimServer *s) { s->device()->frontPanelRecall(1); });
+
     QProcess xdotool;
     const QStringList args{"mousemove",
                            QString::number(from.x()),
                            QString::number(from.y()),
                            "sleep",
-                           "0.3",
+                           "0.2",
                            "mousedown",
                            "1",
                            "sleep",
-                           "0.3",
+                           "0.2",
                            "mousemove",
                            QString::number(from.x() + 15),
                            QString::number(from.y() + 15),
                            "sleep",
-                           "0.3",
+                           "0.2",
                            "mousemove",
                            QString::number(to.x() - 10),
                            QString::number(to.y() - 10),
                            "sleep",
-                           "0.3",
+                           "0.2",
                            "mousemove",
                            QString::number(to.x()),
                            QString::number(to.y()),
                            "sleep",
-                           "0.5",
+                           "0.3",
                            "mouseup",
                            "1"};
     xdotool.start("xdotool", args);
     QVERIFY(xdotool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning && switched >= 0, 10000);
     QCOMPARE(xdotool.exitCode(), 0);
+    probe.stop();
 
-    QTRY_COMPARE_WITH_TIMEOUT(wire(sim), QList<QByteArray>{"3V6."}, 5000);
+    QList<QByteArray> expected{"3V6."};
+    if (duringReRead) {
+        expected.prepend("Status.");
+        // The drop went out while the read still waited.
+        QVERIFY(queried >= 0);
+        QVERIFY2(switched - queried < model * 40, qPrintable(QString::number(switched - queried)));
+    }
+    QCOMPARE(wire(sim), expected);
     int deviceRoute = 0;
     sim.run([&](MatrixSimServer *server) { deviceRoute = server->device()->routeOf(6); });
     QCOMPARE(deviceRoute, 3);

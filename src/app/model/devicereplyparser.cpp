@@ -116,6 +116,19 @@ bool DeviceReplyParser::isReportLine(const QByteArray &line)
     return isReport(CCHelper::replyText(line));
 }
 
+void DeviceReplyParser::storeRecalledScene(int scene)
+{
+    // Stored only when it changes: a burst of the same report must not
+    // rewrite the settings file again and again.
+    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
+    const QLatin1String key(SettingsKeys::Client::CurrentScene);
+    bool stored = false;
+    if (settings.value(key).toInt(&stored) != scene || !stored) {
+        settings.setValue(key, scene);
+        VortanHelper::commitSettings(settings);
+    }
+}
+
 void DeviceReplyParser::handle(QString line)
 {
     line = line.trimmed();
@@ -167,16 +180,10 @@ void DeviceReplyParser::handle(QString line)
             return;
         const int n = numbers.first();
         if (n >= 1 && n <= 10) {
-            // Stored only when it changes: a burst of the same report must not
-            // rewrite the settings file line after line.
-            QSettings settings(QString::fromLatin1(SettingsKeys::Client::File),
-                               QSettings::IniFormat);
-            const QLatin1String key(SettingsKeys::Client::CurrentScene);
-            bool stored = false;
-            if (settings.value(key).toInt(&stored) != n || !stored) {
-                settings.setValue(key, n);
-                VortanHelper::commitSettings(settings);
-            }
+            if (m_hooks.sceneRecalled)
+                m_hooks.sceneRecalled(n);
+            else
+                storeRecalledScene(n);
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();

@@ -18,6 +18,9 @@ public:
         std::function<void()> queryIOStatus;            // re-read the routing
         std::function<bool()> recallPending;            // scene panel is recalling
         std::function<void(int input, int output)> setPreviewSource; // 1-based
+        // A recall of scene 1 to 10 was reported. Without this hook the
+        // parser stores the scene itself, line by line.
+        std::function<void(int scene)> sceneRecalled;
     };
 
     DeviceReplyParser(CardRouteModel &model, Hooks hooks);
@@ -52,6 +55,9 @@ public:
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.
     static int portLimit();
+    // Stores scene as the last recalled one ("CLIENT_INFO/CurrentSencce" in
+    // "data/ClientConfig.dat"), writing the file only when it changes.
+    static void storeRecalledScene(int scene);
     static bool isPort(qint64 number);
     static constexpr int kMaxPorts = 256;
 

@@ -3,6 +3,7 @@
 #include "cardcommands.h"
 #include "cchelper.h"
 #include "helpers.h"
+#include "modalwait.h"
 #include "publicclass.h"
 #include "vortanhelper.h"
 
@@ -18,11 +19,14 @@ MatrixSession::MatrixSession(QObject *parent)
     , m_parser(m_model, DeviceReplyParser::Hooks{
                             // Views follow routesChanged(): nothing to refresh by hand.
                             nullptr,
-                            [this] { requestIOStatus(); },
+                            // Recalls and reopened outputs are acted on once per
+                            // batch of lines (endBatch).
+                            [this] { m_batchWantsStatus = true; },
                             [this] { return m_recallPending && m_recallPending(); },
                             [this](int input, int output) {
                                 emit previewSourceReported(input, output);
                             },
+                            [this](int scene) { m_batchScene = scene; },
                         })
 {
     s_instance = this;
@@ -131,19 +135,57 @@ void MatrixSession::readLines()
         m_parser.handle(m_lines.dequeue());
         if (!self)
             return;
+        ++m_batchLines;
     }
     m_readingLines = false;
-    // The rest waits for the event loop's turn.
-    if (!m_lines.isEmpty() && !m_sliceTimer->isActive())
+    // The rest, or the end of the batch, waits for the event loop's turn.
+    if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
+}
+
+void MatrixSession::endBatch()
+{
+    // Every line at hand has been read. What the batch reported is acted on
+    // once: the last scene recalled is stored (unless the console recalled
+    // one itself meanwhile), and one re-read of the routing is asked for
+    // however many recalls and reopened outputs it held.
+    const int scene = m_ownRecall ? 0 : m_batchScene;
+    const bool reread = m_batchWantsStatus;
+    const bool lines = m_batchLines > 0;
+    m_batchLines = 0;
+    m_batchScene = 0;
+    m_batchWantsStatus = false;
+    m_ownRecall = false;
+    if (!lines)
+        return;
+    ++m_batches;
+    if (scene > 0)
+        DeviceReplyParser::storeRecalledScene(scene);
+    if (reread)
+        requestIOStatus();
+}
+
+void MatrixSession::storeOwnRecall(int scene)
+{
+    // Its reply is among the lines being read, in the matrix's wording: the
+    // number the console sent is the one kept.
+    if (m_batchLines > 0 || !m_lines.isEmpty())
+        m_ownRecall = true;
+    DeviceReplyParser::storeRecalledScene(scene);
 }
 
 void MatrixSession::nextSlice()
 {
     // A reader further up the stack (inside a nested event loop) goes on
     // once it returns, and asks for the next slice itself.
-    if (m_readingLines || m_lines.isEmpty())
+    if (m_readingLines)
         return;
+    // The event loop had its turn and no line came meanwhile: the lines the
+    // link handed on together (a read's worth, a burst) were one batch.
+    if (m_lines.isEmpty()) {
+        endBatch();
+        return;
+    }
     m_sliceClock.start();
     m_sliceTimer->start();
     readLines();
@@ -170,7 +212,10 @@ void MatrixSession::queryIOStatus()
             break;
         ++m_statusQueries;
         CCHelper::getInstance()->sendData(cmd, false);
-        VortanHelper::sleepMs(VortanHelper::Device_Type * 40);
+        // The replies are report lines, read by the parser whenever they
+        // come. So the operator goes on meanwhile: a command started from
+        // the window runs inside this wait.
+        VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;
     } while (m_statusRequeued);
@@ -180,8 +225,10 @@ void MatrixSession::queryIOStatus()
 void MatrixSession::requestIOStatus()
 {
     // Runs from the event loop, not from inside the signal: every request
-    // that arrives before then (a burst of report lines read in one go)
-    // becomes the same single read.
+    // that arrives before then becomes the same single read. Nor does it run
+    // inside another wait (a command awaiting its answer, a paced switch,
+    // the start-up): it would lengthen that wait by its own, find the link
+    // busy and be lost. It follows once that wait is over.
     if (m_queryingStatus) {
         m_statusRequeued = true;
         return;
@@ -189,7 +236,7 @@ void MatrixSession::requestIOStatus()
     if (m_statusScheduled)
         return;
     m_statusScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_statusScheduled = false;
         queryIOStatus();
     });

@@ -77,12 +77,17 @@ public:
     // --- Start-up queries --------------------------------------------------
     // Sends the routing-status query without waiting for its reply, then
     // waits Device_Type x 40 ms with events processed (the replies fill the
-    // route map meanwhile). A query asked for while one waits is not sent
+    // route map meanwhile). The operator's input acts during that wait;
+    // called inside a modal wait (the start-up's, under the busy mask) it
+    // stays held by that one. A query asked for while one waits is not sent
     // then: one more read follows the running one instead.
     void queryIOStatus();
-    // Asks for a status read from the event loop: requests that come before
-    // it starts, or while a read runs, are served by one read more at most.
-    // The link coming back (clientConnected) asks for one.
+    // Asks for a status read from the event loop once no other wait runs
+    // (ModalWait::whenNoWait): requests that come before it starts, or while
+    // a read runs, are served by one read more at most; a request made while
+    // a command waits is served after that command. A batch of lines that
+    // reports recalls or reopened outputs asks for one, and so does the link
+    // coming back (clientConnected).
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
@@ -99,10 +104,21 @@ public:
     // event loop has served input and timers, so that a burst of reports
     // does not freeze the window. Lines are read at once while the slice
     // lasts.
+    // The lines read until the event loop has its turn with none left
+    // waiting form a batch (the lines of one read of the link, or a whole
+    // burst that comes faster than it is read): routes are applied line by
+    // line, but the scene recalls of a batch store the last one once, and its
+    // recalls and reopened outputs ask for one re-read of the routing.
     void handleLine(const QString &line);
     static int lineSliceMs() { return 20; }
     // Lines received and not read yet.
     int pendingLines() const { return m_lines.size(); }
+    // Batches of lines read since the session was made.
+    int readBatches() const { return m_batches; }
+    // Stores scene as the current one after the console itself recalled it
+    // (the scene panel). The recall's reply is read in the batch still open,
+    // and the scene it names is not stored over this one.
+    void storeOwnRecall(int scene);
 
     // Tells the parser whether the scene panel is recalling a scene.
     void setRecallPendingHook(std::function<bool()> hook) { m_recallPending = std::move(hook); }
@@ -128,6 +144,7 @@ private:
     void rereadMissedAddresses();
     void readLines();
     void nextSlice();
+    void endBatch();
     int sendChunked(const QString &key, int input, const QList<int> &outputs, Pacing pacing);
 
     static MatrixSession *s_instance;
@@ -139,6 +156,11 @@ private:
     QElapsedTimer m_sliceClock;  // work done since the event loop last ran
     QTimer *m_sliceTimer = nullptr; // fires once the event loop runs again
     bool m_readingLines = false;
+    int m_batches = 0;
+    int m_batchLines = 0;            // lines read in the batch being read
+    int m_batchScene = 0;            // last scene recalled in the batch being read
+    bool m_batchWantsStatus = false; // the batch asks for a re-read of the routing
+    bool m_ownRecall = false;        // the console recalled a scene during the batch
     bool m_readingAddresses = false;
     bool m_addressesMissed = false;   // a read of the card addresses was skipped
     bool m_addressesScheduled = false;

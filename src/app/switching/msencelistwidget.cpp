@@ -4,6 +4,7 @@
 #include "cchelper.h"
 #include "fcheckabelbutton.h"
 #include "kitmessagebox.h"
+#include "matrixsession.h"
 #include "publicclass.h"
 #include "settingskeys.h"
 #include "styledpanel.h"
@@ -151,10 +152,17 @@ void MSenceListWidget::onSenceCall()
         return;
     }
     m_recallPending = false;
-    QSettings settings(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
-    settings.setValue(QString::fromLatin1(SettingsKeys::Client::CurrentScene),
-                      sceneNumber(position));
-    VortanHelper::commitSettings(settings);
+    // The session reads the reply's recall report in a batch it acts on
+    // later; it keeps this number over the one the report names.
+    if (MatrixSession *session = MatrixSession::instance()) {
+        session->storeOwnRecall(sceneNumber(position));
+    } else {
+        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File),
+                           QSettings::IniFormat);
+        settings.setValue(QString::fromLatin1(SettingsKeys::Client::CurrentScene),
+                          sceneNumber(position));
+        VortanHelper::commitSettings(settings);
+    }
     VortanHelper::showInfo(tr("调用场景成功！"));
 }
 
