@@ -110,7 +110,11 @@ bool MSenceListWidget::sendSceneCommand(const QString &key, int position)
         qDebug() << "352---strCMD = " << cmd;
     }
     QString reply;
-    return CCHelper::getInstance()->sendData(cmd, reply, true);
+    // A recall is answered by the matrix's report of it; a save or a clear
+    // by a line of its own, never by a report.
+    const LinkAnswerForm answer = key == QLatin1String("SceneCall") ? LinkAnswerForm::report()
+                                                                     : LinkAnswerForm::reply();
+    return CCHelper::getInstance()->sendData(cmd, reply, true, answer);
 }
 
 void MSenceListWidget::onSenceSave()
