@@ -505,9 +505,11 @@ void TestCCHelper::slowRepliesStayWithTheirCommand()
     }
     // Three waited status queries on an unchanged matrix: each reply is the
     // whole status, however slowly it comes.
+    // A status list is made of report lines: the status read says so.
+    const LinkAnswerForm form = reports ? LinkAnswerForm::report() : LinkAnswerForm::reply();
     for (int round = 0; round < 3; ++round) {
         QString reply;
-        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, form));
         QCOMPARE(reply, status);
     }
     QTest::qWait(400); // nothing of them follows unasked
@@ -539,8 +541,9 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
 {
     QTest::addColumn<PeerScript>("background"); // after an unwaited poke
     QTest::addColumn<PeerScript>("answer");     // the waited command's own bytes
-    QTest::addColumn<QByteArray>("own");        // the reply without the background reports
+    QTest::addColumn<QByteArray>("own");        // the reply: the answer alone
     QTest::addColumn<int>("maxMs");
+    QTest::addColumn<QByteArray>("ownReport"); // the answer is this report, else any other line
 
     // Another console switches every 150 ms for longer than the reply wait:
     // the matrix reports each switch to this console too.
@@ -551,13 +554,15 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
     }
 
     QTest::newRow("answer at once") << switching << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
-                                    << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+                                    << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000
+                                    << QByteArray();
     QTest::newRow("answer at once, reports in two pieces each")
         << switchingInPieces << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
-        << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+        << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000 << QByteArray();
     // A switch waited for: its answer is a report of its own.
     QTest::newRow("the answer is a report itself")
-        << switching << PeerScript{{30, "3 To All.\r\n"}} << QByteArray("3 To All.\r\n") << 1000;
+        << switching << PeerScript{{30, "3 To All.\r\n"}} << QByteArray("3 To All.\r\n") << 1000
+        << QByteArray("3 To All.");
 
     // The answer comes 3 bytes every 150 ms, and the other console's reports
     // fall between its lines and go on after it.
@@ -572,7 +577,8 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
     for (int after = at; after < 8000; after += 150)
         slow << PeerPiece{after, "8 To All.\r\n"};
     QTest::newRow("slow answer, reports between its lines")
-        << PeerScript{} << slow << QByteArray("IN:azfb.\r\nOT:abze.\r\nFP V1.0\r\n") << 2600;
+        << PeerScript{} << slow << QByteArray("IN:azfb.\r\nOT:abze.\r\nFP V1.0\r\n") << 2600
+        << QByteArray();
 }
 
 void TestCCHelper::reportsDoNotHoldTheReplyOpen()
@@ -581,6 +587,7 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen()
     QFETCH(PeerScript, answer);
     QFETCH(QByteArray, own);
     QFETCH(int, maxMs);
+    QFETCH(QByteArray, ownReport);
     ScriptedPeer peer({background, answer});
     CCHelper *link = connectLink(peer.port());
     QVERIFY(link);
@@ -588,26 +595,29 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen()
     QStringList got;
     connect(link, &CCHelper::clientReceived, this,
             [&](const QString &line) { got << line.trimmed(); });
-    QVERIFY(link->sendData(QStringLiteral("Poke."), false));
+    // The poke is answered by reports only.
+    QVERIFY(link->sendData(QStringLiteral("Poke."), false, false, LinkAnswerForm::report()));
     QTest::qWait(400); // the reports are under way before the command
 
+    const LinkAnswerForm form =
+        ownReport.isEmpty() ? LinkAnswerForm::reply()
+                            : LinkAnswerForm::lineOf([ownReport](const QByteArray &line) {
+                                  return line.trimmed() == ownReport;
+                              });
     QString reply;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, form));
     const qint64 took = clock.elapsed();
     QVERIFY2(took <= maxMs, qPrintable(QString::number(took)));
 
-    // The reports stay in the reply; without them it is the whole answer.
+    // The reply is the answer alone; the other console's reports reached the
+    // listeners on their own.
+    QCOMPARE(reply, QString::fromLatin1(own));
+    QVERIFY(got.contains(QStringLiteral("8 To All.")));
     const QStringList replyLines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    const QString report = QStringLiteral("8 To All.");
-    QStringList rest = replyLines;
-    rest.removeAll(report);
-    QCOMPARE(rest.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), QString::fromLatin1(own));
-    QVERIFY2(replyLines.contains(report), qPrintable(reply));
-    // Every line of the reply reached the listeners, last and in order.
-    QVERIFY(got.size() >= replyLines.size());
-    QCOMPARE(got.mid(got.size() - replyLines.size()), replyLines);
+    for (const QString &line : replyLines)
+        QVERIFY2(got.contains(line), qPrintable(line));
 }
 
 void TestCCHelper::chineseReportUnasked()

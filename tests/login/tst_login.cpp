@@ -768,7 +768,7 @@ void TstLogin::deviceQueryWithReportsInTheReplies()
     // Every line of every reply was handed on to the reply parser.
     QStringList handed;
     for (const QList<QVariant> &args : lines)
-        handed << args.first().toString();
+        handed << args.first().toString().trimmed();
     for (const QByteArray &reply : {inReply, outReply, frontReply, backReply, lockReply})
         for (const QByteArray &line : reply.split('\n'))
             if (!line.trimmed().isEmpty())

@@ -1006,9 +1006,14 @@ void CCHelper::lineDone()
         bool answer = false;
         if (!late && intake) {
             // A raw read takes a failure line only before its own bytes began.
+            // An address read takes the device's own line in another form
+            // (not a report) as its answer too: the caller judges its shape.
             const bool rawBegun = !intake->bytes.isEmpty() || intake->lineEnded;
-            answer = intake->raw ? !rawBegun && acceptsLine(intake->form, true, m_line)
-                                 : acceptsLine(intake->form, false, m_line);
+            if (!intake->raw)
+                answer = acceptsLine(intake->form, false, m_line);
+            else if (!rawBegun)
+                answer = acceptsLine(intake->form, true, m_line) ||
+                         (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line));
         }
         if (m_intake && !m_intake->raw) {
             if (m_reportFilter && m_reportFilter(m_line))
@@ -1017,9 +1022,10 @@ void CCHelper::lineDone()
                 m_intake->activity = m_intake->beforeLine;
         }
         if (answer && intake->raw) {
-            // A raw read refused: the failure line is its answer.
+            // A raw read refused, or answered in another form: the line is
+            // its reply.
             intake->bytes = m_line;
-            intake->failed = true;
+            intake->failed = replyFails(replyText(m_line));
             intake->lineEnded = true;
         } else if (answer) {
             intake->lines.append(m_line);
