@@ -1,5 +1,7 @@
 #include "msencelistwidget.h"
 
+#include "devicereplyparser.h"
+
 #include "cchelper.h"
 #include "fcheckabelbutton.h"
 #include "kitmessagebox.h"
@@ -112,8 +114,12 @@ bool MSenceListWidget::sendSceneCommand(const QString &key, int position)
     QString reply;
     // A recall is answered by the matrix's report of it; a save or a clear
     // by a line of its own, never by a report.
-    const LinkAnswerForm answer = key == QLatin1String("SceneCall") ? LinkAnswerForm::report()
-                                                                     : LinkAnswerForm::reply();
+    const LinkAnswerForm recalled = LinkAnswerForm::lineOf([](const QByteArray &line) {
+        return DeviceReplyParser::kindOf(CCHelper::replyText(line)) ==
+               DeviceReplyParser::Kind::Recall;
+    });
+    const LinkAnswerForm answer =
+        key == QLatin1String("SceneCall") ? recalled : LinkAnswerForm::reply();
     return CCHelper::getInstance()->sendData(cmd, reply, true, answer);
 }
 

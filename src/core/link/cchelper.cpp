@@ -551,8 +551,10 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
                 rest += m_line;
             qCDebug(lcLink) << "RecvData3:" << rest;
             // The matrix answers in order: the answer it still owes this
-            // command is not the next command's.
-            if (!(m_raw.active && m_raw.intake == &intake))
+            // command is not the next command's (see owe()).
+            if (intake.sawLate)
+                qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
+            else if (!(m_raw.active && m_raw.intake == &intake))
                 owe(bytes, intake.form, intake.raw, wait);
             finish();
             return false;
@@ -660,7 +662,10 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
 // can no longer answer the command that waits now. An answer is owed for
 // twice the command's reply wait from its write (a command whose wait ran
 // out: one more reply wait after it), then the link stops expecting it. A
-// new connection owes nothing. Raw answers are owed the same way: a late
+// command whose wait ran out after an earlier command's late answer came
+// inside it owes nothing: if the matrix lost the earlier command, that line
+// was this one's answer, and owing again would make every following command
+// fail in turn. A new connection owes nothing. Raw answers are owed the same way: a late
 // address or EDID block is dropped with one log line, and the rest of a block
 // that was still arriving when its read ended is dropped as it comes.
 void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs)
@@ -819,19 +824,22 @@ int CCHelper::startRaw(const char *data, int size)
     if (header < 0)
         return -1;
     if (header > 0) {
+        dropExpiredOwed();
+        for (int i = 0; i < m_owed.size(); ++i) {
+            if (m_owed.at(i).raw && !m_owed.at(i).form.frame) {
+                const QByteArray owner = m_owed.at(i).command;
+                m_owed.removeAt(i);
+                if (m_intake)
+                    m_intake->sawLate = true;
+                beginRaw(true, 0, nullptr, owner);
+                return 1;
+            }
+        }
         if (intake && intake->block && intake->bytes.isEmpty()) {
             beginRaw(true, 0, intake, QByteArray());
             return 1;
         }
-        QByteArray owner;
-        for (int i = 0; i < m_owed.size(); ++i) {
-            if (m_owed.at(i).raw && !m_owed.at(i).form.frame) {
-                owner = m_owed.at(i).command;
-                m_owed.removeAt(i);
-                break;
-            }
-        }
-        beginRaw(true, 0, nullptr, owner);
+        beginRaw(true, 0, nullptr, QByteArray());
         return 1;
     }
     // The late answer of an address read that gave up.
@@ -847,6 +855,8 @@ int CCHelper::startRaw(const char *data, int size)
         if (n > 0) {
             const QByteArray command = owed.command;
             m_owed.removeAt(i);
+            if (m_intake)
+                m_intake->sawLate = true;
             beginRaw(false, n, nullptr, command);
             return 1;
         }
@@ -1002,6 +1012,8 @@ void CCHelper::lineDone()
     if (!m_lineTooLong) {
         // An earlier command's late answer first: the matrix answers in order.
         const bool late = settleOwed(m_line);
+        if (late && m_intake)
+            m_intake->sawLate = true;
         Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
         bool answer = false;
         if (!late && intake) {

@@ -181,6 +181,7 @@ private:
         bool block = false;      // read mode 1: an EDID block
         AnswerForm form;         // the lines (or the frame) that answer it
         bool failed = false;     // a failure line answered it
+        bool sawLate = false;    // an earlier command's late answer came while it gathered
         QByteArray bytes;        // raw reply bytes
         QList<QByteArray> lines; // whole reply lines, line end kept
         bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
