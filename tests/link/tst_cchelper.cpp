@@ -89,6 +89,7 @@ private slots:
     void overrunReplyIsNotTheNextReply();
     void slowRepliesStayWithTheirCommand_data();
     void slowRepliesStayWithTheirCommand();
+    void cutReplyEndsBeforeTheNextCommand();
     void endlessReplyEndsByTheDeadline();
     void reportsDoNotHoldTheReplyOpen_data();
     void reportsDoNotHoldTheReplyOpen();
@@ -119,6 +120,29 @@ private:
     std::unique_ptr<SimThread> m_sim;
     bool m_pingAnswers = true;
 };
+
+namespace {
+const QByteArray kAddress("I\xc0\xa8\x00\x05\r\n", 7); // 192.168.0.5
+
+// The matrix's reports, as the console tells them: switches, "To All",
+// recalls and status lines.
+bool testReportLine(const QByteArray &line)
+{
+    static const QRegularExpression report(
+        QStringLiteral("^(AV:\\d+->\\d+|\\d+ To All\\.|Recall.*|\\d+V [\\d ]+)\\s*$"));
+    return report.match(QString::fromLatin1(line)).hasMatch();
+}
+
+LinkAnswerForm formNamed(const QString &name)
+{
+    if (name == QLatin1String("report"))
+        return LinkAnswerForm::report();
+    if (name == QLatin1String("recall"))
+        return LinkAnswerForm::lineOf(
+            [](const QByteArray &line) { return line.startsWith("Recall"); });
+    return LinkAnswerForm::reply();
+}
+} // namespace
 
 void TestCCHelper::initTestCase()
 {
@@ -539,6 +563,43 @@ void TestCCHelper::slowRepliesStayWithTheirCommand()
     QCOMPARE(got, statusLines + statusLines + statusLines);
 }
 
+void TestCCHelper::cutReplyEndsBeforeTheNextCommand()
+{
+    // A 16-port status list, 3 bytes every 300 ms, outlasts the reply wait:
+    // each read is cut by its deadline, and the next one is written only
+    // after the device has finished the list it was sending.
+    m_sim = std::make_unique<SimThread>();
+    QString error;
+    QVERIFY2(m_sim->start(simOptions(m_folder->path(), 16), 0, &error), qPrintable(error));
+    VortanHelper::Device_Type = 16;
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Split;
+    plan.splitBytes = 3;
+    plan.splitGapMs = 300;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+    QStringList statusLines;
+    for (int i = 1; i <= 16; ++i)
+        statusLines << QStringLiteral("%1V %1").arg(i);
+    for (int round = 0; round < 3; ++round) {
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, LinkAnswerForm::report()));
+        // Whole lines from the start of its own list, never the rest of the
+        // list before.
+        const QStringList lines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.size() < 16, qPrintable(reply));
+        QCOMPARE(lines, statusLines.mid(0, lines.size()));
+    }
+    // Every line of the three lists reached the parser once, in order.
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3 * 16, 15000);
+    QCOMPARE(got, statusLines + statusLines + statusLines);
+}
+
 void TestCCHelper::endlessReplyEndsByTheDeadline()
 {
     // A device that keeps sending lines (reports without end) cannot hold a
@@ -750,28 +811,6 @@ void TestCCHelper::unsolicitedWholeThenPartialLine()
     QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("AV:3->2\r\n"));
 }
 
-namespace {
-const QByteArray kAddress("I\xc0\xa8\x00\x05\r\n", 7); // 192.168.0.5
-
-// The matrix's reports, as the console tells them: switches, "To All",
-// recalls and status lines.
-bool testReportLine(const QByteArray &line)
-{
-    static const QRegularExpression report(
-        QStringLiteral("^(AV:\\d+->\\d+|\\d+ To All\\.|Recall.*|\\d+V [\\d ]+)\\s*$"));
-    return report.match(QString::fromLatin1(line)).hasMatch();
-}
-
-LinkAnswerForm formNamed(const QString &name)
-{
-    if (name == QLatin1String("report"))
-        return LinkAnswerForm::report();
-    if (name == QLatin1String("recall"))
-        return LinkAnswerForm::lineOf(
-            [](const QByteArray &line) { return line.startsWith("Recall"); });
-    return LinkAnswerForm::reply();
-}
-} // namespace
 
 void TestCCHelper::runFormSends()
 {
