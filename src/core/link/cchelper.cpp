@@ -711,6 +711,8 @@ bool CCHelper::acceptsLine(const AnswerForm &form, bool raw, const QByteArray &l
 bool CCHelper::settleOwed(const QByteArray &line)
 {
     dropExpiredOwed();
+    if (m_owed.isEmpty())
+        return false;
     for (int i = 0; i < m_owed.size(); ++i) {
         if (!acceptsLine(m_owed.at(i).form, m_owed.at(i).raw, line))
             continue;
