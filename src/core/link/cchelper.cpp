@@ -685,9 +685,13 @@ void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, 
 
 void CCHelper::dropExpiredOwed()
 {
-    while (!m_owed.isEmpty() && m_owed.first().since.elapsed() > m_owed.first().forMs) {
-        qCDebug(lcLink) << "不再等待回复:" << m_owed.first().command;
-        m_owed.removeFirst();
+    for (int i = 0; i < m_owed.size();) {
+        if (m_owed.at(i).since.elapsed() > m_owed.at(i).forMs) {
+            qCDebug(lcLink) << "不再等待回复:" << m_owed.at(i).command;
+            m_owed.removeAt(i);
+        } else {
+            ++i;
+        }
     }
 }
 

@@ -116,11 +116,11 @@ public:
 
     // Tells the matrix's own reports (a change it made, for this console or
     // another one) from everything else; it gets one whole line, line end
-    // included. While a waiting send lets the device finish its reply, a
-    // report line is not the device answering: it stays in the reply, but
-    // neither the quiet time nor the longest pause counts it, so another
-    // console switching on the same matrix cannot hold a reply open. Unset,
-    // every line is the device answering. Raw replies are never classified.
+    // included. A report answers only a command whose answer is a report
+    // (LinkAnswerForm): for any other it is handed on unasked and neither
+    // ends, joins nor holds open the wait, so another console switching on
+    // the same matrix cannot answer this console's commands. Unset, every
+    // line is the device answering. Raw replies are never classified.
     using ReportLineFilter = std::function<bool(const QByteArray &line)>;
     void setReportLineFilter(ReportLineFilter filter) { m_reportFilter = std::move(filter); }
 
