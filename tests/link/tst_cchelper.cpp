@@ -90,6 +90,7 @@ private slots:
     void slowRepliesStayWithTheirCommand_data();
     void slowRepliesStayWithTheirCommand();
     void cutReplyEndsBeforeTheNextCommand();
+    void cutReplyRestIsNotHeldByReports();
     void endlessReplyEndsByTheDeadline();
     void reportsDoNotHoldTheReplyOpen_data();
     void reportsDoNotHoldTheReplyOpen();
@@ -598,6 +599,34 @@ void TestCCHelper::cutReplyEndsBeforeTheNextCommand()
     // Every line of the three lists reached the parser once, in order.
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3 * 16, 15000);
     QCOMPARE(got, statusLines + statusLines + statusLines);
+}
+
+void TestCCHelper::cutReplyRestIsNotHeldByReports()
+{
+    // The answer's lines come every 100 ms for 7 s, past the 6 s wait;
+    // another console switches every 150 ms all the while. The next command
+    // goes out once the answer has ended, however long the reports go on.
+    PeerScript answer;
+    for (int at = 0; at < 7000; at += 100)
+        answer << PeerPiece{at, QStringLiteral("L%1\r\n").arg(at / 100).toLatin1()};
+    for (int at = 50; at < 16000; at += 150)
+        answer << PeerPiece{at, "8 To All.\r\n"};
+    ScriptedPeer peer({answer, {{0, "Backup port: none\r\n"}}});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(link->sendData(QStringLiteral("Q."), reply, true));
+    QVERIFY2(clock.elapsed() >= 6000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!reply.contains(QLatin1String("To All")));
+    clock.restart();
+    QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    const qint64 took = clock.elapsed();
+    // The rest of the answer for about 0.8 s, its quiet, the reply's settle.
+    QVERIFY2(took >= 700 && took < 2000, qPrintable(QString::number(took)));
+    QCOMPARE(reply, QStringLiteral("Backup port: none\r\n"));
 }
 
 void TestCCHelper::endlessReplyEndsByTheDeadline()

@@ -614,6 +614,8 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         // is written once it has finished (letCutReplyEnd).
         m_cut.active = true;
         m_cut.gapMs = qMax(intake.activity.longestGap, intake.lineGap);
+        m_cut.form = intake.form;
+        m_cut.last = intake.activity.sinceByte;
     }
 
     if (rawAddress || intake.failed) {
@@ -729,20 +731,23 @@ bool CCHelper::settleOwed(const QByteArray &line)
 
 void CCHelper::letCutReplyEnd(int limitMs)
 {
+    // Quiet means: no line of the cut command's answer, and no line
+    // arriving, for the settle time or twice the longest pause the device
+    // made inside the reply. Another console's reports do not hold it.
     if (!m_cut.active)
         return;
-    m_cut.active = false;
     const qint64 quietMs = qMax<qint64>(kSettleMs, 2 * m_cut.gapMs);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         pull(m_device);
-        const qint64 left = quietMs - m_sinceByte.elapsed();
+        const qint64 left = quietMs - m_cut.last.elapsed();
         if (left <= 0 || clock.elapsed() >= limitMs)
             break;
         VortanHelper::sleepMs(int(qMin<qint64>(left, kSettleSliceMs)));
     }
     pull(m_device);
+    m_cut = CutReply();
 }
 
 void CCHelper::pull(QIODevice *device)
@@ -773,7 +778,6 @@ void CCHelper::take(const char *data, int size)
         m_intake->sinceAny.restart();
     m_pending.append(data, size);
     digest();
-    m_sinceByte.start();
 }
 
 void CCHelper::digest()
@@ -1008,6 +1012,8 @@ int CCHelper::cutLines(const char *data, int size, bool firstOnly)
             lineDone();
             if (firstOnly)
                 break;
+        } else if (m_cut.active) {
+            m_cut.last.restart(); // a line is arriving
         }
     }
     return from;
@@ -1017,6 +1023,8 @@ void CCHelper::lineDone()
 {
     if (!m_lineTooLong) {
         // An earlier command's late answer first: the matrix answers in order.
+        if (m_cut.active && acceptsLine(m_cut.form, false, m_line))
+            m_cut.last.restart(); // the rest of a cut reply
         const bool late = settleOwed(m_line);
         if (late && m_intake)
             m_intake->sawLate = true;

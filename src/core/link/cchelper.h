@@ -235,7 +235,9 @@ private:
     struct CutReply
     {
         bool active = false;
-        qint64 gapMs = 0; // the longest pause the device made inside it
+        qint64 gapMs = 0;    // the longest pause the device made inside it
+        AnswerForm form;     // the lines of its answer: its rest
+        QElapsedTimer last;  // since the last piece of its rest
     };
     void owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs);
     // Whether a line is the late answer of a command that owes one; it is
@@ -297,7 +299,6 @@ private:
     QList<Owed> m_owed;              // oldest first
     RawRun m_raw;
     CutReply m_cut;
-    QElapsedTimer m_sinceByte;       // since the last byte from the device
     ReportLineFilter m_reportFilter;
     bool m_inSerialError = false;    // a serial error is being reported
 };
