@@ -1,5 +1,6 @@
 #include "edidfixture.h"
 
+#include "cchelper.h"
 #include "ediddata.h"
 #include "ftitlebar.h"
 #include "minputedidconfigdialog.h"
@@ -93,6 +94,7 @@ private slots:
     void readTimesOut();
     void readFromSlowMatrix_data();
     void readFromSlowMatrix();
+    void lateBlockLeavesTheLinkClean();
     void saveProposesNameAndWritesBlock();
     void saveAfterShortRead();
     void saveWithoutEdidOrCancelled();
@@ -281,6 +283,63 @@ void TstEdidDialogs::readFromSlowMatrix()
         QCOMPARE(dialog.heldEdid(), shown ? block : QByteArray());
         QCOMPARE(dialog.textEdit()->toPlainText(), shown ? EdidData::hexText(block) : QString());
     }
+}
+
+void TstEdidDialogs::lateBlockLeavesTheLinkClean()
+{
+    // Waits of 1 s; the matrix answers the first read 1.5 s late.
+    CCHelper::setReplyWaitLimitMs(1000);
+    struct Unlimit
+    {
+        ~Unlimit() { CCHelper::setReplyWaitLimitMs(0); }
+    } unlimit;
+    QVERIFY(startSim());
+    const QByteArray block = blockOf(128, QStringLiteral("LATE"));
+    m_sim->run([&](MatrixSimServer *server) { server->device()->setOutputEdid(2, block); });
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Delay;
+    plan.key = QStringLiteral("EdidRead");
+    plan.count = 1;
+    plan.delayMs = 1500;
+    m_sim->setFailure(plan);
+
+    MOutputEDIDConfigDialog dialog;
+    dialog.setPort(2, QStringLiteral("OUT-2"));
+    dialog.show();
+    {
+        BoxLog log;
+        QTest::mouseClick(dialog.readButton(), Qt::LeftButton);
+        QCOMPARE(log.texts, QStringList{u("EDID读取数据失败！")});
+    }
+    QTest::qWait(1000); // the late block comes while no read waits
+    {
+        BoxLog log;
+        QTest::mouseClick(dialog.readButton(), Qt::LeftButton);
+        QCOMPARE(log.texts, QStringList());
+        QCOMPARE(dialog.heldEdid(), block);
+    }
+    dialog.close();
+
+    // The link answers what comes next as before: the matrix asks for the
+    // file, and the block goes out.
+    const QByteArray upload = blockOf(128, QStringLiteral("FROM FILE"));
+    const QString path = fileWith(upload);
+    m_sim->clearReceived();
+    MInputEDIDConfigDialog writer;
+    writer.setPort(3, QStringLiteral("HDMI-3"));
+    BoxLog log;
+    bool seen = false;
+    whenModal<MInputEDIDConfigDialog>(
+        [&](MInputEDIDConfigDialog *d) {
+            d->pathEdit()->setText(path);
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        },
+        &seen);
+    QCOMPARE(writer.exec(), int(QDialog::Accepted));
+    QVERIFY(seen);
+    QCOMPARE(log.texts, QStringList{u("EDID写入成功！")});
+    QTRY_COMPARE(m_sim->received().size(), 2);
+    QCOMPARE(m_sim->received().at(1), upload);
 }
 
 void TstEdidDialogs::saveProposesNameAndWritesBlock()

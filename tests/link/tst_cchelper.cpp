@@ -25,6 +25,24 @@ struct LinkSend
 };
 Q_DECLARE_METATYPE(QList<LinkSend>)
 
+// One command of an exchange whose answers come late, out of step or next to
+// other lines: the lines that answer it ("reply": any line but a report,
+// "report", "recall": a recall report), whether it is an EDID read, and how
+// long its send may take.
+struct FormSend
+{
+    QString command;
+    bool wait = true;
+    QString form = QStringLiteral("reply");
+    bool result = true;
+    QByteArray reply;
+    int pauseMs = 0;
+    int minMs = 0;
+    int maxMs = 20000;
+    bool edid = false;
+};
+Q_DECLARE_METATYPE(QList<FormSend>)
+
 namespace {
 // Resident memory of this process in KiB (0 where it cannot be read).
 qint64 residentKb()
@@ -71,6 +89,8 @@ private slots:
     void overrunReplyIsNotTheNextReply();
     void slowRepliesStayWithTheirCommand_data();
     void slowRepliesStayWithTheirCommand();
+    void cutReplyEndsBeforeTheNextCommand();
+    void cutReplyRestIsNotHeldByReports();
     void endlessReplyEndsByTheDeadline();
     void reportsDoNotHoldTheReplyOpen_data();
     void reportsDoNotHoldTheReplyOpen();
@@ -79,6 +99,10 @@ private slots:
     void sendWorksAfterReplyTimeout();
     void sendWorksAfterWriteFailure();
     void unsolicitedWholeThenPartialLine();
+    void answersStayWithTheirCommand_data();
+    void answersStayWithTheirCommand();
+    void rawReadsTakeOnlyTheirOwnBytes_data();
+    void rawReadsTakeOnlyTheirOwnBytes();
     void readModeEdid_data();
     void readModeEdid();
     void edidTailNeverJoinsTheNextRead();
@@ -91,11 +115,35 @@ private slots:
 
 private:
     CCHelper *connectLink(quint16 port);
+    void runFormSends();
 
     std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<SimThread> m_sim;
     bool m_pingAnswers = true;
 };
+
+namespace {
+const QByteArray kAddress("I\xc0\xa8\x00\x05\r\n", 7); // 192.168.0.5
+
+// The matrix's reports, as the console tells them: switches, "To All",
+// recalls and status lines.
+bool testReportLine(const QByteArray &line)
+{
+    static const QRegularExpression report(
+        QStringLiteral("^(AV:\\d+->\\d+|\\d+ To All\\.|Recall.*|\\d+V [\\d ]+)\\s*$"));
+    return report.match(QString::fromLatin1(line)).hasMatch();
+}
+
+LinkAnswerForm formNamed(const QString &name)
+{
+    if (name == QLatin1String("report"))
+        return LinkAnswerForm::report();
+    if (name == QLatin1String("recall"))
+        return LinkAnswerForm::lineOf(
+            [](const QByteArray &line) { return line.startsWith("Recall"); });
+    return LinkAnswerForm::reply();
+}
+} // namespace
 
 void TestCCHelper::initTestCase()
 {
@@ -505,13 +553,80 @@ void TestCCHelper::slowRepliesStayWithTheirCommand()
     }
     // Three waited status queries on an unchanged matrix: each reply is the
     // whole status, however slowly it comes.
+    // A status list is made of report lines: the status read says so.
+    const LinkAnswerForm form = reports ? LinkAnswerForm::report() : LinkAnswerForm::reply();
     for (int round = 0; round < 3; ++round) {
         QString reply;
-        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, form));
         QCOMPARE(reply, status);
     }
     QTest::qWait(400); // nothing of them follows unasked
     QCOMPARE(got, statusLines + statusLines + statusLines);
+}
+
+void TestCCHelper::cutReplyEndsBeforeTheNextCommand()
+{
+    // A 16-port status list, 3 bytes every 300 ms, outlasts the reply wait:
+    // each read is cut by its deadline, and the next one is written only
+    // after the device has finished the list it was sending.
+    m_sim = std::make_unique<SimThread>();
+    QString error;
+    QVERIFY2(m_sim->start(simOptions(m_folder->path(), 16), 0, &error), qPrintable(error));
+    VortanHelper::Device_Type = 16;
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Split;
+    plan.splitBytes = 3;
+    plan.splitGapMs = 300;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { got << line.trimmed(); });
+    QStringList statusLines;
+    for (int i = 1; i <= 16; ++i)
+        statusLines << QStringLiteral("%1V %1").arg(i);
+    for (int round = 0; round < 3; ++round) {
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, LinkAnswerForm::report()));
+        // Whole lines from the start of its own list, never the rest of the
+        // list before.
+        const QStringList lines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.size() < 16, qPrintable(reply));
+        QCOMPARE(lines, statusLines.mid(0, lines.size()));
+    }
+    // Every line of the three lists reached the parser once, in order.
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3 * 16, 15000);
+    QCOMPARE(got, statusLines + statusLines + statusLines);
+}
+
+void TestCCHelper::cutReplyRestIsNotHeldByReports()
+{
+    // The answer's lines come every 100 ms for 7 s, past the 6 s wait;
+    // another console switches every 150 ms all the while. The next command
+    // goes out once the answer has ended, however long the reports go on.
+    PeerScript answer;
+    for (int at = 0; at < 7000; at += 100)
+        answer << PeerPiece{at, QStringLiteral("L%1\r\n").arg(at / 100).toLatin1()};
+    for (int at = 50; at < 16000; at += 150)
+        answer << PeerPiece{at, "8 To All.\r\n"};
+    ScriptedPeer peer({answer, {{0, "Backup port: none\r\n"}}});
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(link->sendData(QStringLiteral("Q."), reply, true));
+    QVERIFY2(clock.elapsed() >= 6000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!reply.contains(QLatin1String("To All")));
+    clock.restart();
+    QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    const qint64 took = clock.elapsed();
+    // The rest of the answer for about 0.8 s, its quiet, the reply's settle.
+    QVERIFY2(took >= 700 && took < 2000, qPrintable(QString::number(took)));
+    QCOMPARE(reply, QStringLiteral("Backup port: none\r\n"));
 }
 
 void TestCCHelper::endlessReplyEndsByTheDeadline()
@@ -539,8 +654,9 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
 {
     QTest::addColumn<PeerScript>("background"); // after an unwaited poke
     QTest::addColumn<PeerScript>("answer");     // the waited command's own bytes
-    QTest::addColumn<QByteArray>("own");        // the reply without the background reports
+    QTest::addColumn<QByteArray>("own");        // the reply: the answer alone
     QTest::addColumn<int>("maxMs");
+    QTest::addColumn<QByteArray>("ownReport"); // the answer is this report, else any other line
 
     // Another console switches every 150 ms for longer than the reply wait:
     // the matrix reports each switch to this console too.
@@ -551,13 +667,15 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
     }
 
     QTest::newRow("answer at once") << switching << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
-                                    << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+                                    << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000
+                                    << QByteArray();
     QTest::newRow("answer at once, reports in two pieces each")
         << switchingInPieces << PeerScript{{0, "IN:azfb.\r\nOT:abze.\r\n"}}
-        << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000;
+        << QByteArray("IN:azfb.\r\nOT:abze.\r\n") << 1000 << QByteArray();
     // A switch waited for: its answer is a report of its own.
     QTest::newRow("the answer is a report itself")
-        << switching << PeerScript{{30, "3 To All.\r\n"}} << QByteArray("3 To All.\r\n") << 1000;
+        << switching << PeerScript{{30, "3 To All.\r\n"}} << QByteArray("3 To All.\r\n") << 1000
+        << QByteArray("3 To All.");
 
     // The answer comes 3 bytes every 150 ms, and the other console's reports
     // fall between its lines and go on after it.
@@ -572,7 +690,8 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen_data()
     for (int after = at; after < 8000; after += 150)
         slow << PeerPiece{after, "8 To All.\r\n"};
     QTest::newRow("slow answer, reports between its lines")
-        << PeerScript{} << slow << QByteArray("IN:azfb.\r\nOT:abze.\r\nFP V1.0\r\n") << 2600;
+        << PeerScript{} << slow << QByteArray("IN:azfb.\r\nOT:abze.\r\nFP V1.0\r\n") << 2600
+        << QByteArray();
 }
 
 void TestCCHelper::reportsDoNotHoldTheReplyOpen()
@@ -581,6 +700,7 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen()
     QFETCH(PeerScript, answer);
     QFETCH(QByteArray, own);
     QFETCH(int, maxMs);
+    QFETCH(QByteArray, ownReport);
     ScriptedPeer peer({background, answer});
     CCHelper *link = connectLink(peer.port());
     QVERIFY(link);
@@ -588,26 +708,29 @@ void TestCCHelper::reportsDoNotHoldTheReplyOpen()
     QStringList got;
     connect(link, &CCHelper::clientReceived, this,
             [&](const QString &line) { got << line.trimmed(); });
-    QVERIFY(link->sendData(QStringLiteral("Poke."), false));
+    // The poke is answered by reports only.
+    QVERIFY(link->sendData(QStringLiteral("Poke."), false, false, LinkAnswerForm::report()));
     QTest::qWait(400); // the reports are under way before the command
 
+    const LinkAnswerForm form =
+        ownReport.isEmpty() ? LinkAnswerForm::reply()
+                            : LinkAnswerForm::lineOf([ownReport](const QByteArray &line) {
+                                  return line.trimmed() == ownReport;
+                              });
     QString reply;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true));
+    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, form));
     const qint64 took = clock.elapsed();
     QVERIFY2(took <= maxMs, qPrintable(QString::number(took)));
 
-    // The reports stay in the reply; without them it is the whole answer.
+    // The reply is the answer alone; the other console's reports reached the
+    // listeners on their own.
+    QCOMPARE(reply, QString::fromLatin1(own));
+    QVERIFY(got.contains(QStringLiteral("8 To All.")));
     const QStringList replyLines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    const QString report = QStringLiteral("8 To All.");
-    QStringList rest = replyLines;
-    rest.removeAll(report);
-    QCOMPARE(rest.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), QString::fromLatin1(own));
-    QVERIFY2(replyLines.contains(report), qPrintable(reply));
-    // Every line of the reply reached the listeners, last and in order.
-    QVERIFY(got.size() >= replyLines.size());
-    QCOMPARE(got.mid(got.size() - replyLines.size()), replyLines);
+    for (const QString &line : replyLines)
+        QVERIFY2(got.contains(line), qPrintable(line));
 }
 
 void TestCCHelper::chineseReportUnasked()
@@ -660,6 +783,16 @@ void TestCCHelper::sendWorksAfterReplyTimeout()
     // The backup-port query waits 3000 ms: the shortest real reply wait.
     QVERIFY(!link->sendData(QStringLiteral("GetBackupPort."), reply, true));
     QVERIFY(clock.elapsed() >= 2900);
+    // The matrix answers in order, so the next answer is taken as the one the
+    // lost command still owes: it reaches the listeners, not the retry.
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    QVERIFY(!link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    QVERIFY(reply.isEmpty());
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString().trimmed(), QStringLiteral("Backup port: none"));
+    // That line may have been the retry's own (the matrix lost the first
+    // command): the retry owes nothing, and the link works as before.
+    QCOMPARE(link->owedAnswers(), 0);
     QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
     QCOMPARE(reply, QStringLiteral("Backup port: none\r\n"));
 }
@@ -705,6 +838,172 @@ void TestCCHelper::unsolicitedWholeThenPartialLine()
     QCOMPARE(received.count(), 1); // the partial line waits for its end
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("AV:3->2\r\n"));
+}
+
+
+void TestCCHelper::runFormSends()
+{
+    QFETCH(QList<PeerScript>, scripts);
+    QFETCH(QList<FormSend>, sends);
+    QFETCH(QStringList, lines); // every line the parser gets, in any order
+    QFETCH(int, waitLimitMs);
+    CCHelper::setReplyWaitLimitMs(waitLimitMs);
+    struct Unlimit
+    {
+        ~Unlimit() { CCHelper::setReplyWaitLimitMs(0); }
+    } unlimit;
+    ScriptedPeer peer(scripts);
+    CCHelper *link = connectLink(peer.port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QStringList got;
+    connect(link, &CCHelper::clientReceived, this, [&](const QString &line) {
+        if (!line.trimmed().isEmpty())
+            got << line.trimmed();
+    });
+    for (const FormSend &send : qAsConst(sends)) {
+        if (send.pauseMs)
+            QTest::qWait(send.pauseMs);
+        link->setReadMode(send.edid ? 1 : 0);
+        QString text;
+        QByteArray bytes;
+        QElapsedTimer clock;
+        clock.start();
+        const bool result =
+            link->sendData(send.command, text, bytes, send.wait, false, formNamed(send.form));
+        const qint64 took = clock.elapsed();
+        link->setReadMode(0);
+        QVERIFY2(result == send.result, qPrintable(send.command));
+        if (send.edid || send.command.contains(QLatin1String("/V")))
+            QCOMPARE(bytes, send.reply);
+        else
+            QCOMPARE(text, QString::fromLatin1(send.reply));
+        QVERIFY2(took >= send.minMs && took <= send.maxMs,
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(send.command).arg(took)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(got.size() >= lines.size(), 10000);
+    QTest::qWait(300); // nothing more follows
+    std::sort(got.begin(), got.end());
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(got, lines);
+}
+
+void TestCCHelper::answersStayWithTheirCommand_data()
+{
+    QTest::addColumn<QList<PeerScript>>("scripts");
+    QTest::addColumn<QList<FormSend>>("sends");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("waitLimitMs");
+
+    const QByteArray full("Error: scene memory full\r\n");
+    // Another console switches 0.4 s into the save's wait; the refusal comes
+    // 2 s after the save.
+    QTest::newRow("refusal 2 s late, another console's switch inside the wait")
+        << QList<PeerScript>{{{400, "AV:3->4\r\n"}, {2000, full}}}
+        << QList<FormSend>{{"Save1.", true, "reply", false, full, 0, 1900, 2600}}
+        << QStringList{"AV:3->4", "Error: scene memory full"} << 0;
+    // Every reply 3 s late: this console's own "To All" report comes while
+    // the save waits.
+    QTest::newRow("own report 3 s late, then the save's refusal")
+        << QList<PeerScript>{{{3000, "2 To All.\r\n"}}, {{3000, full}}}
+        << QList<FormSend>{{"2All.", false, "report", true, "", 0, 0, 1000},
+                           {"Save1.", true, "reply", false, full, 500, 2900, 3600}}
+        << QStringList{"2 To All.", "Error: scene memory full"} << 0;
+    QTest::newRow("a recall ends on its own report, not on another console's switch")
+        << QList<PeerScript>{{{100, "AV:3->4\r\n"}, {400, "Recall scene 1.\r\nAV:1->1\r\n"}}}
+        << QList<FormSend>{{"Recall1.", true, "recall", true, "Recall scene 1.\r\n", 0, 350, 1200}}
+        << QStringList{"AV:3->4", "Recall scene 1.", "AV:1->1"} << 0;
+    // Every reply 2 s late, waits of 1.5 s: the name change gives up, and the
+    // model change after it must not take "Name set." for its answer.
+    QTest::newRow("answers after a give-up stay with their command")
+        << QList<PeerScript>{{{2000, "Name set.\r\n"}},
+                             {{2000, "Error: unknown model.\r\n"}},
+                             {{0, "Front panel version V1\r\n"}}}
+        << QList<FormSend>{{"/#ab;", true, "reply", false, "", 0, 1400, 1900},
+                           {"/?NewModel!x;", true, "reply", false, "", 0, 1400, 1900},
+                           {"/^FrontVer.", true, "reply", true, "Front panel version V1\r\n",
+                            700, 0, 1000}}
+        << QStringList{"Name set.", "Error: unknown model.", "Front panel version V1"} << 1500;
+    QTest::newRow("a card select's late OK is not the address")
+        << QList<PeerScript>{{{2000, "OK\r\n"}}, {{600, kAddress}}}
+        << QList<FormSend>{{"USER/I/1:0861%;", true, "reply", false, "", 0, 1400, 1900},
+                           {"/VIP1:1.", true, "reply", true, kAddress, 0, 0, 1500}}
+        << QStringList{"OK"} << 1500;
+    QTest::newRow("the answer of a command sent without waiting is its own")
+        << QList<PeerScript>{{{300, "Input 1 Mode done.\r\n"}},
+                             {{400, "Backup port: none\r\n"}}}
+        << QList<FormSend>{{"Mode1.", false, "reply", true, "", 0, 0, 1000},
+                           {"GetBackupPort.", true, "reply", true, "Backup port: none\r\n", 50,
+                            350, 1000}}
+        << QStringList{"Input 1 Mode done.", "Backup port: none"} << 0;
+    // Waits of 0.5 s: an answer that never came is no longer expected after
+    // twice that.
+    QTest::newRow("an answer never given is owed no longer than twice the wait")
+        << QList<PeerScript>{{}, {{0, "Backup port: none\r\n"}}}
+        << QList<FormSend>{{"Lost.", false, "reply", true, "", 0, 0, 1000},
+                           {"GetBackupPort.", true, "reply", true, "Backup port: none\r\n", 1100,
+                            0, 1000}}
+        << QStringList{"Backup port: none"} << 500;
+}
+
+void TestCCHelper::answersStayWithTheirCommand()
+{
+    runFormSends();
+}
+
+void TestCCHelper::rawReadsTakeOnlyTheirOwnBytes_data()
+{
+    QTest::addColumn<QList<PeerScript>>("scripts");
+    QTest::addColumn<QList<FormSend>>("sends");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("waitLimitMs");
+
+    // The status reply pauses 250 ms between its lines; the address read
+    // begins inside one of them.
+    QTest::newRow("status lines around an address read")
+        << QList<PeerScript>{{{0, "7V 5\r\n8V"}, {300, " 6\r\n"}, {550, "9V 7\r\n"}},
+                             {{700, kAddress}}}
+        << QList<FormSend>{{"Status.", false, "report", true, "", 0, 0, 1000},
+                           {"/VIP2:1.", true, "reply", true, kAddress, 100, 600, 1500}}
+        << QStringList{"7V 5", "8V 6", "9V 7"} << 0;
+
+    const QByteArray first = MatrixDevice::makeEdid(QStringLiteral("LATE"), false);
+    const QByteArray second = MatrixDevice::makeEdid(QStringLiteral("NEXT"), false);
+    const QByteArray done("Input 1 Mode done.\r\n");
+    // Waits of 1 s: the first read gives up before its block comes.
+    QTest::newRow("late EDID block inside the next read")
+        << QList<PeerScript>{{{1500, first}}, {{800, second}}, {{0, done}}}
+        << QList<FormSend>{{"GetOutEDID1.", true, "reply", false, "", 0, 900, 1500, true},
+                           {"GetOutEDID1.", true, "reply", true, second, 0, 0, 2500, true},
+                           {"Mode1.", true, "reply", true, done, 0, 0, 1000}}
+        << QStringList{"Input 1 Mode done."} << 1000;
+    QTest::newRow("late EDID block while no read waits")
+        << QList<PeerScript>{{{1500, first}}, {{0, second}}, {{0, done}}}
+        << QList<FormSend>{{"GetOutEDID1.", true, "reply", false, "", 0, 900, 1500, true},
+                           {"GetOutEDID1.", true, "reply", true, second, 1000, 0, 1500, true},
+                           {"Mode1.", true, "reply", true, done, 0, 0, 1000}}
+        << QStringList{"Input 1 Mode done."} << 1000;
+
+    // The base block announces one extension, which comes 4 s later: after
+    // the read ended on its quiet spell.
+    const QByteArray withExtension = MatrixDevice::makeEdid(QStringLiteral("EXT"), true);
+    QTest::newRow("extension after its read ended")
+        << QList<PeerScript>{{{0, withExtension.left(128)}, {4000, withExtension.mid(128)}},
+                             {{1500, second}}}
+        << QList<FormSend>{{"GetOutEDID1.", true, "reply", true, withExtension.left(128), 0,
+                            2900, 4000, true},
+                           {"GetOutEDID1.", true, "reply", true, second, 0, 1400, 2500, true}}
+        << QStringList{} << 0;
+
+    QTest::newRow("reports just before and after a block")
+        << QList<PeerScript>{{{0, "3 To All.\r\n" + second + "3 To All.\r\n"}}}
+        << QList<FormSend>{{"GetOutEDID2.", true, "reply", true, second, 0, 0, 1000, true}}
+        << QStringList{"3 To All.", "3 To All."} << 0;
+}
+
+void TestCCHelper::rawReadsTakeOnlyTheirOwnBytes()
+{
+    runFormSends();
 }
 
 void TestCCHelper::readModeEdid_data()

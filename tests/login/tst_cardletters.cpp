@@ -37,8 +37,12 @@ void TstCardLetters::cardListShapes_data()
     QTest::addColumn<QString>("letters"); // mid(3, length - 4)
 
     QTest::newRow("two characters and a colon") << "In:ab*f." << true << "ab*f";
-    QTest::newRow("three letters, no colon") << "OUTab**." << true << "ab**";
-    QTest::newRow("digits and signs as prefix") << "#1>a;" << true << "a";
+    QTest::newRow("prefix in capitals") << "OT:ab**." << true << "ab**";
+    // Only a list's own prefix: a line of five characters that follows the
+    // list is not the next one.
+    QTest::newRow("three letters, no colon") << "OUTab**." << false << "";
+    QTest::newRow("digits and signs as prefix") << "#1>a;" << false << "";
+    QTest::newRow("a line of five characters") << "Done." << false << "";
     QTest::newRow("closing character other than a dot") << "Ot:ae!" << true << "ae";
     QTest::newRow("only empty slots") << "In:****." << true << "****";
     QTest::newRow("blank slot inside") << "In:a b." << true << "a b";

@@ -129,6 +129,11 @@ public:
                             m_received << command;
                         }
                         s->write(m_script.value(command, "Error: unknown command.\r\n"));
+                        if (m_later.contains(command)) {
+                            const QPair<int, QByteArray> later = m_later.value(command);
+                            QTimer::singleShot(later.first, Qt::PreciseTimer, s,
+                                               [s, later] { s->write(later.second); });
+                        }
                     }
                 });
             });
@@ -147,8 +152,15 @@ public:
         QMutexLocker locker(&m_lock);
         return m_received;
     }
+    // After its answer to command, the device sends bytes once ms have
+    // passed (set before the console connects).
+    void sendLater(const QByteArray &command, int ms, const QByteArray &bytes)
+    {
+        m_later.insert(command, qMakePair(ms, bytes));
+    }
 
 private:
+    QHash<QByteArray, QPair<int, QByteArray>> m_later;
     QHash<QByteArray, QByteArray> m_script;
     QThread m_thread;
     QTcpServer *m_server = nullptr;
@@ -226,6 +238,8 @@ private slots:
     void deviceQueryWhileAnotherConsoleSwitches();
     void deviceQueryWithReportsInTheReplies_data();
     void deviceQueryWithReportsInTheReplies();
+    void cardListTailIsNoList_data();
+    void cardListTailIsNoList();
     void unreadableUserFile_data();
     void unreadableUserFile();
     void connectionDialogProbe_data();
@@ -768,11 +782,60 @@ void TstLogin::deviceQueryWithReportsInTheReplies()
     // Every line of every reply was handed on to the reply parser.
     QStringList handed;
     for (const QList<QVariant> &args : lines)
-        handed << args.first().toString();
+        handed << args.first().toString().trimmed();
     for (const QByteArray &reply : {inReply, outReply, frontReply, backReply, lockReply})
         for (const QByteArray &line : reply.split('\n'))
             if (!line.trimmed().isEmpty())
                 QVERIFY2(handed.contains(QString::fromLatin1(line.trimmed())), line.constData());
+}
+
+void TstLogin::cardListTailIsNoList_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("250 ms") << 250;
+    QTest::newRow("400 ms") << 400;
+    QTest::newRow("1 s") << 1000;
+}
+
+// The device ends its input list with a line of its own after a pause: that
+// line is neither the output list nor any other answer of the query.
+void TstLogin::cardListTailIsNoList()
+{
+    QFETCH(int, pauseMs);
+    TestProgramFolder folder;
+    ScriptedDevice device({{"/*Init.", "Card scan done.\r\n"},
+                           {"/*InCard.", "In:aaaa.\r\n"},
+                           {"/*OutCard.", ""},
+                           {"/*Release.", "Card list released.\r\n"},
+                           {"/^FrontVer.", "FP V1.0\r\n"},
+                           {"/^BackVer.", "BP V4.5.6\r\n"},
+                           {"/~Lock.", "Keyboard Unlocked.\r\n"}});
+    // The device answers in order: the output list after that line.
+    device.sendLater("/*InCard.", pauseMs, "Done.\r\n");
+    device.sendLater("/*OutCard.", pauseMs, "Ot:abza.\r\n");
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, device.port());
+
+    QSignalSpy lines(CCHelper::getInstance(), &CCHelper::clientReceived);
+    CLoginDialog login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.modelCombo()->setCurrentIndex(2); // 16 x 16: four slots
+    login.passwordEdit()->setText(kAdminPassword);
+    QString seenIn, seenOut;
+    answerCardTypeDialog(true, &seenIn, &seenOut);
+    QTest::mouseClick(login.okButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(seenIn, QString("aaaa"));
+    QCOMPARE(seenOut, QString("abza"));
+    QCOMPARE(readClient(SettingsKeys::Client::OutCardType).toString(), QString("abza"));
+    QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(), QString("FP V1.0"));
+    // The line went to the reply parser like any other the device sends.
+    QStringList handed;
+    for (const QList<QVariant> &args : lines)
+        handed << args.first().toString().trimmed();
+    QVERIFY(handed.contains(QStringLiteral("Done.")));
 }
 
 void TstLogin::unreadableUserFile_data()

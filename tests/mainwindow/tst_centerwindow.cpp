@@ -58,12 +58,12 @@ void connectLink(quint16 port)
 
 // Runs the start-up sequence of a fresh central window and returns its
 // duration in ms.
-qint64 runStartup()
+qint64 runStartup(int limitMs = 20000)
 {
     CenterWindow *center = CenterWindow::getInstance();
     QElapsedTimer clock;
     clock.start();
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(limitMs);
     while (!center->startupDone() && !deadline.hasExpired())
         QTest::qWait(5);
     return center->startupDone() ? clock.elapsed() : -1;
@@ -235,6 +235,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void administratorStartup();
+    void slowRepliesKeepTheStartUpInStep_data();
+    void slowRepliesKeepTheStartUpInStep();
     void ordinaryUserStartup();
     void shortAddressReplyKeepsStoredAddress();
     void otherTimerDoesNotStartSequence();
@@ -312,6 +314,58 @@ void TstCenterWindow::administratorStartup()
     QCOMPARE(previewIp(4), QString("192.168.0.201"));
     QCOMPARE(previewIp(1), QString());
     QVERIFY(MCenterMainWindow::getInstance()->initCount() >= 1);
+}
+
+void TstCenterWindow::slowRepliesKeepTheStartUpInStep_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("splitBytes");
+    QTest::addColumn<int>("gapMs");
+    // Every reply 3 s late: the status list comes while the card select
+    // waits, the select's answer while the address read would begin.
+    QTest::newRow("every reply 3 s late") << int(SimFailure::Delay) << 3000 << 3 << 40;
+    QTest::newRow("every reply 2 s late") << int(SimFailure::Delay) << 2000 << 3 << 40;
+}
+
+void TstCenterWindow::slowRepliesKeepTheStartUpInStep()
+{
+    QFETCH(int, mode);
+    QFETCH(int, delayMs);
+    QFETCH(int, splitBytes);
+    QFETCH(int, gapMs);
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = 16;
+    options.inCards = "faaa";
+    options.outCards = "eaaa";
+    QVERIFY(sim.start(options));
+    sim.run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(8, {6}); });
+    connectLink(sim.port());
+    SimFailurePlan plan;
+    plan.mode = SimFailure(mode);
+    plan.delayMs = delayMs;
+    plan.splitBytes = splitBytes;
+    plan.splitGapMs = gapMs;
+    sim.setFailure(plan);
+
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = 16;
+    VortanHelper::strInCardTypeList = "faaa";
+    VortanHelper::strOutCardTypeList = "eaaa";
+    QVERIFY(runStartup(60000) >= 0);
+    // Each answer went to its own command: the routes, both input card
+    // addresses and the preview card's.
+    CenterWindow *center = CenterWindow::getInstance();
+    QTRY_COMPARE_WITH_TIMEOUT(center->routeOf(5), 7, 10000);
+    QCOMPARE(center->routeOf(0), 0);
+    QCOMPARE(inIp(0), QString("192.168.0.100"));
+    QCOMPARE(inIp(1), QString("192.168.0.100"));
+    QCOMPARE(inIp(2), QString("192.168.0.101"));
+    QCOMPARE(inIp(3), QString("192.168.0.101"));
+    QCOMPARE(previewIp(0), QString("192.168.0.200"));
 }
 
 void TstCenterWindow::ordinaryUserStartup()

@@ -322,17 +322,24 @@ void CLoginDialog::clientConnected()
     });
 }
 
-bool CLoginDialog::isCardListReply(const QString &trimmedReply)
+bool CLoginDialog::isCardListReply(const QString &trimmedReply, const QString &prefix)
 {
-    // Any three characters, the slot letters ("*" an empty slot, a blank one
-    // the device left empty), one closing character: mid(3, length - 4).
+    // The list's prefix, the slot letters ("*" an empty slot, a blank one the
+    // device left empty), one closing character: mid(3, length - 4). Another
+    // line of five characters ("Done.") is no list.
     static const QRegularExpression shape(
         QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
         QRegularExpression::DotMatchesEverythingOption);
-    return shape.match(trimmedReply).hasMatch();
+    const QStringRef head = trimmedReply.leftRef(3);
+    const bool ownPrefix =
+        prefix.isEmpty()
+            ? head.compare(QLatin1String(InListPrefix), Qt::CaseInsensitive) == 0 ||
+                  head.compare(QLatin1String(OutListPrefix), Qt::CaseInsensitive) == 0
+            : head.compare(prefix, Qt::CaseInsensitive) == 0;
+    return ownPrefix && shape.match(trimmedReply).hasMatch();
 }
 
-QString CLoginDialog::cardListLine(const QString &reply)
+QString CLoginDialog::cardListLine(const QString &reply, const QString &prefix)
 {
     // Another console's switch may be reported inside the reply: those lines
     // are the matrix's reports (they reach the reply parser on their own), and
@@ -340,7 +347,7 @@ QString CLoginDialog::cardListLine(const QString &reply)
     const QStringList lines = reply.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (isCardListReply(line) && !DeviceReplyParser::isReport(line))
+        if (isCardListReply(line, prefix) && !DeviceReplyParser::isReport(line))
             return line;
     }
     return QString();
@@ -376,14 +383,14 @@ void CLoginDialog::abandonQuery()
     restoreForm();
 }
 
-bool CLoginDialog::query(const QString &key, QString &reply)
+bool CLoginDialog::query(const QString &key, QString &reply, const LinkAnswerForm &answer)
 {
     reply.clear();
     const QString cmd =
         VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"), key);
     if (cmd.isEmpty())
         return false;
-    return CCHelper::getInstance()->sendData(cmd, reply, true);
+    return CCHelper::getInstance()->sendData(cmd, reply, true, answer);
 }
 
 void CLoginDialog::getDeviceInfo()
@@ -417,23 +424,31 @@ void CLoginDialog::getDeviceInfo()
 
         bool listsRead = false;
         displayMessage(tr("正在获取输入板卡信息！"));
-        query(QStringLiteral("InCardList"), reply);
+        // A card list is answered by a line of its own form only: a line
+        // that comes after it ("Done.") is not the next list.
+        auto listForm = [](const char *prefix) {
+            return LinkAnswerForm::lineOf([prefix](const QByteArray &line) {
+                return isCardListReply(CCHelper::replyText(line).trimmed(),
+                                       QLatin1String(prefix));
+            });
+        };
+        query(QStringLiteral("InCardList"), reply, listForm(InListPrefix));
         if (stopped())
             return;
         // A device that answered the request holds its lists until released;
         // one that stayed silent has nothing to release.
         bool answered = !reply.trimmed().isEmpty();
         // A card list is judged by its shape: its letters may spell "fail".
-        QString in = cardListLine(reply);
+        QString in = cardListLine(reply, QLatin1String(InListPrefix));
         if (in.isEmpty()) {
             displayMessage(tr("获取输入板卡信息失败！"));
         } else {
             VortanHelper::strInCardTypeList = in.mid(3, in.length() - 4);
             displayMessage(tr("正在获取输出板卡信息！"));
-            query(QStringLiteral("OutCardList"), reply);
+            query(QStringLiteral("OutCardList"), reply, listForm(OutListPrefix));
             if (stopped())
                 return;
-            QString out = cardListLine(reply);
+            QString out = cardListLine(reply, QLatin1String(OutListPrefix));
             if (out.isEmpty()) {
                 displayMessage(tr("获取输出板卡信息失败！"));
             } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cchelper.h"
 #include "cmeetingbasedialog.h"
 
 class FBasePushButton;
@@ -33,13 +34,16 @@ public:
     // password, 3 the user file cannot be read (it is left as it is).
     int checkAccount();
 
-    // Whether a card-list reply has the shape of one: any three-character
-    // prefix, the slot letters (at least one letter or "*"), one closing
-    // character.
-    static bool isCardListReply(const QString &trimmedReply);
+    // The prefixes of the input and the output card list.
+    static constexpr const char *InListPrefix = "In:";
+    static constexpr const char *OutListPrefix = "Ot:";
+    // Whether a card-list reply has the shape of one: the list's own
+    // three-character prefix (either list's when prefix is empty; case aside),
+    // the slot letters (at least one letter or "*"), one closing character.
+    static bool isCardListReply(const QString &trimmedReply, const QString &prefix = QString());
     // The card list among the reply's lines: the first line of that shape
     // that is not one of the matrix's reports; empty when there is none.
-    static QString cardListLine(const QString &reply);
+    static QString cardListLine(const QString &reply, const QString &prefix = QString());
     // The device's answer among the reply's lines: the first line, trimmed,
     // that is not one of the matrix's reports; empty when there is none.
     static QString answerLine(const QString &reply);
@@ -67,7 +71,8 @@ private:
     void writeSettings();
     void restoreForm();
     // Sends one device-wide command and waits for its reply.
-    bool query(const QString &key, QString &reply);
+    bool query(const QString &key, QString &reply,
+               const LinkAnswerForm &answer = LinkAnswerForm());
     // Whether the link went away during the device query (without pinging).
     bool linkGone() const;
     // Ends the device query after the link went: message, form usable again.

@@ -211,10 +211,10 @@ void MatrixSession::queryIOStatus()
         if (!linkReady())
             break;
         ++m_statusQueries;
-        CCHelper::getInstance()->sendData(cmd, false);
-        // The replies are report lines, read by the parser whenever they
-        // come. So the operator goes on meanwhile: a command started from
-        // the window runs inside this wait.
+        // Its answer is the status list: report lines, read by the parser
+        // whenever they come. So the operator goes on meanwhile: a command
+        // started from the window runs inside this wait.
+        CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report());
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;
@@ -376,7 +376,9 @@ int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &
         const QString cmd = closing ? QString(pattern).arg(list)
                                     : QString(pattern).arg(input + 1).arg(list);
         // A command that never left records nothing, and the rest is not sent.
-        if (!CCHelper::getInstance()->sendData(cmd, false, false) || !self)
+        // The matrix answers a switch or a close with its reports.
+        if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()) ||
+            !self)
             return written;
         {
             CardRouteModel::RouteBatch batch(m_model);
@@ -397,7 +399,7 @@ bool MatrixSession::closeAll()
 {
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
@@ -412,7 +414,7 @@ bool MatrixSession::switchAll(int input)
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)

@@ -1,6 +1,8 @@
 #include "msencelistwidget.h"
 #include "settingswrite.h"
 
+#include "devicereplyparser.h"
+
 #include "cchelper.h"
 #include "fcheckabelbutton.h"
 #include "kitmessagebox.h"
@@ -112,7 +114,15 @@ bool MSenceListWidget::sendSceneCommand(const QString &key, int position)
         qDebug() << "352---strCMD = " << cmd;
     }
     QString reply;
-    return CCHelper::getInstance()->sendData(cmd, reply, true);
+    // A recall is answered by the matrix's report of it; a save or a clear
+    // by a line of its own, never by a report.
+    const LinkAnswerForm recalled = LinkAnswerForm::lineOf([](const QByteArray &line) {
+        return DeviceReplyParser::kindOf(CCHelper::replyText(line)) ==
+               DeviceReplyParser::Kind::Recall;
+    });
+    const LinkAnswerForm answer =
+        key == QLatin1String("SceneCall") ? recalled : LinkAnswerForm::reply();
+    return CCHelper::getInstance()->sendData(cmd, reply, true, answer);
 }
 
 void MSenceListWidget::onSenceSave()

@@ -137,10 +137,14 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
             m_device->close();
     }
 
-    // Nothing of an earlier connection belongs to the new one.
+    // Nothing of an earlier connection belongs to the new one: it owes
+    // nothing.
     dropPartialLine();
     m_unsolicited.clear();
-    endBlockTail();
+    m_pending.clear();
+    m_owed.clear();
+    m_raw = RawRun();
+    m_cut = CutReply();
 
     m_connectType = type;
     m_address = address;
@@ -347,8 +351,39 @@ bool CCHelper::replyFails(const QString &text)
     return false;
 }
 
+int CCHelper::addressFrame(const QByteArray &bytes)
+{
+    // One letter, four address bytes (any values, line ends included), then
+    // "\r\n": seven bytes. A line that is shorter, or whose sixth and seventh
+    // bytes are no line end, is text.
+    if (bytes.isEmpty())
+        return -1;
+    const uchar first = static_cast<uchar>(bytes.at(0));
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (!letter)
+        return 0;
+    if (bytes.size() >= 7) {
+        if (bytes.at(5) != '\r' || bytes.at(6) != '\n')
+            return 0;
+        // Five characters of text and a line end ("Done.") are a text line:
+        // an address of the matrix's networks holds a byte outside printable
+        // text (10, 127, 172, 192 ...).
+        for (int i = 1; i < 5; ++i) {
+            const uchar c = static_cast<uchar>(bytes.at(i));
+            if (c < 0x20 || c >= 0x7f)
+                return 7;
+        }
+        return 0;
+    }
+    // A short text line ("OK\r\n") has ended before an address could.
+    const int end = bytes.indexOf("\r\n");
+    if (end >= 0 && end < 5)
+        return 0;
+    return -1;
+}
+
 bool CCHelper::sendData(const QString &command, QString &reply, QByteArray &replyBytes,
-                        bool waitReply, bool latin1)
+                        bool waitReply, bool latin1, const AnswerForm &answer)
 {
     if (command.trimmed().isEmpty())
         return true;
@@ -361,20 +396,22 @@ bool CCHelper::sendData(const QString &command, QString &reply, QByteArray &repl
     if (!m_sendLock.tryLock())
         return false;
     const QByteArray bytes = latin1 ? command.toLatin1() : command.toLocal8Bit();
-    return transfer(bytes, reply, replyBytes, waitReply, true);
+    return transfer(bytes, reply, replyBytes, waitReply, true, answer);
 }
 
-bool CCHelper::sendData(const QString &command, QString &reply, bool waitReply)
+bool CCHelper::sendData(const QString &command, QString &reply, bool waitReply,
+                        const AnswerForm &answer)
 {
     QByteArray bytes;
-    return sendData(command, reply, bytes, waitReply, false);
+    return sendData(command, reply, bytes, waitReply, false, answer);
 }
 
-bool CCHelper::sendData(const QString &command, bool waitReply, bool latin1)
+bool CCHelper::sendData(const QString &command, bool waitReply, bool latin1,
+                        const AnswerForm &answer)
 {
     QString reply;
     QByteArray bytes;
-    return sendData(command, reply, bytes, waitReply, latin1);
+    return sendData(command, reply, bytes, waitReply, latin1, answer);
 }
 
 bool CCHelper::sendEdidData(const QByteArray &data, QString &reply, QByteArray &replyBytes,
@@ -390,7 +427,7 @@ bool CCHelper::sendEdidData(const QByteArray &data, QString &reply, QByteArray &
     }
     if (!m_sendLock.tryLock())
         return false;
-    return transfer(data, reply, replyBytes, waitReply, false);
+    return transfer(data, reply, replyBytes, waitReply, false, AnswerForm());
 }
 
 bool CCHelper::sendEdidData(const QByteArray &data, bool waitReply, bool latin1)
@@ -401,7 +438,7 @@ bool CCHelper::sendEdidData(const QByteArray &data, bool waitReply, bool latin1)
 }
 
 bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes,
-                        bool waitReply, bool textForm)
+                        bool waitReply, bool textForm, const AnswerForm &answer)
 {
     // Released on every path, before the reply lines are handed on, so that
     // slots reacting to a line may send again.
@@ -424,14 +461,33 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     const bool rawBlock = textForm && m_readMode == 1;
     Intake intake;
     intake.raw = rawAddress || rawBlock;
+    intake.block = rawBlock && !rawAddress;
+    intake.form = answer;
+    if (rawAddress && !intake.form.frame)
+        intake.form.frame = &CCHelper::addressFrame;
+
+    QList<int> changes;
+    int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
+    if (s_replyWaitLimitMs > 0)
+        wait = qMin(wait, s_replyWaitLimitMs);
+
     // Ends the gathering, frees the lock and hands on what nobody asked for.
+    // A raw answer still arriving belongs to this read and is dropped as it
+    // comes (it is owed for another reply wait).
     auto finish = [&] {
+        if (m_raw.active && m_raw.intake == &intake) {
+            m_raw.intake = nullptr;
+            m_raw.since.start();
+            m_raw.forMs = wait;
+        }
         m_intake = nullptr;
         m_lineEarly = false;
         lock.release();
         emitUnsolicited();
     };
 
+    // The rest of a reply the last command gave up on comes first.
+    letCutReplyEnd(wait);
     if (waitReply) {
         // Whatever arrived before the command is written is not its reply:
         // whole lines go the unsolicited way, and so does a line already begun.
@@ -445,10 +501,6 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     }
     device->write(bytes);
 
-    QList<int> changes;
-    int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
-    if (s_replyWaitLimitMs > 0)
-        wait = qMin(wait, s_replyWaitLimitMs);
     for (int value : qAsConst(changes))
         qCDebug(lcLink) << "等待数据延时: " << value;
 
@@ -460,16 +512,21 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     }
     qCDebug(lcLink) << (textForm ? "SendData:" : "sendEdidData:") << bytes;
     if (!waitReply) {
+        // Its answer is still to come; until then it is no other command's.
+        owe(bytes, intake.form, intake.raw, 2 * qint64(wait));
         finish();
         return true;
     }
 
-    // One deadline for the whole wait, from the write on: the first line end
-    // must come within the reply wait; bytes that trickle in without a line
-    // end do not extend it.
+    // One deadline for the whole wait, from the write on: the first line of
+    // its answer must come within the reply wait; bytes that trickle in
+    // without a line end do not extend it, nor do lines that are not its
+    // answer.
     // An EDID block (read mode 1) need not hold a line end: its first byte
     // starts the gathering below, which ends on the block's length.
-    auto arrived = [&] { return rawBlock ? !intake.bytes.isEmpty() : intake.lineEnded; };
+    auto arrived = [&] {
+        return intake.block && !intake.failed ? !intake.bytes.isEmpty() : intake.lineEnded;
+    };
     QElapsedTimer clock;
     clock.start();
     pull(device);
@@ -486,6 +543,12 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
             if (!m_lineEarly)
                 rest += m_line;
             qCDebug(lcLink) << "RecvData3:" << rest;
+            // The matrix answers in order: the answer it still owes this
+            // command is not the next command's (see owe()).
+            if (intake.sawLate)
+                qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
+            else if (!(m_raw.active && m_raw.intake == &intake))
+                owe(bytes, intake.form, intake.raw, wait);
             finish();
             return false;
         }
@@ -497,50 +560,62 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     // deadline (plus one settle time for a line that came at the very end of
     // the wait). Pieces that keep coming while the device is still answering
     // belong to this reply, not to the next command.
-    // Report lines (see setReportLineFilter) are not the device answering:
-    // the quiet time runs from the last piece of any other line, but never
-    // from before the line that ended the wait, whatever it was. Nor does the
-    // reply end while report lines still stream in without a pause longer
-    // than the stream gap (or twice the longest pause inside one of them):
-    // a status list asked for is all report lines. Another console's reports
-    // come whole, a line at a time, apart.
+    // Lines that are not its answer (another console's reports, the late
+    // answer of an earlier command) do not count: the quiet time runs from
+    // the last piece of an answer line, but never from before the line that
+    // ended the wait. Nor does a reply whose answer is reports end while
+    // report lines still stream in without a pause longer than the stream
+    // gap (or twice the longest pause inside one of them): a status list
+    // asked for is all report lines. Another console's reports come whole, a
+    // line at a time, apart.
     // An EDID block waits longer for bytes it still lacks: its announced
     // length decides, and a quiet spell of all the passes ends it.
     const QByteArray given = replyBytes;
+    const bool block = intake.block && !intake.failed;
     auto blockWhole = [&] { return edidWhole(given + intake.bytes); };
-    const qint64 end = wait + kSettleMs + (rawBlock ? kEdidPasses * kSettleMs : 0);
+    const bool reportAnswer = intake.form.kind == AnswerForm::Kind::Report;
+    const qint64 end = wait + kSettleMs + (block ? kEdidPasses * kSettleMs : 0);
     QElapsedTimer settling;
     settling.start();
+    bool cut = false;
     for (;;) {
         pull(device);
-        const qint64 quietMs =
-            qMax<qint64>(rawBlock && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs,
-                         2 * intake.activity.longestGap);
+        const qint64 quietMs = qMax<qint64>(block && !blockWhole() ? kEdidPasses * kSettleMs
+                                                                   : kSettleMs,
+                                            2 * intake.activity.longestGap);
         const qint64 quiet = qMin(intake.activity.sinceByte.elapsed(), settling.elapsed());
-        const qint64 streamMs = qMax<qint64>(kStreamGapMs, 2 * intake.reportPace);
-        const qint64 quietLeft =
-            qMax(quietMs - quiet, streamMs - qMin(intake.sinceAny.elapsed(), settling.elapsed()));
+        qint64 quietLeft = quietMs - quiet;
+        if (reportAnswer) {
+            const qint64 streamMs = qMax<qint64>(kStreamGapMs, 2 * intake.reportPace);
+            quietLeft = qMax(quietLeft,
+                             streamMs - qMin(intake.sinceAny.elapsed(), settling.elapsed()));
+        }
+        if (block && blockWhole() && !m_raw.active)
+            quietLeft = qMin<qint64>(quietLeft, 0);
         const qint64 endLeft = end - clock.elapsed();
-        if (quietLeft <= 0 || endLeft <= 0)
+        if (quietLeft <= 0)
             break;
+        if (endLeft <= 0) {
+            cut = true;
+            break;
+        }
         VortanHelper::sleepMs(int(qMin<qint64>(qMin(quietLeft, endLeft), kSettleSliceMs)));
     }
     pull(device);
+    if (cut && !intake.raw) {
+        // The device was still answering at the deadline: the next command
+        // is written once it has finished (letCutReplyEnd).
+        m_cut.active = true;
+        m_cut.gapMs = qMax(intake.activity.longestGap, intake.lineGap);
+        m_cut.form = intake.form;
+        m_cut.last = intake.activity.sinceByte;
+    }
 
-    if (rawAddress) {
+    if (rawAddress || intake.failed) {
         replyBytes = intake.bytes;
         reply = replyText(replyBytes);
     } else if (rawBlock) {
         replyBytes = given + intake.bytes;
-        // Cut off by the deadline while still arriving: the rest of the
-        // block is not the next reply. (A device that has fallen quiet sends
-        // no rest: the tail ends at its next byte.)
-        if (!blockWhole()) {
-            m_blockTail.active = true;
-            m_blockTail.seen = intake.bytes;
-            m_blockTail.dropped = 0;
-            m_blockTail.quiet = intake.activity.sinceByte;
-        }
     } else {
         // Whole lines only: a line still arriving when the reply ends is
         // handed on whole, unasked, once its end comes. Cut in two it would be
@@ -565,10 +640,107 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         }
     }
 
+    if (intake.failed)
+        return false;
     bool counts = rawBlock ? !replyBytes.trimmed().isEmpty() : !reply.trimmed().isEmpty();
     if (replyFails(reply))
         counts = false;
     return counts;
+}
+
+// What the link still owes. Every command written owes one answer of its
+// form (AnswerForm), and the matrix answers in the order it was asked. A
+// command that was sent without waiting, or whose wait ended without its
+// answer, stays on the list of owed answers; a line that arrives is first
+// offered to that list, oldest first, and the first command whose form
+// takes it has its answer: the line is logged and handed on unasked, and it
+// can no longer answer the command that waits now. An answer is owed for
+// twice the command's reply wait from its write (a command whose wait ran
+// out: one more reply wait after it), then the link stops expecting it. A
+// command whose wait ran out after an earlier command's late answer came
+// inside it owes nothing: if the matrix lost the earlier command, that line
+// was this one's answer, and owing again would make every following command
+// fail in turn. A new connection owes nothing. Raw answers are owed the same way: a late
+// address or EDID block is dropped with one log line, and the rest of a block
+// that was still arriving when its read ended is dropped as it comes.
+void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs)
+{
+    constexpr int kMaxOwed = 32;
+    dropExpiredOwed();
+    if (m_owed.size() >= kMaxOwed)
+        m_owed.removeFirst();
+    Owed owed;
+    owed.command = command;
+    owed.form = form;
+    owed.raw = raw;
+    owed.since.start();
+    owed.forMs = forMs;
+    m_owed.append(owed);
+}
+
+void CCHelper::dropExpiredOwed()
+{
+    for (int i = 0; i < m_owed.size();) {
+        if (m_owed.at(i).since.elapsed() > m_owed.at(i).forMs) {
+            qCDebug(lcLink) << "不再等待回复:" << m_owed.at(i).command;
+            m_owed.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool CCHelper::acceptsLine(const AnswerForm &form, bool raw, const QByteArray &line) const
+{
+    if (replyFails(replyText(line)))
+        return true;
+    if (raw)
+        return false; // a raw read: only its frame, or a failure line
+    switch (form.kind) {
+    case AnswerForm::Kind::Reply:
+        return !m_reportFilter || !m_reportFilter(line);
+    case AnswerForm::Kind::Report:
+        return !m_reportFilter || m_reportFilter(line);
+    case AnswerForm::Kind::Line:
+        return form.line && form.line(line);
+    }
+    return false;
+}
+
+bool CCHelper::settleOwed(const QByteArray &line)
+{
+    dropExpiredOwed();
+    if (m_owed.isEmpty())
+        return false;
+    for (int i = 0; i < m_owed.size(); ++i) {
+        if (!acceptsLine(m_owed.at(i).form, m_owed.at(i).raw, line))
+            continue;
+        qCInfo(lcLink) << "迟到的回复属于命令" << m_owed.at(i).command << ":" << line;
+        m_owed.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+void CCHelper::letCutReplyEnd(int limitMs)
+{
+    // Quiet means: no line of the cut command's answer, and no line
+    // arriving, for the settle time or twice the longest pause the device
+    // made inside the reply. Another console's reports do not hold it.
+    if (!m_cut.active)
+        return;
+    const qint64 quietMs = qMax<qint64>(kSettleMs, 2 * m_cut.gapMs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pull(m_device);
+        const qint64 left = quietMs - m_cut.last.elapsed();
+        if (left <= 0 || clock.elapsed() >= limitMs)
+            break;
+        VortanHelper::sleepMs(int(qMin<qint64>(left, kSettleSliceMs)));
+    }
+    pull(m_device);
+    m_cut = CutReply();
 }
 
 void CCHelper::pull(QIODevice *device)
@@ -595,39 +767,207 @@ void CCHelper::noteActivity()
 
 void CCHelper::take(const char *data, int size)
 {
-    // A raw reply has no lines to tell apart: every piece is the device
-    // answering. Text replies are judged line by line (cutLines).
-    if (m_intake) {
+    if (m_intake)
         m_intake->sinceAny.restart();
-        if (m_intake->raw)
-            noteActivity();
+    m_pending.append(data, size);
+    digest();
+}
+
+void CCHelper::digest()
+{
+    int pos = 0;
+    while (pos < m_pending.size()) {
+        const char *data = m_pending.constData() + pos;
+        const int size = m_pending.size() - pos;
+        if (m_raw.active) {
+            const int used = continueRaw(data, size);
+            if (used >= 0) {
+                pos += used;
+                continue;
+            }
+        }
+        if (m_line.isEmpty() && !m_lineTooLong) {
+            const int raw = startRaw(data, size);
+            if (raw < 0)
+                break; // not yet known: wait for more bytes
+            if (raw > 0)
+                continue;
+        }
+        pos += cutLines(data, size, true);
     }
-    const int tail = takeBlockTail(data, size);
-    if (tail > 0 && m_intake && !m_intake->raw)
-        noteActivity();
-    data += tail;
-    size -= tail;
-    if (size <= 0)
-        return;
-    if (!m_intake || !m_intake->raw) {
-        cutLines(data, size, false);
-        return;
+    m_pending.remove(0, pos);
+}
+
+namespace {
+const char kEdidHeader[8] = {'\x00', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\x00'};
+// How bytes at the start of a line begin: 1 an EDID base block, 0 not, -1
+// not yet known.
+int edidHeaderAt(const char *data, int size)
+{
+    const int n = qMin(size, 8);
+    if (std::memcmp(data, kEdidHeader, size_t(n)) != 0)
+        return 0;
+    return n == 8 ? 1 : -1;
+}
+// Text lines begin with a printable character (or a line end); a raw block's
+// extension begins with a tag byte outside that range.
+bool beginsAsText(char c)
+{
+    const uchar u = static_cast<uchar>(c);
+    return (u >= 0x20 && u < 0x7f) || u == '\r' || u == '\n' || u == '\t';
+}
+} // namespace
+
+int CCHelper::startRaw(const char *data, int size)
+{
+    Intake *const intake = m_intake && m_intake->raw && !m_lineEarly ? m_intake : nullptr;
+    // An EDID base block: the waiting EDID read's, or one nobody waits for
+    // (a read that gave up on it owes it): dropped whole.
+    const int header = edidHeaderAt(data, size);
+    if (header < 0)
+        return -1;
+    if (header > 0) {
+        dropExpiredOwed();
+        for (int i = 0; i < m_owed.size(); ++i) {
+            if (m_owed.at(i).raw && !m_owed.at(i).form.frame) {
+                const QByteArray owner = m_owed.at(i).command;
+                m_owed.removeAt(i);
+                if (m_intake)
+                    m_intake->sawLate = true;
+                beginRaw(true, 0, nullptr, owner);
+                return 1;
+            }
+        }
+        if (intake && intake->block && intake->bytes.isEmpty()) {
+            beginRaw(true, 0, intake, QByteArray());
+            return 1;
+        }
+        beginRaw(true, 0, nullptr, QByteArray());
+        return 1;
     }
-    // A line begun before the command ends first; the rest is the reply.
-    const int used = m_lineEarly ? cutLines(data, size, true) : 0;
-    const char *rest = data + used;
-    const int n = size - used;
+    // The late answer of an address read that gave up.
+    dropExpiredOwed();
+    const QByteArray view = QByteArray::fromRawData(data, qMin(size, 64));
+    for (int i = 0; i < m_owed.size(); ++i) {
+        const Owed &owed = m_owed.at(i);
+        if (!owed.raw || !owed.form.frame)
+            continue;
+        const int n = owed.form.frame(view);
+        if (n < 0)
+            return -1;
+        if (n > 0) {
+            const QByteArray command = owed.command;
+            m_owed.removeAt(i);
+            if (m_intake)
+                m_intake->sawLate = true;
+            beginRaw(false, n, nullptr, command);
+            return 1;
+        }
+    }
+    if (!intake || intake->lineEnded)
+        return 0;
+    if (intake->form.frame) {
+        const int n = intake->form.frame(QByteArray::fromRawData(data, size));
+        if (n < 0)
+            return -1;
+        if (n > 0) {
+            beginRaw(false, n, intake, QByteArray());
+            return 1;
+        }
+        return 0;
+    }
+    // An EDID read whose block lacks the usual header: raw bytes that do not
+    // begin as text.
+    if (intake->block && !beginsAsText(data[0])) {
+        beginRaw(true, 0, intake, QByteArray());
+        return 1;
+    }
+    return 0;
+}
+
+void CCHelper::beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command)
+{
+    m_raw = RawRun();
+    m_raw.active = true;
+    m_raw.edid = edid;
+    m_raw.left = length;
+    m_raw.intake = intake;
+    m_raw.command = command;
+    m_raw.last.start();
+    m_raw.since.start();
+    m_raw.forMs = intake ? 0 : qint64(replyWaitMs(command, VortanHelper::Device_Type, true));
+}
+
+int CCHelper::continueRaw(const char *data, int size)
+{
+    const bool owned = m_raw.intake && m_raw.intake == m_intake;
+    if (!owned) {
+        // Nobody reads it any more. After a pause, bytes that begin as text
+        // or a new block are not its rest; nor is anything once it is no
+        // longer expected.
+        const bool paused = m_raw.last.elapsed() >= kSettleMs;
+        const bool expired = m_raw.since.elapsed() > m_raw.forMs;
+        if (expired || (paused && (beginsAsText(data[0]) || edidHeaderAt(data, size) != 0))) {
+            endRaw();
+            return -1;
+        }
+    }
+    int used = 0;
+    if (m_raw.edid) {
+        // The announced length grows once the base block is whole.
+        for (int want; used < size &&
+                       (want = announcedEdidSize(m_raw.seen) - m_raw.seen.size()) > 0;) {
+            const int n = qMin(want, size - used);
+            m_raw.seen.append(data + used, n);
+            appendRaw(data + used, n);
+            used += n;
+        }
+    } else {
+        used = int(qMin<qint64>(m_raw.left, size));
+        m_raw.left -= used;
+        appendRaw(data, used);
+    }
+    m_raw.last.restart();
+    const bool done = m_raw.edid ? announcedEdidSize(m_raw.seen) <= m_raw.seen.size()
+                                 : m_raw.left <= 0;
+    if (done) {
+        if (owned && !m_raw.edid)
+            m_intake->lineEnded = true;
+        endRaw();
+    }
+    return used;
+}
+
+void CCHelper::appendRaw(const char *data, int n)
+{
     if (n <= 0)
         return;
-    if (std::memchr(rest, '\n', size_t(n)))
-        m_intake->lineEnded = true;
-    const int room = qMax(0, kMaxLineBytes - m_intake->bytes.size());
-    if (n > room && !m_intake->tooMuch) {
-        m_intake->tooMuch = true;
+    if (!m_raw.intake || m_raw.intake != m_intake) {
+        m_raw.dropped += n;
+        return;
+    }
+    Intake *intake = m_intake;
+    noteActivity();
+    const int room = qMax(0, kMaxLineBytes - intake->bytes.size());
+    if (n > room && !intake->tooMuch) {
+        intake->tooMuch = true;
         qCWarning(lcLink) << QStringLiteral("接收的回复过长(超过 %1 字节)，多余部分已丢弃")
                                  .arg(kMaxLineBytes);
     }
-    m_intake->bytes.append(rest, qMin(n, room));
+    intake->bytes.append(data, qMin(n, room));
+}
+
+void CCHelper::endRaw()
+{
+    if (m_raw.active && m_raw.dropped > 0) {
+        if (m_raw.command.isEmpty())
+            qCWarning(lcLink) << QStringLiteral("未请求的原始数据 %1 字节已丢弃").arg(m_raw.dropped);
+        else
+            qCWarning(lcLink) << QStringLiteral("命令 %1 的迟到回复 %2 字节已丢弃")
+                                     .arg(QString::fromLatin1(m_raw.command))
+                                     .arg(m_raw.dropped);
+    }
+    m_raw = RawRun();
 }
 
 int CCHelper::cutLines(const char *data, int size, bool firstOnly)
@@ -639,7 +979,7 @@ int CCHelper::cutLines(const char *data, int size, bool firstOnly)
         const int end = found ? int(static_cast<const char *>(found) - data) + 1 : size;
         const int n = end - from;
         // Every piece of a line counts while the line arrives; lineDone
-        // takes a report line back out.
+        // takes a line that is not the answer back out.
         if (lineWise) {
             if (m_line.isEmpty() && !m_lineTooLong) {
                 m_intake->beforeLine = m_intake->activity;
@@ -665,6 +1005,8 @@ int CCHelper::cutLines(const char *data, int size, bool firstOnly)
             lineDone();
             if (firstOnly)
                 break;
+        } else if (m_cut.active) {
+            m_cut.last.restart(); // a line is arriving
         }
     }
     return from;
@@ -673,49 +1015,45 @@ int CCHelper::cutLines(const char *data, int size, bool firstOnly)
 void CCHelper::lineDone()
 {
     if (!m_lineTooLong) {
-        if (m_intake && !m_intake->raw && m_reportFilter && m_reportFilter(m_line)) {
-            m_intake->activity = m_intake->beforeLine;
-            m_intake->reportPace = qMax(m_intake->reportPace, m_intake->lineGap);
+        // An earlier command's late answer first: the matrix answers in order.
+        if (m_cut.active && acceptsLine(m_cut.form, false, m_line))
+            m_cut.last.restart(); // the rest of a cut reply
+        const bool late = settleOwed(m_line);
+        if (late && m_intake)
+            m_intake->sawLate = true;
+        Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
+        bool answer = false;
+        if (!late && intake) {
+            // A raw read takes a failure line only before its own bytes began.
+            // An address read takes the device's own line in another form
+            // (not a report) as its answer too: the caller judges its shape.
+            const bool rawBegun = !intake->bytes.isEmpty() || intake->lineEnded;
+            if (!intake->raw)
+                answer = acceptsLine(intake->form, false, m_line);
+            else if (!rawBegun)
+                answer = acceptsLine(intake->form, true, m_line) ||
+                         (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line));
         }
-        if (m_intake && !m_intake->raw && !m_lineEarly) {
-            m_intake->lines.append(m_line);
-            m_intake->lineEnded = true;
+        if (m_intake && !m_intake->raw) {
+            if (m_reportFilter && m_reportFilter(m_line))
+                m_intake->reportPace = qMax(m_intake->reportPace, m_intake->lineGap);
+            if (!answer)
+                m_intake->activity = m_intake->beforeLine;
+        }
+        if (answer && intake->raw) {
+            // A raw read refused, or answered in another form: the line is
+            // its reply.
+            intake->bytes = m_line;
+            intake->failed = replyFails(replyText(m_line));
+            intake->lineEnded = true;
+        } else if (answer) {
+            intake->lines.append(m_line);
+            intake->lineEnded = true;
         } else {
             m_unsolicited.append(m_line);
         }
     }
     dropPartialLine();
-}
-
-int CCHelper::takeBlockTail(const char *data, int size)
-{
-    if (!m_blockTail.active)
-        return 0;
-    if (m_blockTail.quiet.elapsed() >= kSettleMs) {
-        endBlockTail(); // the device fell quiet: what comes now is new
-        return 0;
-    }
-    int used = 0;
-    // The announced length grows once the base block is whole.
-    for (int want; used < size &&
-                   (want = announcedEdidSize(m_blockTail.seen) - m_blockTail.seen.size()) > 0;) {
-        const int n = qMin(want, size - used);
-        m_blockTail.seen.append(data + used, n);
-        used += n;
-    }
-    m_blockTail.dropped += used;
-    m_blockTail.quiet.restart();
-    if (announcedEdidSize(m_blockTail.seen) <= m_blockTail.seen.size())
-        endBlockTail();
-    return used;
-}
-
-void CCHelper::endBlockTail()
-{
-    if (m_blockTail.active && m_blockTail.dropped > 0)
-        qCWarning(lcLink)
-            << QStringLiteral("EDID读取结束后收到的 %1 字节已丢弃").arg(m_blockTail.dropped);
-    m_blockTail = BlockTail();
 }
 
 void CCHelper::dropPartialLine()

@@ -17,6 +17,49 @@ class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
+// Which lines answer a command. A waiting send ends on, and gathers,
+// only lines of its command's answer; every other line goes the
+// unsolicited way (to clientReceived) and neither ends nor joins the
+// wait. A failure line (CCHelper::replyFails) answers every command.
+//  - Reply (the default): any line that is not one of the matrix's
+//    reports (see CCHelper::setReportLineFilter); a scene save's "Scene 1 saved.".
+//  - Report: a report line; for commands whose answer is a report (a
+//    status read, a switch, a scene recall).
+//  - Line: the lines `line` accepts (a card list of its own form).
+//  - a raw read ("/V" address forms, read mode 1) takes only bytes of its
+//    own frame: `frame` tells, at the start of a line, how many bytes
+//    are its answer (0: a text line, not the answer; -1: not yet known).
+//    Unset, an address read takes one letter, four address bytes and
+//    its line end; an EDID read a block of the length it announces.
+struct LinkAnswerForm
+{
+    enum class Kind { Reply, Report, Line };
+    Kind kind = Kind::Reply;
+    std::function<bool(const QByteArray &line)> line;
+    std::function<int(const QByteArray &bytes)> frame;
+
+    static LinkAnswerForm reply() { return LinkAnswerForm(); }
+    static LinkAnswerForm report()
+    {
+        LinkAnswerForm form;
+        form.kind = Kind::Report;
+        return form;
+    }
+    static LinkAnswerForm lineOf(std::function<bool(const QByteArray &line)> accepts)
+    {
+        LinkAnswerForm form;
+        form.kind = Kind::Line;
+        form.line = std::move(accepts);
+        return form;
+    }
+    static LinkAnswerForm rawFrame(std::function<int(const QByteArray &bytes)> frame)
+    {
+        LinkAnswerForm form;
+        form.frame = std::move(frame);
+        return form;
+    }
+};
+
 // The one link between the console and the matrix switcher: a TCP socket or a
 // serial port, one of them at a time. Commands are written unchanged; a
 // waiting send collects the reply lines, hands every line on through
@@ -43,13 +86,23 @@ public:
     void setReadMode(int mode) { m_readMode = mode; }
     int readMode() const { return m_readMode; }
 
+    using AnswerForm = LinkAnswerForm;
+    // The frame of an address reply: a letter, four address bytes, "\r\n";
+    // five bytes of printable text and a line end ("Done.") are a text line.
+    static int addressFrame(const QByteArray &bytes);
+
     bool sendData(const QString &command, QString &reply, QByteArray &replyBytes, bool waitReply,
-                  bool latin1);
-    bool sendData(const QString &command, QString &reply, bool waitReply);
-    bool sendData(const QString &command, bool waitReply, bool latin1 = false);
+                  bool latin1, const AnswerForm &answer = AnswerForm());
+    bool sendData(const QString &command, QString &reply, bool waitReply,
+                  const AnswerForm &answer = AnswerForm());
+    bool sendData(const QString &command, bool waitReply, bool latin1 = false,
+                  const AnswerForm &answer = AnswerForm());
     bool sendEdidData(const QByteArray &data, QString &reply, QByteArray &replyBytes,
                       bool waitReply, bool latin1);
     bool sendEdidData(const QByteArray &data, bool waitReply, bool latin1 = false);
+
+    // How many commands still owe their answer (see the comment at owe()).
+    int owedAnswers() const { return m_owed.size(); }
 
     // How long a send waits for each piece of its reply: 6000 ms, 10000 ms for
     // an EDID upgrade, 15000 ms on the 144 and 160 port models, 3000 ms for the
@@ -63,11 +116,11 @@ public:
 
     // Tells the matrix's own reports (a change it made, for this console or
     // another one) from everything else; it gets one whole line, line end
-    // included. While a waiting send lets the device finish its reply, a
-    // report line is not the device answering: it stays in the reply, but
-    // neither the quiet time nor the longest pause counts it, so another
-    // console switching on the same matrix cannot hold a reply open. Unset,
-    // every line is the device answering. Raw replies are never classified.
+    // included. A report answers only a command whose answer is a report
+    // (LinkAnswerForm): for any other it is handed on unasked and neither
+    // ends, joins nor holds open the wait, so another console switching on
+    // the same matrix cannot answer this console's commands. Unset, every
+    // line is the device answering. Raw replies are never classified.
     using ReportLineFilter = std::function<bool(const QByteArray &line)>;
     void setReportLineFilter(ReportLineFilter filter) { m_reportFilter = std::move(filter); }
 
@@ -119,12 +172,16 @@ private:
     // Steps shared by sendData and sendEdidData from the write on; the send
     // lock is held by the caller and released here on every path.
     bool transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes, bool waitReply,
-                  bool textForm);
+                  bool textForm, const AnswerForm &answer);
 
     // What a waiting send gathers from the moment its command is written.
     struct Intake
     {
-        bool raw = false;        // "/V" address forms and read mode 1: bytes as they come
+        bool raw = false;        // "/V" address forms and read mode 1: bytes of its frame
+        bool block = false;      // read mode 1: an EDID block
+        AnswerForm form;         // the lines (or the frame) that answer it
+        bool failed = false;     // a failure line answered it
+        bool sawLate = false;    // an earlier command's late answer came while it gathered
         QByteArray bytes;        // raw reply bytes
         QList<QByteArray> lines; // whole reply lines, line end kept
         bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
@@ -150,25 +207,61 @@ private:
         qint64 lineGap = 0;      // longest pause inside that line so far
         qint64 reportPace = 0;   // longest pause inside one report line so far
     };
-    // The rest of an EDID block whose read ended at its deadline while the
-    // block was still arriving: it is dropped as it comes, up to the length
-    // the block announces, or until the device has been quiet for the settle
-    // time. It never joins the next reply.
-    struct BlockTail
+    // A command written whose answer has not come yet (see owe()).
+    struct Owed
+    {
+        QByteArray command;
+        AnswerForm form;
+        bool raw = false;
+        QElapsedTimer since; // since its write
+        qint64 forMs = 0;    // how long it is owed from its write
+    };
+    // A raw answer under way: its bytes go to the waiting read they answer,
+    // or, once that read has ended (a late or cut answer), are dropped.
+    struct RawRun
     {
         bool active = false;
-        QByteArray seen;     // the block so far (read and tail)
-        qint64 dropped = 0;  // tail bytes dropped
-        QElapsedTimer quiet; // since the last byte of the block
+        bool edid = false;     // an EDID block: its length grows with what it announces
+        qint64 left = 0;       // fixed frame: bytes still to come
+        QByteArray seen;       // EDID: the block so far
+        Intake *intake = nullptr; // the read it goes to, while that read gathers
+        QByteArray command;    // whose answer it is, for the log
+        qint64 dropped = 0;
+        QElapsedTimer last;    // since its last byte
+        QElapsedTimer since;   // since its owner gave up on it
+        qint64 forMs = 0;      // how long it is still expected after that
     };
+    // A text reply cut by its deadline while the device was still sending.
+    struct CutReply
+    {
+        bool active = false;
+        qint64 gapMs = 0;    // the longest pause the device made inside it
+        AnswerForm form;     // the lines of its answer: its rest
+        QElapsedTimer last;  // since the last piece of its rest
+    };
+    void owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs);
+    // Whether a line is the late answer of a command that owes one; it is
+    // then logged and taken off the list.
+    bool settleOwed(const QByteArray &line);
+    void dropExpiredOwed();
+    bool acceptsLine(const AnswerForm &form, bool raw, const QByteArray &line) const;
+    // Before a command is written: lets a reply cut by its deadline finish.
+    void letCutReplyEnd(int limitMs);
+    // Works through m_pending: raw answers, then whole lines.
+    void digest();
+    // At the start of a line: whether a raw answer begins here (1), not
+    // (0), or not yet known (-1).
+    int startRaw(const char *data, int size);
+    // Feeds the raw answer under way; returns bytes used, -1 when the run
+    // ended without taking these bytes.
+    int continueRaw(const char *data, int size);
+    void beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command);
+    void endRaw();
+    void appendRaw(const char *data, int n);
     // Reads everything the device holds and hands it to the waiting send, or
     // cuts it into unsolicited lines.
     void pull(QIODevice *device);
     void take(const char *data, int size);
-    // Drops what belongs to an unfinished EDID block; returns how many bytes
-    // of data it took.
-    int takeBlockTail(const char *data, int size);
-    void endBlockTail();
     // Cuts bytes into lines; with firstOnly it stops after the first line
     // end. Returns how many bytes it used.
     int cutLines(const char *data, int size, bool firstOnly);
@@ -202,7 +295,10 @@ private:
     bool m_lineEarly = false;   // it began before the waiting command was written
     QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
     Intake *m_intake = nullptr;      // the waiting send's, while it gathers
-    BlockTail m_blockTail;
+    QByteArray m_pending;            // bytes received and not yet worked through
+    QList<Owed> m_owed;              // oldest first
+    RawRun m_raw;
+    CutReply m_cut;
     ReportLineFilter m_reportFilter;
     bool m_inSerialError = false;    // a serial error is being reported
 };
