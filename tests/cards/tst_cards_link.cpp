@@ -227,6 +227,15 @@ void TstCardsLink::pictureUnchangedSendsNothing()
     CCHelper::getInstance()->connectToDevice(0, QStringLiteral("127.0.0.1"), m_sim->port(),
                                              QString());
     QTRY_VERIFY_WITH_TIMEOUT(CCHelper::getInstance()->isConnected(), 5000);
+    // The link came back: the routing is read anew, and nothing else is sent.
+    const auto reRead = [this] {
+        for (const QByteArray &raw : m_sim->received())
+            if (raw.trimmed() == "Status.")
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reRead(), 5000);
+    m_sim->clearReceived();
     QCOMPARE(wire(), QList<QByteArray>());
 }
 
