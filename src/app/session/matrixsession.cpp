@@ -14,6 +14,22 @@
 
 MatrixSession *MatrixSession::s_instance = nullptr;
 
+namespace {
+
+// The answer of a command sent without waiting is one of the matrix's reports
+// of these kinds. Naming them keeps an answer still owed from taking a report
+// of another kind (a scene recall's "Recall From F1" above all), should the
+// matrix never send it.
+LinkAnswerForm reportOf(std::initializer_list<DeviceReplyParser::Kind> kinds)
+{
+    const QList<DeviceReplyParser::Kind> accepted(kinds);
+    return LinkAnswerForm::lineOf([accepted](const QByteArray &line) {
+        return accepted.contains(DeviceReplyParser::kindOf(CCHelper::replyText(line)));
+    });
+}
+
+} // namespace
+
 MatrixSession::MatrixSession(QObject *parent)
     : QObject(parent)
     , m_parser(m_model, DeviceReplyParser::Hooks{
@@ -53,7 +69,8 @@ void MatrixSession::rereadMissedAddresses()
     if (!m_addressesMissed || m_addressesScheduled)
         return;
     m_addressesScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    // Like the routing re-read: never inside another command's wait.
+    VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_addressesScheduled = false;
         if (m_addressesMissed)
             queryIpCardAddress();
@@ -214,7 +231,10 @@ void MatrixSession::queryIOStatus()
         // Its answer is the status list: report lines, read by the parser
         // whenever they come. So the operator goes on meanwhile: a command
         // started from the window runs inside this wait.
-        CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report());
+        CCHelper::getInstance()->sendData(
+            cmd, false, false,
+            reportOf({DeviceReplyParser::Kind::StatusList, DeviceReplyParser::Kind::Switch,
+                      DeviceReplyParser::Kind::Closed}));
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;
@@ -377,7 +397,9 @@ int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &
                                     : QString(pattern).arg(input + 1).arg(list);
         // A command that never left records nothing, and the rest is not sent.
         // The matrix answers a switch or a close with its reports.
-        if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()) ||
+        if (!CCHelper::getInstance()->sendData(
+                cmd, false, false,
+                reportOf({DeviceReplyParser::Kind::Switch, DeviceReplyParser::Kind::Closed})) ||
             !self)
             return written;
         {
@@ -399,7 +421,8 @@ bool MatrixSession::closeAll()
 {
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false,
+                                           reportOf({DeviceReplyParser::Kind::Closed})))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
@@ -414,7 +437,8 @@ bool MatrixSession::switchAll(int input)
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false, LinkAnswerForm::report()))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false,
+                                           reportOf({DeviceReplyParser::Kind::ToAll})))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
