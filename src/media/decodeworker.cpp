@@ -248,7 +248,7 @@ void DecodeWorker::setOutput(bool enabled, const QSize &size, const QSize &sourc
 QImage DecodeWorker::takeFrame()
 {
     QMutexLocker lock(&m_mutex);
-    m_framePending = false;
+    m_framePending.store(false);
     QImage frame = m_frame;
     m_frame = QImage();
     return frame;
@@ -631,11 +631,10 @@ void DecodeWorker::convertAndPublish(Session &s)
     {
         QMutexLocker lock(&m_mutex);
         m_frame = image; // an unshown older frame is dropped: only the latest counts
-        notify = !m_framePending;
-        m_framePending = true;
+        notify = !m_framePending.exchange(true);
     }
-    if (notify)
-        emit frameAvailable();
+    if (notify && m_notifier)
+        m_notifier->framePending();
 }
 
 QImage DecodeWorker::convertHeldFrame()

@@ -22,6 +22,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/types.h>
 
 using namespace Media;
@@ -108,6 +110,7 @@ private slots:
     void heldFramesKeepTheirPictures();
     void shrunkPictureKeepsItsLayout_data();
     void shrunkPictureKeepsItsLayout();
+    void picturesOfSeveralPlayersWakeOnce();
     void hiddenRendererIsNotConverted_data();
     void hiddenRendererIsNotConverted();
     void options_data();
@@ -466,6 +469,78 @@ void TestMedia::shrunkPictureKeepsItsLayout()
                                 .arg(e.at.y())
                                 .arg(describe(p), e.colour.name())));
     }
+}
+
+namespace {
+// Counts the events other threads hand to the GUI thread (queued calls and
+// events of the program's own types), as they are delivered.
+class HandOffCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MetaCall || e->type() >= QEvent::User)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+// Pictures of several players that are ready while the GUI thread is busy
+// reach it with one wake-up, and every player's newest picture is shown.
+void TestMedia::picturesOfSeveralPlayersWakeOnce()
+{
+    const QString path = makeClip("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    constexpr int kPlayers = 6;
+    QWidget window;
+    window.resize(kPlayers * 80, 46);
+    std::vector<std::unique_ptr<Player>> players;
+    QList<WidgetRenderer *> renderers;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto *renderer = new WidgetRenderer(&window);
+        renderer->setGeometry(i * 80, 0, 80, 46);
+        renderers << renderer;
+        players.emplace_back(new Player);
+        players.back()->addVideoRenderer(renderer);
+    }
+    window.show();
+    for (auto &p : players)
+        p->play(path);
+    for (WidgetRenderer *r : qAsConst(renderers))
+        QTRY_VERIFY_WITH_TIMEOUT(r->framesReceived() >= 2, 8000);
+
+    // Busy: no event is handled until every player has converted a newer
+    // picture (the count is kept by the decoding threads).
+    QVector<quint64> converted, received;
+    for (int i = 0; i < kPlayers; ++i) {
+        converted << players[i]->convertedFrames();
+        received << renderers[i]->framesReceived();
+    }
+    QDeadlineTimer deadline(5000);
+    for (int i = 0; i < kPlayers && !deadline.hasExpired(); ++i)
+        while (players[i]->convertedFrames() <= converted[i] && !deadline.hasExpired())
+            QThread::msleep(2);
+    QVERIFY(!deadline.hasExpired());
+
+    HandOffCounter counter;
+    qApp->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    for (int i = 0; i < kPlayers; ++i)
+        QVERIFY2(renderers[i]->framesReceived() > received[i], qPrintable(QString::number(i)));
+    // One for the pictures that waited; at most one more for a picture that
+    // got ready while they were handed over.
+    QVERIFY2(counter.count <= 2, qPrintable(QStringLiteral("%1 wake-ups").arg(counter.count)));
+    for (auto &p : players)
+        p->stop();
+    for (auto &p : players)
+        QVERIFY(p->waitForThreads(3000));
 }
 
 void TestMedia::hiddenRendererIsNotConverted_data()
