@@ -493,8 +493,11 @@ protected:
 // reach it with one wake-up, and every player's newest picture is shown.
 void TestMedia::picturesOfSeveralPlayersWakeOnce()
 {
-    const QString path = makeClip("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4",
-                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    // Long enough that no player reaches the end however slowly the
+    // machine lets them start.
+    const QString path =
+        makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     QVERIFY(!path.isEmpty());
 
     constexpr int kPlayers = 6;
