@@ -42,7 +42,8 @@ public:
 // own thread and converts each frame for the renderers. The session ends by
 // itself at the end of the input or on a failure, or when asked to stop;
 // every blocking FFmpeg call is abortable through the interrupt callback.
-// Signals reach the player (GUI thread) queued.
+// Signals reach the player (GUI thread) queued; a converted picture waits to
+// be taken, and the frame notifier is told of it.
 class DecodeWorker : public QThread
 {
     Q_OBJECT
