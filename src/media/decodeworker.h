@@ -30,11 +30,20 @@ struct SessionConfig
     qint64 bufferValue = 1;
 };
 
+// Told by the decoding threads that a converted picture waits; any thread.
+class FrameNotifier
+{
+public:
+    virtual ~FrameNotifier() = default;
+    virtual void framePending() = 0;
+};
+
 // One playing session: opens the input, reads and decodes its video on its
 // own thread and converts each frame for the renderers. The session ends by
 // itself at the end of the input or on a failure, or when asked to stop;
 // every blocking FFmpeg call is abortable through the interrupt callback.
-// Signals reach the player (GUI thread) queued.
+// Signals reach the player (GUI thread) queued; a converted picture waits to
+// be taken, and the frame notifier is told of it.
 class DecodeWorker : public QThread
 {
     Q_OBJECT
@@ -50,6 +59,11 @@ public:
     // disabled (no renderer), else to size, worked out for pictures of
     // sourceSize; pictures of any other size are converted at their own size.
     void setOutput(bool enabled, const QSize &size, const QSize &sourceSize, int swsFlags);
+    // Who is told when a converted picture waits (set before start()); it
+    // is told once per picture taken, not once per picture converted.
+    void setFrameNotifier(FrameNotifier *notifier) { m_notifier = notifier; }
+    // Whether a converted picture waits to be taken; any thread.
+    bool hasFrame() const { return m_framePending.load(); }
     // The latest converted frame; each frame is handed out once.
     QImage takeFrame();
     // While the output is disabled, decoded pictures are dropped without
@@ -72,7 +86,6 @@ signals:
     void opened(const QSize &videoSize);
     void sourceSizeChanged(const QSize &videoSize);
     void failed(const Media::AVError &error);
-    void frameAvailable();
 
 protected:
     void run() override;
@@ -117,7 +130,8 @@ private:
     QSize m_outputSourceSize;
     int m_swsFlags = 0;
     QImage m_frame;
-    bool m_framePending = false;
+    std::atomic<bool> m_framePending{false}; // written with m_mutex held
+    FrameNotifier *m_notifier = nullptr;
     AVFrame *m_held;                           // newest unconverted picture while disabled
     QScopedPointer<Converter> m_heldConverter; // its converter (GUI thread)
 };

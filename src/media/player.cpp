@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+
+#include <atomic>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -54,6 +57,59 @@ int swsFlagsFor(int rank)
 }
 
 } // namespace
+
+// Brings converted pictures to the GUI thread. One wake-up serves every
+// player: a picture that gets ready while a wake-up is on its way rides along
+// with it, so players whose streams come in step (the four ports of a preview
+// card) cost the GUI thread one wake-up and one repaint instead of one each.
+class FrameHandOff : public QObject, public FrameNotifier
+{
+public:
+    // The GUI thread's own; created by the first player.
+    static FrameHandOff *instance()
+    {
+        static QPointer<FrameHandOff> handOff;
+        if (!handOff)
+            handOff = new FrameHandOff(QCoreApplication::instance());
+        return handOff;
+    }
+
+    void framePending() override
+    {
+        if (!m_wakePending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(eventType()));
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != eventType())
+            return QObject::event(e);
+        // Cleared before looking: a picture that gets ready after its player
+        // was looked at posts a wake-up of its own.
+        m_wakePending.store(false);
+        QList<QPointer<Player>> players;
+        for (Player *p : qAsConst(livePlayers()))
+            if (p->m_worker && p->m_worker->hasFrame())
+                players.append(p);
+        // A renderer's slot may delete players.
+        for (const QPointer<Player> &p : qAsConst(players))
+            if (p)
+                p->deliverFrame();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    static QEvent::Type eventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    std::atomic<bool> m_wakePending{false};
+};
 
 Player::Player(QObject *parent) : QObject(parent)
 {
@@ -309,7 +365,7 @@ void Player::play()
     connect(m_worker, &DecodeWorker::opened, this, &Player::onWorkerOpened);
     connect(m_worker, &DecodeWorker::sourceSizeChanged, this, &Player::onWorkerSourceSize);
     connect(m_worker, &DecodeWorker::failed, this, &Player::onWorkerFailed);
-    connect(m_worker, &DecodeWorker::frameAvailable, this, &Player::onWorkerFrame);
+    m_worker->setFrameNotifier(FrameHandOff::instance());
     connect(m_worker, &QThread::finished, this, &Player::onWorkerFinished);
     m_outputShown = false;
     updateOutput();
@@ -405,9 +461,9 @@ void Player::onWorkerFailed(const AVError &e)
         emit error(e);
 }
 
-void Player::onWorkerFrame()
+void Player::deliverFrame()
 {
-    if (sender() != m_worker)
+    if (!m_worker)
         return;
     const QImage frame = m_worker->takeFrame();
     if (frame.isNull())

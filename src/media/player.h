@@ -115,10 +115,12 @@ private slots:
     void onWorkerOpened(const QSize &videoSize);
     void onWorkerSourceSize(const QSize &videoSize);
     void onWorkerFailed(const Media::AVError &error);
-    void onWorkerFrame();
     void onWorkerFinished();
 
 private:
+    friend class FrameHandOff;
+    // Hands the running session's waiting picture to the renderers.
+    void deliverFrame();
     void setStatus(MediaStatus status);
     void retireWorker();
     void updateOutput();

@@ -22,6 +22,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/types.h>
 
 using namespace Media;
@@ -106,6 +108,9 @@ private slots:
     void repeat_data();
     void repeat();
     void heldFramesKeepTheirPictures();
+    void shrunkPictureKeepsItsLayout_data();
+    void shrunkPictureKeepsItsLayout();
+    void picturesOfSeveralPlayersWakeOnce();
     void hiddenRendererIsNotConverted_data();
     void hiddenRendererIsNotConverted();
     void options_data();
@@ -383,6 +388,162 @@ void TestMedia::heldFramesKeepTheirPictures()
              qPrintable(describe(held.first().pixel(48, 32))));
     QVERIFY2(colourNear(renderer.currentFrame().pixel(48, 32), Qt::blue),
              qPrintable(describe(renderer.currentFrame().pixel(48, 32))));
+}
+
+void TestMedia::shrunkPictureKeepsItsLayout_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("encode");
+    QTest::addColumn<QSize>("tile");
+    QTest::addColumn<int>("quality");
+
+    // Four quadrants of their own colour (red, green / blue, white): a picture
+    // shrunk into a tile must keep each where it was, whatever rows of the
+    // source the scaling reads, on every plane of the picture.
+    const auto quadrants = [](const QString &size, const QString &format) {
+        return QStringList{
+            "-filter_complex",
+            QStringLiteral("color=c=red:s=320x240:r=25[a];color=c=0x00FF00:s=320x240:r=25[b];"
+                           "color=c=blue:s=320x240:r=25[c];color=c=white:s=320x240:r=25[d];"
+                           "[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack,"
+                           "scale=%1:flags=neighbor,format=%2,trim=end_frame=3")
+                .arg(size, format),
+            "-c:v", "rawvideo", "-f", "nut"};
+    };
+    QTest::newRow("4:2:0, fastest, far smaller")
+        << "quad420.nut" << quadrants("640:480", "yuv420p") << QSize(96, 54) << int(QualityFastest);
+    QTest::newRow("4:2:0 of odd height, fastest")
+        << "quad420odd.nut" << quadrants("640:481", "yuv420p") << QSize(96, 54)
+        << int(QualityFastest);
+    QTest::newRow("semi-planar, fastest")
+        << "quadnv12.nut" << quadrants("640:480", "nv12") << QSize(96, 54) << int(QualityFastest);
+    QTest::newRow("packed 4:2:2, fastest")
+        << "quadyuyv.nut" << quadrants("640:480", "yuyv422") << QSize(96, 54)
+        << int(QualityFastest);
+    QTest::newRow("4:2:0, fastest, a little smaller")
+        << "quad420small.nut" << quadrants("160:120", "yuv420p") << QSize(96, 54)
+        << int(QualityFastest);
+    QTest::newRow("4:2:0, best")
+        << "quad420.nut" << quadrants("640:480", "yuv420p") << QSize(96, 54) << int(QualityBest);
+}
+
+void TestMedia::shrunkPictureKeepsItsLayout()
+{
+    QFETCH(QString, clip);
+    QFETCH(QStringList, encode);
+    QFETCH(QSize, tile);
+    QFETCH(int, quality);
+    const QString path = makeClip(clip, encode);
+    QVERIFY(!path.isEmpty());
+
+    Player player;
+    PlayerProbe probe(&player);
+    WidgetRenderer renderer;
+    renderer.setOutAspectRatioMode(RendererAspectRatio);
+    renderer.setQuality(Quality(quality));
+    renderer.resize(tile);
+    renderer.show();
+    player.addVideoRenderer(&renderer);
+    player.setFrameRate(100);
+    player.play(path);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 10000);
+    QCOMPARE(probe.errors.count(), 0);
+    QVERIFY(player.waitForThreads(5000));
+
+    const QImage frame = renderer.currentFrame();
+    QCOMPARE(frame.size(), tile);
+    const int w = tile.width(), h = tile.height();
+    const struct
+    {
+        QPoint at;
+        QColor colour;
+    } expected[] = {{{w / 4, h / 4}, Qt::red},         {{3 * w / 4, h / 4}, QColor(0, 255, 0)},
+                    {{w / 4, 3 * h / 4}, Qt::blue},    {{3 * w / 4, 3 * h / 4}, Qt::white},
+                    {{w / 4, h - 2}, Qt::blue},        {{3 * w / 4, 1}, QColor(0, 255, 0)},
+                    {{3 * w / 4, h - 2}, Qt::white}};
+    for (const auto &e : expected) {
+        const QRgb p = frame.pixel(e.at);
+        QVERIFY2(colourNear(p, e.colour, 40),
+                 qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                .arg(e.at.x())
+                                .arg(e.at.y())
+                                .arg(describe(p), e.colour.name())));
+    }
+}
+
+namespace {
+// Counts the events other threads hand to the GUI thread (queued calls and
+// events of the program's own types), as they are delivered.
+class HandOffCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MetaCall || e->type() >= QEvent::User)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+// Pictures of several players that are ready while the GUI thread is busy
+// reach it with one wake-up, and every player's newest picture is shown.
+void TestMedia::picturesOfSeveralPlayersWakeOnce()
+{
+    // Long enough that no player reaches the end however slowly the
+    // machine lets them start.
+    const QString path =
+        makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    constexpr int kPlayers = 6;
+    QWidget window;
+    window.resize(kPlayers * 80, 46);
+    std::vector<std::unique_ptr<Player>> players;
+    QList<WidgetRenderer *> renderers;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto *renderer = new WidgetRenderer(&window);
+        renderer->setGeometry(i * 80, 0, 80, 46);
+        renderers << renderer;
+        players.emplace_back(new Player);
+        players.back()->addVideoRenderer(renderer);
+    }
+    window.show();
+    for (auto &p : players)
+        p->play(path);
+    for (WidgetRenderer *r : qAsConst(renderers))
+        QTRY_VERIFY_WITH_TIMEOUT(r->framesReceived() >= 2, 8000);
+
+    // Busy: no event is handled until every player has converted a newer
+    // picture (the count is kept by the decoding threads).
+    QVector<quint64> converted, received;
+    for (int i = 0; i < kPlayers; ++i) {
+        converted << players[i]->convertedFrames();
+        received << renderers[i]->framesReceived();
+    }
+    QDeadlineTimer deadline(5000);
+    for (int i = 0; i < kPlayers && !deadline.hasExpired(); ++i)
+        while (players[i]->convertedFrames() <= converted[i] && !deadline.hasExpired())
+            QThread::msleep(2);
+    QVERIFY(!deadline.hasExpired());
+
+    HandOffCounter counter;
+    qApp->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    for (int i = 0; i < kPlayers; ++i)
+        QVERIFY2(renderers[i]->framesReceived() > received[i], qPrintable(QString::number(i)));
+    // One for the pictures that waited; at most one more for a picture that
+    // got ready while they were handed over.
+    QVERIFY2(counter.count <= 2, qPrintable(QStringLiteral("%1 wake-ups").arg(counter.count)));
+    for (auto &p : players)
+        p->stop();
+    for (auto &p : players)
+        QVERIFY(p->waitForThreads(3000));
 }
 
 void TestMedia::hiddenRendererIsNotConverted_data()
