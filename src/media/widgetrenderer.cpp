@@ -10,6 +10,14 @@ WidgetRenderer::WidgetRenderer(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+WidgetRenderer::~WidgetRenderer()
+{
+    // Leave the screen while this is still a whole renderer: the widget's own
+    // destructor would otherwise hide it after the renderer part is gone, and
+    // a player watching it would ask a half-destroyed renderer for its size.
+    hide();
+}
+
 void WidgetRenderer::setOutAspectRatioMode(OutAspectRatioMode mode)
 {
     if (m_mode == mode)

@@ -14,6 +14,7 @@ class WidgetRenderer : public QWidget, public VideoRenderer
     Q_OBJECT
 public:
     explicit WidgetRenderer(QWidget *parent = nullptr);
+    ~WidgetRenderer() override;
 
     void setOutAspectRatioMode(OutAspectRatioMode mode);
     OutAspectRatioMode outAspectRatioMode() const { return m_mode; }

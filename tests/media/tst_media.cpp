@@ -121,6 +121,7 @@ private slots:
 
     void rtspFirstFrameStopAndRestart();
     void rtspStallReportsAndStops();
+    void rendererDestroyedBeforeItsPlayer();
     void deadAddress_data();
     void deadAddress();
     void stopAbortsBlockingOpen();
@@ -880,6 +881,33 @@ void TestMedia::rtspStallReportsAndStops()
     // Stalled is one of the states the preview restarts from: a new play works.
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(probe.started.count(), 2, 8000);
+}
+
+// A renderer window closed and deleted while its player goes on: the player
+// lets go of it before the renderer is half destroyed (a debug or sanitizer
+// build stops on a pure virtual call otherwise), and the next renderer works.
+void TestMedia::rendererDestroyedBeforeItsPlayer()
+{
+    const QString path = makeClip("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+    Player player;
+    player.setRepeat(-1);
+    auto *first = new WidgetRenderer;
+    first->resize(80, 46);
+    first->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    player.addVideoRenderer(first);
+    player.play(path);
+    QTRY_VERIFY_WITH_TIMEOUT(first->framesReceived() >= 2, 8000);
+    delete first;
+
+    WidgetRenderer second;
+    second.resize(80, 46);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    player.addVideoRenderer(&second);
+    QTRY_VERIFY_WITH_TIMEOUT(second.framesReceived() >= 2, 8000);
 }
 
 void TestMedia::deadAddress_data()
