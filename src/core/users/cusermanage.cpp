@@ -269,15 +269,23 @@ bool CUserManage::writeUsers(const QMap<qint64, User_Info> &users)
     return true;
 }
 
+bool CUserManage::keepsUnreadFile()
+{
+    // A file that could not be read at start-up is never replaced by what
+    // this store holds without it.
+    if (!m_keepFile || !QFileInfo::exists(configFilePath()))
+        return false;
+    qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
+    m_lastFailure = QCoreApplication::translate("CUserManage", "用户配置文件无法读取，未被改写：%1")
+                        .arg(m_readProblem);
+    return true;
+}
+
 bool CUserManage::writeConfig()
 {
     m_lastFailure.clear();
-    if (m_keepFile && QFileInfo::exists(configFilePath())) {
-        qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
-        m_lastFailure = QCoreApplication::translate(
-            "CUserManage", "用户配置文件无法读取，未被改写：%1").arg(m_readProblem);
+    if (keepsUnreadFile())
         return false;
-    }
     QByteArray now;
     bool exists = false;
     QString problem;
@@ -294,12 +302,8 @@ bool CUserManage::commitChange(const Change &change)
 {
     m_lastFailure.clear();
     m_reread = false;
-    if (m_keepFile && QFileInfo::exists(configFilePath())) {
-        qCWarning(lcUsers) << "用户配置文件无法读取，不覆盖：" << configFilePath();
-        m_lastFailure = QCoreApplication::translate(
-            "CUserManage", "用户配置文件无法读取，未被改写：%1").arg(m_readProblem);
+    if (keepsUnreadFile())
         return false;
-    }
     QByteArray now;
     bool exists = false;
     QString problem;

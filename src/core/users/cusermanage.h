@@ -87,6 +87,8 @@ public:
     bool fileWasReread() const { return m_reread; }
 
 private:
+    // Refuses (with the reason) to write over a file that could not be read.
+    bool keepsUnreadFile();
     CUserManage();
     ~CUserManage() = default;
     CUserManage(const CUserManage &) = delete;
