@@ -262,23 +262,36 @@ class Console:
 
     def preview_counts(self):
         """The newest frame counts the previews logged: port -> (log time s,
-        decoded, converted, shown)."""
-        counts = {}
-        for line in self.log_lines():
-            m = STATS_LINE.search(line)
+        decoded, converted, shown). The log is read on from where the last
+        call stopped."""
+        if not hasattr(self, "_counts"):
+            self._counts, self._log_offset, self._log_rest = {}, 0, b""
+        try:
+            with open(self.log_path, "rb") as f:
+                f.seek(self._log_offset)
+                chunk = f.read()
+        except (AttributeError, OSError):
+            return dict(self._counts)
+        self._log_offset += len(chunk)
+        lines = (self._log_rest + chunk).split(b"\n")
+        self._log_rest = lines.pop()
+        for raw in lines:
+            m = STATS_LINE.search(raw.decode("utf-8", errors="replace"))
             if m:
                 stamp = time.mktime(time.strptime(m.group(1)[:19], "%Y-%m-%d %H:%M:%S"))
                 stamp += int(m.group(1)[20:]) / 1000.0
-                counts[int(m.group(2))] = (stamp, int(m.group(3)), int(m.group(4)),
-                                           int(m.group(5)))
-        return counts
+                self._counts[int(m.group(2))] = (stamp, int(m.group(3)), int(m.group(4)),
+                                                 int(m.group(5)))
+        return dict(self._counts)
 
-    def next_preview_counts(self, timeout=5):
-        """Preview counts logged after this call."""
+    def next_preview_counts(self, timeout=5, poll=0.02):
+        """Preview counts logged after this call, returned as soon as every
+        preview has logged anew (looked for every poll seconds, so that a
+        processor-time sample taken on return belongs to these counts)."""
         before = self.preview_counts()
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            time.sleep(0.1)
+            time.sleep(poll)
             now = self.preview_counts()
             if now and all(now[p][0] > before.get(p, (0,))[0] for p in now):
                 return now
