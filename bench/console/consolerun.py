@@ -263,9 +263,11 @@ class Console:
     def preview_counts(self):
         """The newest frame counts the previews logged: port -> (log time s,
         decoded, converted, shown). The log is read on from where the last
-        call stopped."""
+        call stopped; every count read is kept in count_history (port -> list
+        of the same tuples, in log order)."""
         if not hasattr(self, "_counts"):
             self._counts, self._log_offset, self._log_rest = {}, 0, b""
+            self.count_history = {}
         try:
             with open(self.log_path, "rb") as f:
                 f.seek(self._log_offset)
@@ -280,8 +282,9 @@ class Console:
             if m:
                 stamp = time.mktime(time.strptime(m.group(1)[:19], "%Y-%m-%d %H:%M:%S"))
                 stamp += int(m.group(1)[20:]) / 1000.0
-                self._counts[int(m.group(2))] = (stamp, int(m.group(3)), int(m.group(4)),
-                                                 int(m.group(5)))
+                entry = (stamp, int(m.group(3)), int(m.group(4)), int(m.group(5)))
+                self._counts[int(m.group(2))] = entry
+                self.count_history.setdefault(int(m.group(2)), []).append(entry)
         return dict(self._counts)
 
     def next_preview_counts(self, timeout=5, poll=0.02):

@@ -32,7 +32,9 @@ and "ball" (camera-like).
 
 A round is starved, and fails, when a tile shows (A) or decodes (H) under
 90 % of the source's 25 frames a second, or an ffmpeg process gets under
-90 % of the frames offered while it ran; a stream is broken when the tiles
+90 % of the frames offered while it ran, over the round or over any stretch
+of 3 s in it (a picture that stood still while the source stopped, even when
+the frames came later in a burst); a stream is broken when the tiles
 do not all show a moving picture. A broken or starved round is reported and
 the rounds and streams after it still run; the exit status is then 1. Exit
 2 when a goal is missed (median: A/S <= 1.2, H/N <= 1.0).
@@ -143,6 +145,15 @@ def console_round(console, pid, seconds, shown):
         raise Broken("starved run: a tile %s %.1f frames/s, under %.0f %% of the source's %d "
                      "(%s)" % ("showed" if shown else "decoded", worst, FLOOR * 100, FPS,
                                ", ".join("%.1f" % rates[p] for p in sorted(rates))))
+    for p in n1:
+        column = 3 if shown else 1
+        points = [(e[0], e[column]) for e in console.count_history[p]
+                  if n0[p][0] <= e[0] <= n1[p][0]]
+        worst = framecpu.shortfall(points, FPS, FLOOR)
+        if worst:
+            raise Broken("starved run: tile of port %d %s %d of the %.0f frames offered in "
+                         "%.1f s" % (p, "showed" if shown else "decoded", worst[2], worst[3],
+                                     worst[1]))
     s0.count, s1.count = 0, decoded
     cpu, _, span = framecpu.margin([s0, s1])
     return {"ms": cpu / decoded * 1000.0, "percent": cpu / span * 100.0, "rates": rates,
@@ -188,6 +199,13 @@ def ffmpeg_round(urls, seconds, scaled):
             problem = Broken("starved run: ffmpeg %d decoded %d of %d frames (%.0f %% of those "
                              "offered)%s" % (k, n, frames, n / offered * 100,
                                              ", stopped at the time limit" if stopped else ""))
+            continue
+        worst = framecpu.shortfall([(w, g[0]) for w, g in ((w, parse_ffmpeg(line))
+                                                          for w, line in p.lines) if g],
+                                   FPS, FLOOR)
+        if worst:
+            problem = Broken("starved run: ffmpeg %d decoded %d of the %.0f frames offered in "
+                             "%.1f s" % (k, worst[2], worst[3], worst[1]))
             continue
         if status != 0 and not stopped:
             problem = Broken("ffmpeg %d exited with %s" % (k, status))

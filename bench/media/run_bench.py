@@ -25,8 +25,10 @@ Both sides stop on the same frame count: every stream is played until
 seconds x 25 frames are decoded (shown, for gst-launch); the player's time
 limit counts from each player's first frame. A side that gets under 90 % of
 the frames the source offered while it played (25 a second from its first
-frame to its last) or does not reach the count within the time limit is
-starved: the pair fails, in every run.
+frame to its last, and in every stretch of 3 s of it, so that a picture that
+stood still is found even when the frames came later in a burst) or does not
+reach the count within the time limit is starved: the pair fails, in every
+run.
 
 A pair that breaks or starves is reported and the pairs and runs after it
 still run; the summary lists what broke and the exit status says so.
@@ -211,6 +213,21 @@ def check_share(who, frames, wanted, got_share, stopped):
                                                    else "", FLOOR * 100))
 
 
+def check_steady_flow(who, points):
+    """Starved also when the picture stood still and the frames came later
+    in a burst (a source that stopped for a while)."""
+    worst = framecpu.shortfall(points, FPS, FLOOR)
+    if worst:
+        start, span, got, offered = worst
+        raise Broken("starved run: %s got %d of the %.0f frames offered in %.1f s from %.1f s "
+                     "after its launch (floor %.0f %%)"
+                     % (who, got, offered, span, start, FLOOR * 100))
+
+
+def count_points(side, parse):
+    return [(when, got[0]) for when, got in ((w, parse(line)) for w, line in side.lines) if got]
+
+
 def steady(who, side):
     m = side.margin()
     if m is None or m[1] < WARM:
@@ -261,6 +278,10 @@ def run_player(args, urls, env, frames, limit):
         got = share(min(d, frames), f0 / 1000.0, f1 / 1000.0) if f0 >= 0 else 0.0
         check_share("player %s" % p.group(1), d, frames, got, p.group(5) != "1")
         worst = min(worst, got)
+    least = [(when, int(m.group(1))) for when, m in
+             ((w, re.match(r"FRAMES decoded=\d+ least=(\d+)", line)) for w, line in side.lines)
+             if m]
+    check_steady_flow("the slowest player", [(t - side.launched, n) for t, n in least])
     if converted < decoded * FLOOR:
         raise Broken("player converted %d of %d decoded frames; the peer scales every frame"
                      % (converted, decoded))
@@ -289,6 +310,8 @@ def run_ffmpeg(args, urls, frames, limit):
                 raise Broken("ffmpeg %d decoded nothing" % k)
             s = share(got, first, last)
             check_share("ffmpeg %d" % k, got, frames, s, stopped)
+            check_steady_flow("ffmpeg %d" % k, [(t - side.launched, n) for t, n in
+                                                count_points(side, parse_ffmpeg)])
             mcpu, mframes, _ = steady("ffmpeg %d" % k, side)
         except Broken as e:
             problem = e
@@ -320,6 +343,8 @@ def run_gst(args, url, frames, limit, env):
         got = frames
     s = share(got, first, last)
     check_share("gst-launch", got, frames, s, stopped)
+    check_steady_flow("gst-launch", [(t - side.launched, n) for t, n in
+                                     count_points(side, parse_gst)])
     mcpu, mframes, _ = steady("gst-launch", side)
     return {"cpu": mcpu, "frames": mframes, "whole_cpu": cpu, "whole_frames": got, "mem": mem,
             "share": s, "extra": "shown %d" % got}
