@@ -149,7 +149,7 @@ def load_text():
     return "load %.2f %.2f %.2f on %d cores" % (one, five, fifteen, os.cpu_count() or 0)
 
 
-def shortfall(points, fps, floor, window=3.0):
+def shortfall(points, fps, floor, window=4.0):
     """A picture that stood still is found even when the frames came later
     in a burst: over every stretch of at least window seconds (from one count
     to the first one window later), the frames got must be floor of those

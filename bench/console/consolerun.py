@@ -82,9 +82,14 @@ def stop(proc, timeout=5):
     if proc is None or proc.poll() is not None:
         return
     if proc.stdin:
+        # A program that ends with its input (the RTSP source) is given the
+        # time to end by itself: a signal in the middle of that ending makes
+        # its interpreter abort noisily.
         try:
             proc.stdin.close()
-        except OSError:
+            proc.wait(timeout)
+            return
+        except (OSError, subprocess.TimeoutExpired):
             pass
     proc.terminate()
     try:

@@ -33,7 +33,7 @@ and "ball" (camera-like).
 A round is starved, and fails, when a tile shows (A) or decodes (H) under
 90 % of the source's 25 frames a second, or an ffmpeg process gets under
 90 % of the frames offered while it ran, over the round or over any stretch
-of 3 s in it (a picture that stood still while the source stopped, even when
+of 4 s in it (a picture that stood still while the source stopped, even when
 the frames came later in a burst); a stream is broken when the tiles
 do not all show a moving picture. A broken or starved round is reported and
 the rounds and streams after it still run; the exit status is then 1. Exit

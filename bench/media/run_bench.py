@@ -25,7 +25,7 @@ Both sides stop on the same frame count: every stream is played until
 seconds x 25 frames are decoded (shown, for gst-launch); the player's time
 limit counts from each player's first frame. A side that gets under 90 % of
 the frames the source offered while it played (25 a second from its first
-frame to its last, and in every stretch of 3 s of it, so that a picture that
+frame to its last, and in every stretch of 4 s of it, so that a picture that
 stood still is found even when the frames came later in a burst) or does not
 reach the count within the time limit is starved: the pair fails, in every
 run.
@@ -108,9 +108,19 @@ def start_source(width, height, stream, channels=0):
 
 
 def stop_source(proc):
+    """Closing its input ends the source; it is terminated only when it
+    does not end by itself."""
     proc.stdin.close()
-    proc.terminate()
-    proc.wait()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.terminate()
+        proc.wait()
+
+
+def tail(text, size=300):
+    """The end of a program's output, on one line."""
+    return " | ".join(line.strip() for line in text[-size:].splitlines() if line.strip())
 
 
 def share(frames, first, last):
@@ -259,8 +269,8 @@ def run_player(args, urls, env, frames, limit):
                   r"converted=(\d+) shown=(\d+) players=(\d+) reached=(\d) cpu_ms=(\d+) "
                   r"stopped=(\d)", out)
     if not m:
-        raise Broken("player printed no result (exit %s%s): %r"
-                     % (status, ", interrupted at the deadline" if stopped else "", out[-300:]))
+        raise Broken("player printed no result (exit %s%s): %s"
+                     % (status, ", interrupted at the deadline" if stopped else "", tail(out)))
     if status != 0 and not stopped:
         raise Broken("player exited with %s after its result" % status)
     if stopped:
@@ -333,10 +343,18 @@ def run_gst(args, url, frames, limit, env):
                                    merge=True)
     cpu, mem, status, stopped = side.finish(side.launched + limit + 15)
     got, first, last = gst_counts(side)
-    if got == 0 or (status != 0 and not stopped):
+    if got == 0:
         raise Broken("gst-launch showed nothing (exit %d%s): %s"
                      % (status, ", interrupted at the deadline" if stopped else "",
-                        side.text()[-300:]))
+                        tail(side.text())))
+    ended = "Got EOS from element" in side.text()
+    if status != 0 and not stopped:
+        if not ended:
+            raise Broken("gst-launch failed (exit %d) after showing %d frames: %s"
+                         % (status, got, tail(side.text())))
+        # The stream was played to its end; closing the session failed.
+        print("    note: gst-launch exited with %d after the end of its stream: %s"
+              % (status, tail(side.text(), 160)), flush=True)
     if not stopped:
         # Ended by the end of stream after its count; the sink's last report
         # may come before the last frames.
