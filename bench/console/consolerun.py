@@ -82,13 +82,14 @@ def stop(proc, timeout=5):
     if proc is None or proc.poll() is not None:
         return
     if proc.stdin:
-        # A program that ends with its input (the RTSP source) is given the
-        # time to end by itself: a signal in the middle of that ending makes
-        # its interpreter abort noisily.
         try:
             proc.stdin.close()
-            proc.wait(timeout)
-            return
+            # A program that ends with its input (the RTSP source) is given
+            # the time to end by itself: a signal in the middle of that
+            # ending makes its interpreter abort noisily.
+            if getattr(proc, "ends_with_input", False):
+                proc.wait(timeout)
+                return
         except (OSError, subprocess.TimeoutExpired):
             pass
     proc.terminate()
@@ -112,6 +113,7 @@ def start_rtsp_source(width, height, channels, port=8554, stream="ball"):
            "--width", str(width), "--height", str(height), "--fps", "25",
            "--exit-with-stdin"] + STREAMS[stream]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc.ends_with_input = True
     line = proc.stdout.readline()
     if not line.startswith("READY "):
         stop(proc)

@@ -165,9 +165,12 @@ def ffmpeg_first_frame(url):
     """Launch to the first decoded frame, ffmpeg as a whole process, with
     the player's probe; None when it decodes none."""
     start = time.monotonic()
-    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp"] + PROBE
-                       + ["-i", url, "-frames:v", "1", "-f", "null", "-"], check=False,
-                       timeout=30)
+    try:
+        r = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp"]
+                           + PROBE + ["-i", url, "-frames:v", "1", "-f", "null", "-"],
+                           check=False, timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
     if r.returncode != 0:
         return None
     return (time.monotonic() - start) * 1000.0
