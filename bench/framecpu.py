@@ -149,25 +149,21 @@ def load_text():
     return "load %.2f %.2f %.2f on %d cores" % (one, five, fifteen, os.cpu_count() or 0)
 
 
-def shortfall(points, fps, floor, window=4.0):
-    """A picture that stood still is found even when the frames came later
-    in a burst: over every stretch of at least window seconds (from one count
-    to the first one window later), the frames got must be floor of those
-    offered. points: (time s, count) in time order. Returns the worst such
-    stretch as (start, seconds, got, offered), or None when every stretch had
-    its share."""
-    pts = [(t, n) for t, n in points if n > 0]
-    worst = None
-    j = 0
-    for i, (t0, n0) in enumerate(pts):
-        j = max(j, i + 1)
-        while j < len(pts) and pts[j][0] - t0 < window:
-            j += 1
-        if j == len(pts):
-            break
-        t1, n1 = pts[j]
-        offered = (t1 - t0) * fps
-        if n1 - n0 < floor * offered and (worst is None or
-                                          (n1 - n0) / offered < worst[2] / worst[3]):
-            worst = (t0, t1 - t0, n1 - n0, offered)
+def behind(points, fps):
+    """How far a side fell behind the source's pace at worst, in seconds:
+    over every stretch from one count to a later one, the frames the source
+    offered (fps a second) less those got. A picture that stood still while
+    the source stopped is found so even when the frames came later in a
+    burst, while the short waits of a loaded machine, made up at once, stay
+    small. points: (time s, count) in time order, counts from the first
+    frame on. Returns (seconds behind, start of that stretch, its length)."""
+    worst, low, low_at = (0.0, 0.0, 0.0), None, 0.0
+    for t, n in points:
+        if n <= 0:
+            continue
+        lag = t - n / fps  # grows while frames come slower than the pace
+        if low is not None and lag - low > worst[0]:
+            worst = (lag - low, low_at, t - low_at)
+        if low is None or lag < low:
+            low, low_at = lag, t
     return worst

@@ -32,9 +32,9 @@ and "ball" (camera-like).
 
 A round is starved, and fails, when a tile shows (A) or decodes (H) under
 90 % of the source's 25 frames a second, or an ffmpeg process gets under
-90 % of the frames offered while it ran, over the round or over any stretch
-of 4 s in it (a picture that stood still while the source stopped, even when
-the frames came later in a burst); a stream is broken when the tiles
+90 % of the frames offered while it ran, or when either falls more than a
+second behind the source's pace at any time (a picture that stood still
+while the source stopped, even when the frames came later in a burst); a stream is broken when the tiles
 do not all show a moving picture. A broken or starved round is reported and
 the rounds and streams after it still run; the exit status is then 1. Exit
 2 when a goal is missed (median: A/S <= 1.2, H/N <= 1.0).
@@ -59,6 +59,7 @@ from consolerun import Broken  # noqa: E402
 
 FPS = 25
 FLOOR = 0.9
+MAX_BEHIND = 1.0  # seconds a side may fall behind the source's pace at any time
 WARM = FPS  # frames an ffmpeg process decodes before its cost is counted
 GOAL_SHOWN = 1.2   # previews on screen, per frame, against ffmpeg scaling to the tile
 GOAL_HIDDEN = 1.0  # previews hidden, against ffmpeg decoding only
@@ -149,11 +150,11 @@ def console_round(console, pid, seconds, shown):
         column = 3 if shown else 1
         points = [(e[0], e[column]) for e in console.count_history[p]
                   if n0[p][0] <= e[0] <= n1[p][0]]
-        worst = framecpu.shortfall(points, FPS, FLOOR)
-        if worst:
-            raise Broken("starved run: tile of port %d %s %d of the %.0f frames offered in "
-                         "%.1f s" % (p, "showed" if shown else "decoded", worst[2], worst[3],
-                                     worst[1]))
+        late = framecpu.behind(points, FPS)
+        if late[0] > MAX_BEHIND:
+            raise Broken("starved run: tile of port %d fell %.1f s behind the source's pace "
+                         "(frames %s) in %.1f s" % (p, late[0], "shown" if shown else "decoded",
+                                                    late[2]))
     s0.count, s1.count = 0, decoded
     cpu, _, span = framecpu.margin([s0, s1])
     return {"ms": cpu / decoded * 1000.0, "percent": cpu / span * 100.0, "rates": rates,
@@ -200,12 +201,11 @@ def ffmpeg_round(urls, seconds, scaled):
                              "offered)%s" % (k, n, frames, n / offered * 100,
                                              ", stopped at the time limit" if stopped else ""))
             continue
-        worst = framecpu.shortfall([(w, g[0]) for w, g in ((w, parse_ffmpeg(line))
-                                                          for w, line in p.lines) if g],
-                                   FPS, FLOOR)
-        if worst:
-            problem = Broken("starved run: ffmpeg %d decoded %d of the %.0f frames offered in "
-                             "%.1f s" % (k, worst[2], worst[3], worst[1]))
+        late = framecpu.behind([(w, g[0]) for w, g in ((w, parse_ffmpeg(line))
+                                                       for w, line in p.lines) if g], FPS)
+        if late[0] > MAX_BEHIND:
+            problem = Broken("starved run: ffmpeg %d fell %.1f s behind the source's pace in "
+                             "%.1f s" % (k, late[0], late[2]))
             continue
         if status != 0 and not stopped:
             problem = Broken("ffmpeg %d exited with %s" % (k, status))

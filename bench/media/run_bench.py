@@ -25,10 +25,10 @@ Both sides stop on the same frame count: every stream is played until
 seconds x 25 frames are decoded (shown, for gst-launch); the player's time
 limit counts from each player's first frame. A side that gets under 90 % of
 the frames the source offered while it played (25 a second from its first
-frame to its last, and in every stretch of 4 s of it, so that a picture that
-stood still is found even when the frames came later in a burst) or does not
-reach the count within the time limit is starved: the pair fails, in every
-run.
+frame to its last), falls more than a second behind the source's pace at
+any time (a picture that stood still, even when the frames came later in a
+burst) or does not reach the count within the time limit is starved: the
+pair fails, in every run.
 
 A pair that breaks or starves is reported and the pairs and runs after it
 still run; the summary lists what broke and the exit status says so.
@@ -76,6 +76,7 @@ import framecpu  # noqa: E402
 PYTHON = "/usr/bin/python3"
 FPS = 25
 FLOOR = 0.9  # share of the offered frames a side must get
+MAX_BEHIND = 1.0  # seconds a side may fall behind the source's pace at any time
 WARM = FPS  # frames a stream decodes before its cost is counted
 PROBE = ["-avioflags", "direct", "-probesize", "2048", "-analyzeduration", "40000"]
 GOAL_SINGLE = 1.0
@@ -229,12 +230,11 @@ def check_share(who, frames, wanted, got_share, stopped):
 def check_steady_flow(who, points):
     """Starved also when the picture stood still and the frames came later
     in a burst (a source that stopped for a while)."""
-    worst = framecpu.shortfall(points, FPS, FLOOR)
-    if worst:
-        start, span, got, offered = worst
-        raise Broken("starved run: %s got %d of the %.0f frames offered in %.1f s from %.1f s "
-                     "after its launch (floor %.0f %%)"
-                     % (who, got, offered, span, start, FLOOR * 100))
+    late, start, span = framecpu.behind(points, FPS)
+    if late > MAX_BEHIND:
+        raise Broken("starved run: %s fell %.1f s behind the source's pace in %.1f s from "
+                     "%.1f s after its launch (at most %.1f s)"
+                     % (who, late, span, start, MAX_BEHIND))
 
 
 def count_points(side, parse):
