@@ -66,6 +66,8 @@ GOAL_HIDDEN = 1.0  # previews hidden, against ffmpeg decoding only
 # A preview tile's picture: 200 wide (the tile's maximum), 150 of the strip
 # less its margins (2 x 10) and the name label (20).
 TILE = (200, 110)
+# A band of the screen that holds the whole strip, to measure a tile's picture.
+BAND = (210, 840, 1500, 240)
 # The preview strip's band on a 1920x1080 screen (below the output screens).
 STRIP = (210, 905, 1500, 120)
 # Page tabs of the main window (1920x1080): the Switch page and another one.
@@ -95,6 +97,43 @@ def tile_columns(rgb, w, h):
                 runs.append((start, x))
             start = None
     return runs
+
+
+def picture_size(display):
+    """The first tile's picture, measured on the screen: its columns (as
+    tile_columns finds them) and the longest run of rows in which most of
+    those columns differ from the strip's background. None when not found."""
+    x, y, w, h = STRIP
+    strip = consolerun.screen_rgb(display, x, y, w, h)
+    bg = collections.Counter(strip[i:i + 3]
+                             for i in range(0, len(strip), 3 * 7)).most_common(1)[0][0]
+    tiles = tile_columns(strip, w, h)
+    if not tiles:
+        return None
+    a, b = tiles[0]
+    bx, by, bw, bh = BAND  # same columns as the strip's band
+    band = consolerun.screen_rgb(display, bx, by, bw, bh)
+    rows = []
+    for row in range(bh):
+        n = 0
+        for col in range(a, b):
+            i = (row * bw + col) * 3
+            if abs(band[i] - bg[0]) + abs(band[i + 1] - bg[1]) + abs(band[i + 2] - bg[2]) > 60:
+                n += 1
+        rows.append(n >= (b - a) * 0.6)
+    runs, start = [], None
+    for row, d in enumerate(rows + [False]):
+        if d and start is None:
+            start = row
+        elif not d and start is not None:
+            runs.append((row - start, start))
+            start = None
+    if not runs:
+        return None
+    height, top = max(runs)
+    if top == 0 or top + height == bh:
+        return None  # the band does not hold all of it
+    return b - a, height
 
 
 def moving_tiles(display):
@@ -161,12 +200,12 @@ def console_round(console, pid, seconds, shown):
             "converted": converted, "decoded": decoded}
 
 
-def ffmpeg_cmd(url, frames, scaled):
+def ffmpeg_cmd(url, frames, scaled, size=TILE):
     cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.05",
            "-progress", "pipe:1", "-threads", "1", "-rtsp_transport", "tcp", "-i", url]
     if scaled:
         cmd += ["-filter_threads", "1",
-                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % TILE]
+                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % size]
     return cmd + ["-frames:v", str(frames), "-f", "null", "-"]
 
 
@@ -175,11 +214,12 @@ def parse_ffmpeg(line):
     return None if not m else (int(m.group(1)), int(m.group(1)) >= WARM)
 
 
-def ffmpeg_round(urls, seconds, scaled):
+def ffmpeg_round(urls, seconds, scaled, size):
     """4 single-threaded ffmpeg processes on the same count: CPU per frame
     at the margin, and over their whole processes."""
     frames = int(seconds * FPS)
-    procs = [framecpu.CountedProcess(ffmpeg_cmd(u, frames, scaled), parse_ffmpeg) for u in urls]
+    procs = [framecpu.CountedProcess(ffmpeg_cmd(u, frames, scaled, size), parse_ffmpeg)
+             for u in urls]
     deadline = time.monotonic() + seconds / FLOOR + 15
     cpu, total, whole_cpu, whole_total = 0.0, 0, 0.0, 0
     problem = None
@@ -242,9 +282,20 @@ def run_stream(args, display, stream, broken):
         if len(widths) != 4 or moving != 4:
             raise Broken("previews not all playing: %d of %d tiles moving"
                          % (moving, len(widths)))
-        if any(abs(w - TILE[0]) > 2 for w in widths):
-            print("  warning: tiles %s pixels wide; ffmpeg scales to %d x %d"
-                  % ("/".join(map(str, widths)), TILE[0], TILE[1]), flush=True)
+        # The tiles convert to their pictures' size, which the strip's layout
+        # fixes; ffmpeg scales to that size. The screen is looked at as a
+        # check only: a colour bar close to the strip's background shortens
+        # what it finds.
+        try:
+            seen = picture_size(display)
+        except Broken:
+            seen = None
+        if seen is None:
+            print("  note: tile picture not measured on the screen", flush=True)
+        elif abs(seen[0] - TILE[0]) > 2 or abs(seen[1] - TILE[1]) > 2:
+            print("  warning: a tile's picture looks %d x %d on the screen (widths %s); ffmpeg "
+                  "scales to %d x %d" % (seen + ("/".join(map(str, widths)),) + TILE),
+                  flush=True)
         print("4 x 720p25 %s on the main window (Xvfb), %g s rounds; %s"
               % (stream, args.seconds, framecpu.load_text()), flush=True)
         for i in range(args.rounds):
@@ -253,7 +304,7 @@ def run_stream(args, display, stream, broken):
             try:
                 for side in order:
                     if side in "SN":
-                        got[side] = ffmpeg_round(urls, args.seconds, side == "S")
+                        got[side] = ffmpeg_round(urls, args.seconds, side == "S", TILE)
                     else:
                         got[side] = console_round(console, pid, args.seconds, side == "A")
             except Broken as e:
