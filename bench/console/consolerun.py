@@ -84,7 +84,13 @@ def stop(proc, timeout=5):
     if proc.stdin:
         try:
             proc.stdin.close()
-        except OSError:
+            # A program that ends with its input (the RTSP source) is given
+            # the time to end by itself: a signal in the middle of that
+            # ending makes its interpreter abort noisily.
+            if getattr(proc, "ends_with_input", False):
+                proc.wait(timeout)
+                return
+        except (OSError, subprocess.TimeoutExpired):
             pass
     proc.terminate()
     try:
@@ -107,6 +113,7 @@ def start_rtsp_source(width, height, channels, port=8554, stream="ball"):
            "--width", str(width), "--height", str(height), "--fps", "25",
            "--exit-with-stdin"] + STREAMS[stream]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc.ends_with_input = True
     line = proc.stdout.readline()
     if not line.startswith("READY "):
         stop(proc)
@@ -262,23 +269,39 @@ class Console:
 
     def preview_counts(self):
         """The newest frame counts the previews logged: port -> (log time s,
-        decoded, converted, shown)."""
-        counts = {}
-        for line in self.log_lines():
-            m = STATS_LINE.search(line)
+        decoded, converted, shown). The log is read on from where the last
+        call stopped; every count read is kept in count_history (port -> list
+        of the same tuples, in log order)."""
+        if not hasattr(self, "_counts"):
+            self._counts, self._log_offset, self._log_rest = {}, 0, b""
+            self.count_history = {}
+        try:
+            with open(self.log_path, "rb") as f:
+                f.seek(self._log_offset)
+                chunk = f.read()
+        except (AttributeError, OSError):
+            return dict(self._counts)
+        self._log_offset += len(chunk)
+        lines = (self._log_rest + chunk).split(b"\n")
+        self._log_rest = lines.pop()
+        for raw in lines:
+            m = STATS_LINE.search(raw.decode("utf-8", errors="replace"))
             if m:
                 stamp = time.mktime(time.strptime(m.group(1)[:19], "%Y-%m-%d %H:%M:%S"))
                 stamp += int(m.group(1)[20:]) / 1000.0
-                counts[int(m.group(2))] = (stamp, int(m.group(3)), int(m.group(4)),
-                                           int(m.group(5)))
-        return counts
+                entry = (stamp, int(m.group(3)), int(m.group(4)), int(m.group(5)))
+                self._counts[int(m.group(2))] = entry
+                self.count_history.setdefault(int(m.group(2)), []).append(entry)
+        return dict(self._counts)
 
-    def next_preview_counts(self, timeout=5):
-        """Preview counts logged after this call."""
+    def next_preview_counts(self, timeout=5, poll=0.02):
+        """Preview counts logged after this call, returned as soon as every
+        preview has logged anew (looked for every poll seconds, so that a
+        processor-time sample taken on return belongs to these counts)."""
         before = self.preview_counts()
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            time.sleep(0.1)
+            time.sleep(poll)
             now = self.preview_counts()
             if now and all(now[p][0] > before.get(p, (0,))[0] for p in now):
                 return now

@@ -1,5 +1,5 @@
 // Plays one address in N preview players, the way the console's preview
-// tiles do, until every player has decoded the frames asked for (or the time
+// tiles do, until every player has decoded the frames asked for (or its time
 // limit passes), and prints its figures. An address holding %1 gives every
 // player its own, with %1 = the player's number from 0. The program starts as
 // the console does: no xcb GL integration unless the caller names one.
@@ -7,11 +7,19 @@
 // choice). --launched gives the caller's CLOCK_MONOTONIC time (ns) just
 // before it started this program, so that the first frame can be timed from
 // the launch, as a whole process, like any other program.
-//   PLAYER <i> first_ms=<t> last_ms=<t> decoded=<n> shown=<n>
+// The time limit (--seconds) counts for each player from its first frame
+// shown; a player that shows none is given up that long after play().
+// While it plays, every 50 ms:
+//   FRAMES decoded=<sum> least=<fewest decoded by one player> shown=<sum>
+// (for a caller that reads the processor time between two counts), and at
+// the end, also when stopped early by SIGINT or SIGTERM:
+//   PLAYER <i> first_ms=<t> last_ms=<t> decoded=<n> converted=<n> shown=<n>
+//          reached=<0|1>
 //   RESULT first_frame_ms=<max play to shown> launch_first_ms=<max launch to
-//          shown> decoded=<sum> shown=<sum> players=<N> reached=<0|1>
+//          shown> decoded=<sum> converted=<sum> shown=<sum> players=<N>
+//          reached=<0|1> cpu_ms=<whole process> stopped=<0|1>
 // Times are ms since play(); last_ms is when the player reached its frames
-// (or the limit). Processor time and memory are measured from outside.
+// (or its limit, or the stop).
 
 #include "medialog.h"
 #include "player.h"
@@ -21,17 +29,42 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
-qint64 monotonicNs()
+qint64 clockNs(clockid_t id)
 {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(id, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// SIGINT and SIGTERM end the run through the event loop, so that what was
+// measured up to then is still printed.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char c = 's';
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+
+void catchStopSignals()
+{
+    if (::pipe(stopPipe) != 0)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 } // namespace
 
@@ -45,7 +78,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument("url", "address to play");
-    QCommandLineOption secondsOpt("seconds", "time limit", "s", "60");
+    QCommandLineOption secondsOpt("seconds", "time limit from each player's first frame", "s",
+                                  "60");
     QCommandLineOption framesOpt("frames", "frames each player decodes (0: play until the limit)",
                                  "n", "0");
     QCommandLineOption countOpt("players", "number of players", "n", "1");
@@ -58,7 +92,7 @@ int main(int argc, char **argv)
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString url = parser.positionalArguments().first();
-    const int seconds = parser.value(secondsOpt).toInt();
+    const qint64 limitMs = qint64(parser.value(secondsOpt).toDouble() * 1000);
     const quint64 frames = parser.value(framesOpt).toULongLong();
     const int count = qMax(1, parser.value(countOpt).toInt());
     const QStringList wh = parser.value(sizeOpt).split('x');
@@ -103,54 +137,86 @@ int main(int argc, char **argv)
         players << player;
         renderers << renderer;
     }
+    catchStopSignals();
+    bool stopped = false;
+    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    stopNotifier.setEnabled(stopPipe[0] >= 0);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+        stopped = true;
+        app.quit();
+    });
+
     window.show();
     clock.start();
-    const qint64 playNs = monotonicNs();
+    const qint64 playNs = clockNs(CLOCK_MONOTONIC);
     for (Media::Player *p : players)
         p->play();
 
-    // Each player stops counting at its frames; the run ends when all have.
+    // A player is done when it has its frames (reached) or its time is up;
+    // the run ends when all are done.
+    QVector<bool> reachedBy(count, false);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (frames == 0)
-            return;
+        const qint64 now = clock.elapsed();
+        quint64 sum = 0, least = ~quint64(0), shownSum = 0;
         bool all = true;
         for (int i = 0; i < count; ++i) {
-            if (lastFrame[i] < 0 && players[i]->decodedFrames() >= frames)
-                lastFrame[i] = clock.elapsed();
+            const quint64 d = players[i]->decodedFrames();
+            sum += d;
+            least = qMin(least, d);
+            shownSum += renderers[i]->framesReceived();
+            if (lastFrame[i] < 0) {
+                if (frames > 0 && d >= frames) {
+                    lastFrame[i] = now;
+                    reachedBy[i] = true;
+                } else if (now - (firstFrame[i] < 0 ? 0 : firstFrame[i]) >= limitMs) {
+                    lastFrame[i] = now;
+                }
+            }
             all = all && lastFrame[i] >= 0;
         }
+        std::printf("FRAMES decoded=%llu least=%llu shown=%llu\n",
+                    static_cast<unsigned long long>(sum), static_cast<unsigned long long>(least),
+                    static_cast<unsigned long long>(shownSum));
+        std::fflush(stdout);
         if (all)
             app.quit();
     });
-    poll.start(5);
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    poll.start(50);
     app.exec();
 
     const qint64 ended = clock.elapsed();
+    const qint64 cpuMs = clockNs(CLOCK_PROCESS_CPUTIME_ID) / 1000000;
     const qint64 launchOffset =
         parser.isSet(launchedOpt) ? (playNs - parser.value(launchedOpt).toLongLong()) / 1000000 : 0;
     qint64 worstFirst = 0;
-    quint64 decoded = 0, shown = 0;
+    quint64 decoded = 0, converted = 0, shown = 0;
     bool reached = true;
     for (int i = 0; i < count; ++i) {
         worstFirst =
             firstFrame[i] < 0 ? -1 : (worstFirst < 0 ? -1 : qMax(worstFirst, firstFrame[i]));
         const quint64 d = players[i]->decodedFrames();
-        reached = reached && (frames == 0 || lastFrame[i] >= 0);
+        const quint64 c = players[i]->convertedFrames();
+        const bool mine = frames == 0 ? !stopped : reachedBy[i];
+        reached = reached && mine;
         decoded += d;
+        converted += c;
         shown += renderers[i]->framesReceived();
-        std::printf("PLAYER %d first_ms=%lld last_ms=%lld decoded=%llu shown=%llu\n", i,
-                    static_cast<long long>(firstFrame[i]),
+        std::printf("PLAYER %d first_ms=%lld last_ms=%lld decoded=%llu converted=%llu shown=%llu "
+                    "reached=%d\n",
+                    i, static_cast<long long>(firstFrame[i]),
                     static_cast<long long>(lastFrame[i] >= 0 ? lastFrame[i] : ended),
-                    static_cast<unsigned long long>(d),
-                    static_cast<unsigned long long>(renderers[i]->framesReceived()));
+                    static_cast<unsigned long long>(d), static_cast<unsigned long long>(c),
+                    static_cast<unsigned long long>(renderers[i]->framesReceived()), mine ? 1 : 0);
     }
-    std::printf("RESULT first_frame_ms=%lld launch_first_ms=%lld decoded=%llu shown=%llu "
-                "players=%d reached=%d\n",
+    std::printf("RESULT first_frame_ms=%lld launch_first_ms=%lld decoded=%llu converted=%llu "
+                "shown=%llu players=%d reached=%d cpu_ms=%lld stopped=%d\n",
                 static_cast<long long>(worstFirst),
                 static_cast<long long>(worstFirst < 0 ? -1 : worstFirst + launchOffset),
-                static_cast<unsigned long long>(decoded), static_cast<unsigned long long>(shown),
-                count, reached ? 1 : 0);
+                static_cast<unsigned long long>(decoded),
+                static_cast<unsigned long long>(converted), static_cast<unsigned long long>(shown),
+                count, reached ? 1 : 0, static_cast<long long>(cpuMs), stopped ? 1 : 0);
+    // The figures are out before the players are torn down.
+    std::fflush(stdout);
     return 0;
 }

@@ -4,59 +4,83 @@
 Serves loopback RTSP streams (H.264 over RTSP/TCP) and plays each with the
 console's player (orvix_media_bench, started as the console starts: no GL
 integration) and with a peer, in interleaved pairs (A B, B A, A B, ...; at
-least 5), and prints per pair and as min / median / max the processor
-seconds of each side and their ratio player/peer per decoded frame.
+least 5), and prints per pair and as min / median / max the processor time
+per decoded frame of each side and their ratio player/peer, with the
+machine's load.
+
+The figure is the marginal cost: each side's processor time between two of
+its own frame counts (once every stream of the side has decoded a second of
+frames, and at its end), divided by the frames decoded in between, so that
+neither side's start-up (exec, libraries, RTSP set-up, probing) weighs in it
+and the round length does not change the verdict. The whole-process figure
+(processor time of the process over all the frames it decoded) is printed
+beside it. Both sides decode with the same number of decoder threads
+(--threads, 1 by default) and do the same work per frame: the player, whose
+tiles are on a (possibly offscreen) screen, converts every frame to its
+tile's size in RGB32, so ffmpeg scales every frame to that size and pixel
+format (fast bilinear, as the player's fastest quality) and gst-launch scales
+and converts for its X sink.
 
 Both sides stop on the same frame count: every stream is played until
-seconds x 25 frames are decoded (shown, for gst-launch). A side that gets
-under 90 % of the frames the source offered while it played (25 a second
-from its first frame to its last) or does not reach the count within the
-time limit is starved: the run fails (exit 1), in every run.
+seconds x 25 frames are decoded (shown, for gst-launch); the player's time
+limit counts from each player's first frame. A side that gets under 90 % of
+the frames the source offered while it played (25 a second from its first
+frame to its last), falls more than a second behind the source's pace at
+any time (a picture that stood still, even when the frames came later in a
+burst) or does not reach the count within the time limit is starved: the
+pair fails, in every run.
+
+A pair that breaks or starves is reported and the pairs and runs after it
+still run; the summary lists what broke and the exit status says so.
 
 Every run is made on both streams of the loopback source, each freshly
 started: "bars" (static SMPTE colour bars, several slices per frame) and
 "ball" (camera-like: a moving ball, one slice per frame).
-  1. 1080p25 offscreen, against `ffmpeg -f null` (its own thread count);
+  1. 1080p25 offscreen, against ffmpeg (scaled to the tile);
   2. 1080p25 with the player on an X server (Xvfb), against ffmpeg, then
      against gst-launch-1.0 showing the same stream on the same X server:
-     FFmpeg's H.264 decoder (avdec_h264), scaled to the player's tile size and
-     shown by ximagesink, frames shown as decoded (sync off), counted by
-     fpsdisplaysink (needs Xvfb, gstreamer1.0-libav and gstreamer1.0-x:
-     scripts/setup --bench; when they are missing only this run is skipped);
+     FFmpeg's H.264 decoder (avdec_h264, same thread count), scaled to the
+     player's tile size and shown by ximagesink, frames shown as decoded
+     (sync off), counted by fpsdisplaysink (needs Xvfb, gstreamer1.0-libav and
+     gstreamer1.0-x: scripts/setup --bench; when they are missing only this
+     run is skipped);
   3. N x 720p25, one path per player, against N ffmpeg processes at once
      (--multi 0 skips it).
 First frames are timed from the same point: from the launch of the process
 to its first frame, ffmpeg with the player's own probe options (2 KB probe,
 40 ms analysis, direct I/O); the player's part from play() is shown beside.
 
-Exit 1 on a broken or starved run, 2 when a goal is missed (median ratio:
-1080p offscreen <= 1.05 x ffmpeg, under X below gst-launch, N x 720p <= 0.95
-x N ffmpeg processes).
+Exit 1 on a broken or starved pair or run, else 2 when a goal is missed
+(median of the marginal ratios: 1080p offscreen <= 1.0 x ffmpeg, under X
+below gst-launch, N x 720p <= 1.0 x N ffmpeg processes).
 
 Usage: bench/media/run_bench.py [--build DIR] [--seconds 20] [--pairs 5]
                                 [--multi 16] [--streams bars,ball]
-                                [--no-x] [--no-offscreen]
+                                [--threads 1] [--no-x] [--no-offscreen]
 """
 
 import argparse
 import os
 import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+import framecpu  # noqa: E402
+
 PYTHON = "/usr/bin/python3"
 FPS = 25
 FLOOR = 0.9  # share of the offered frames a side must get
+MAX_BEHIND = 1.0  # seconds a side may fall behind the source's pace at any time
+WARM = FPS  # frames a stream decodes before its cost is counted
 PROBE = ["-avioflags", "direct", "-probesize", "2048", "-analyzeduration", "40000"]
-GOAL_SINGLE = 1.05
-GOAL_MULTI = 0.95
+GOAL_SINGLE = 1.0
+GOAL_MULTI = 1.0
 GOAL_X_GST = 1.0  # below gst-launch
 TILE = (200, 110)  # a preview tile's picture on the console's screen
 GST_ELEMENTS = ("rtspsrc", "rtph264depay", "h264parse", "avdec_h264", "identity",
@@ -78,67 +102,26 @@ def start_source(width, height, stream, channels=0):
     line = proc.stdout.readline()
     if not line.startswith("READY "):
         proc.kill()
+        proc.wait()
         raise Broken("RTSP source did not start: %r" % line)
     time.sleep(1.0)
     return proc, line.split()[2:]
 
 
 def stop_source(proc):
+    """Closing its input ends the source; it is terminated only when it
+    does not end by itself."""
     proc.stdin.close()
-    proc.terminate()
-    proc.wait()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.terminate()
+        proc.wait()
 
 
-class Side:
-    """One process of a side, its output read as it comes, each line with
-    its arrival time; killed at the deadline."""
-
-    def __init__(self, cmd, env=None, merge=False):
-        self.launched = time.monotonic()
-        self.proc = subprocess.Popen(
-            cmd, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT if merge else subprocess.DEVNULL, env=env)
-        self.lines = []
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.append((time.monotonic(), raw.decode(errors="replace")))
-
-    def finish(self, deadline):
-        """Waits until deadline (monotonic); a process still running then is
-        interrupted (^C) and, if need be, killed. Returns (CPU s, peak RSS
-        MiB, exit status, killed)."""
-        killed = False
-        result = reap(self.proc, deadline)
-        if result is None:
-            killed = True
-            self.proc.send_signal(signal.SIGINT)
-            result = reap(self.proc, time.monotonic() + 5)
-            if result is None:
-                self.proc.kill()
-                result = reap(self.proc, None)
-        status, usage = result
-        self.reader.join(10)
-        return (usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0,
-                os.waitstatus_to_exitcode(status), killed)
-
-    def text(self):
-        return "".join(line for _, line in self.lines)
-
-
-def reap(proc, deadline):
-    """Waits for proc to end, until deadline (None: for good); returns its
-    (wait status, resource usage), or None when it still runs."""
-    while True:
-        pid, status, usage = os.wait4(proc.pid, 0 if deadline is None else os.WNOHANG)
-        if pid:
-            proc.returncode = os.waitstatus_to_exitcode(status)
-            return status, usage
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(0.02)
+def tail(text, size=300):
+    """The end of a program's output, on one line."""
+    return " | ".join(line.strip() for line in text[-size:].splitlines() if line.strip())
 
 
 def share(frames, first, last):
@@ -147,10 +130,21 @@ def share(frames, first, last):
     return frames / offered
 
 
-def ffmpeg_cmd(url, frames):
-    return ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.05",
-            "-progress", "pipe:1", "-rtsp_transport", "tcp", "-i", url,
-            "-frames:v", str(frames), "-f", "null", "-"]
+def ffmpeg_cmd(url, frames, threads, scaled):
+    """ffmpeg decoding url with threads decoder threads; scaled: every frame
+    also scaled to the tile in the player's pixel format, as the player's
+    conversion does."""
+    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.05",
+           "-progress", "pipe:1", "-threads", str(threads), "-rtsp_transport", "tcp", "-i", url]
+    if scaled:
+        cmd += ["-filter_threads", "1",
+                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % TILE]
+    return cmd + ["-frames:v", str(frames), "-f", "null", "-"]
+
+
+def parse_ffmpeg(line):
+    m = re.match(r"frame=(\d+)", line)
+    return None if not m else (int(m.group(1)), int(m.group(1)) >= WARM)
 
 
 def ffmpeg_counts(side):
@@ -158,48 +152,57 @@ def ffmpeg_counts(side):
     first = last = None
     frames = 0
     for when, line in side.lines:
-        m = re.match(r"frame=(\d+)", line)
-        if not m:
+        got = parse_ffmpeg(line)
+        if not got:
             continue
-        n = int(m.group(1))
-        if n > 0 and first is None:
+        if got[0] > 0 and first is None:
             first = when
-        if n > frames:
-            frames, last = n, when
+        if got[0] > frames:
+            frames, last = got[0], when
     return frames, first, last
 
 
 def ffmpeg_first_frame(url):
     """Launch to the first decoded frame, ffmpeg as a whole process, with
-    the player's probe."""
+    the player's probe; None when it decodes none."""
     start = time.monotonic()
-    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp"] + PROBE
-                       + ["-i", url, "-frames:v", "1", "-f", "null", "-"], check=False)
+    try:
+        r = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp"]
+                           + PROBE + ["-i", url, "-frames:v", "1", "-f", "null", "-"],
+                           check=False, timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
     if r.returncode != 0:
-        raise Broken("ffmpeg could not decode a first frame of %s" % url)
+        return None
     return (time.monotonic() - start) * 1000.0
 
 
-def gst_cmd(url, frames):
+def gst_cmd(url, frames, threads):
     w, h = TILE
     return ["gst-launch-1.0", "-v", "rtspsrc", "location=" + url, "protocols=tcp", "latency=0",
-            "!", "rtph264depay", "!", "h264parse", "!", "avdec_h264", "!",
-            "identity", "eos-after=%d" % frames, "!", "videoscale", "!",
+            "!", "rtph264depay", "!", "h264parse", "!", "avdec_h264", "max-threads=%d" % threads,
+            "!", "identity", "eos-after=%d" % frames, "!", "videoscale", "!",
             "video/x-raw,width=%d,height=%d" % (w, h), "!", "videoconvert", "!",
             "fpsdisplaysink", "video-sink=ximagesink", "text-overlay=false", "sync=false",
             "fps-update-interval=50"]
+
+
+def parse_gst(line):
+    counts = [int(m.group(1)) for m in re.finditer(r"rendered: (\d+), dropped: \d+", line)]
+    return None if not counts else (counts[-1], counts[-1] >= WARM)
 
 
 def gst_counts(side):
     first = last = None
     frames = 0
     for when, line in side.lines:
-        for m in re.finditer(r"rendered: (\d+), dropped: (\d+)", line):
-            n = int(m.group(1))
-            if n > 0 and first is None:
-                first = when
-            if n > frames:
-                frames, last = n, when
+        got = parse_gst(line)
+        if not got:
+            continue
+        if got[0] > 0 and first is None:
+            first = when
+        if got[0] > frames:
+            frames, last = got[0], when
     return frames, first, last
 
 
@@ -216,110 +219,224 @@ def stats(values, digits=2):
         min(values), statistics.median(values), max(values))
 
 
-def check_share(who, frames, wanted, got_share, killed):
+def check_share(who, frames, wanted, got_share, stopped):
     if frames < wanted or got_share < FLOOR:
         raise Broken("starved run: %s got %d of %d frames, %.0f %% of those offered while it "
                      "played%s (floor %.0f %%)" % (who, frames, wanted, got_share * 100,
-                                                   ", stopped at the time limit" if killed
+                                                   ", stopped at the time limit" if stopped
                                                    else "", FLOOR * 100))
 
 
+def check_steady_flow(who, points):
+    """Starved also when the picture stood still and the frames came later
+    in a burst (a source that stopped for a while)."""
+    late, start, span = framecpu.behind(points, FPS)
+    if late > MAX_BEHIND:
+        raise Broken("starved run: %s fell %.1f s behind the source's pace in %.1f s from "
+                     "%.1f s after its launch (at most %.1f s)"
+                     % (who, late, span, start, MAX_BEHIND))
+
+
+def count_points(side, parse):
+    return [(when, got[0]) for when, got in ((w, parse(line)) for w, line in side.lines) if got]
+
+
+def steady(who, side):
+    m = side.margin()
+    if m is None or m[1] < WARM:
+        raise Broken("%s: no steady stretch to measure (frame counts %s)"
+                     % (who, [s.count for s in side.samples][-5:]))
+    return m
+
+
+def parse_player(line):
+    m = re.match(r"FRAMES decoded=(\d+) least=(\d+)", line)
+    return None if not m else (int(m.group(1)), int(m.group(2)) >= WARM)
+
+
 def run_player(args, urls, env, frames, limit):
+    """The player's side; its tiles are on a screen, so every frame must be
+    converted (the peer scales every frame likewise)."""
     bench = os.path.join(args.build, "bench", "orvix_media_bench")
     n = len(urls)
     url_arg = urls[0] if n == 1 else urls[0].replace("channel=0_", "channel=%1_")
     launched = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-    side = Side([bench, url_arg, "--frames", str(frames), "--seconds", str(int(limit) + 1),
-                 "--players", str(n), "--launched", str(launched)], env)
-    cpu, mem, status, killed = side.finish(side.launched + limit + 15)
+    side = framecpu.CountedProcess(
+        [bench, url_arg, "--frames", str(frames), "--seconds", "%.1f" % limit,
+         "--players", str(n), "--codec-threads", str(args.threads), "--launched", str(launched)],
+        parse_player, env)
+    # The player's own limit counts from each first frame: room for the start.
+    cpu, mem, status, stopped = side.finish(side.launched + limit + 20)
     out = side.text()
     m = re.search(r"RESULT first_frame_ms=(-?\d+) launch_first_ms=(-?\d+) decoded=(\d+) "
-                  r"shown=(\d+) players=(\d+) reached=(\d)", out)
-    if not m or status != 0:
-        raise Broken("player printed no result (exit %s): %r" % (status, out[-400:]))
-    first, decoded, shown = int(m.group(1)), int(m.group(3)), int(m.group(4))
+                  r"converted=(\d+) shown=(\d+) players=(\d+) reached=(\d) cpu_ms=(\d+) "
+                  r"stopped=(\d)", out)
+    if not m:
+        raise Broken("player printed no result (exit %s%s): %s"
+                     % (status, ", interrupted at the deadline" if stopped else "", tail(out)))
+    if status != 0 and not stopped:
+        raise Broken("player exited with %s after its result" % status)
+    if stopped:
+        print("    note: the player was interrupted %.0f s after its launch"
+              % (time.monotonic() - side.launched), flush=True)
+    first, decoded = int(m.group(1)), int(m.group(3))
+    converted, shown = int(m.group(4)), int(m.group(5))
     launch_first = int(m.group(2))
     if decoded == 0 or first < 0:
         raise Broken("player decoded nothing (first frame %d ms, decoded %d)" % (first, decoded))
     worst = 1.0
-    for p in re.finditer(r"PLAYER (\d+) first_ms=(-?\d+) last_ms=(-?\d+) decoded=(\d+)", out):
+    for p in re.finditer(r"PLAYER (\d+) first_ms=(-?\d+) last_ms=(-?\d+) decoded=(\d+) "
+                         r"converted=\d+ shown=\d+ reached=(\d)", out):
         f0, f1, d = int(p.group(2)), int(p.group(3)), int(p.group(4))
         got = share(min(d, frames), f0 / 1000.0, f1 / 1000.0) if f0 >= 0 else 0.0
-        check_share("player %s" % p.group(1), d, frames, got, m.group(6) != "1")
+        check_share("player %s" % p.group(1), d, frames, got, p.group(5) != "1")
         worst = min(worst, got)
-    return cpu, mem, decoded, shown, (first, launch_first), worst
+    least = [(when, int(m.group(1))) for when, m in
+             ((w, re.match(r"FRAMES decoded=\d+ least=(\d+)", line)) for w, line in side.lines)
+             if m]
+    check_steady_flow("the slowest player", [(t - side.launched, n) for t, n in least])
+    if converted < decoded * FLOOR:
+        raise Broken("player converted %d of %d decoded frames; the peer scales every frame"
+                     % (converted, decoded))
+    mcpu, mframes, _ = steady("player", side)
+    return {"cpu": mcpu, "frames": mframes, "whole_cpu": cpu, "whole_frames": decoded,
+            "mem": mem, "share": worst, "extra": "decoded %d, converted %d, shown %d"
+            % (decoded, converted, shown), "first": (first, launch_first)}
 
 
-def run_ffmpeg(urls, frames, limit):
-    sides = [Side(ffmpeg_cmd(u, frames)) for u in urls]
+def run_ffmpeg(args, urls, frames, limit):
+    sides = [framecpu.CountedProcess(ffmpeg_cmd(u, frames, args.threads, True), parse_ffmpeg)
+             for u in urls]
     deadline = time.monotonic() + limit + 15
-    cpu, mem, total, worst = 0.0, 0.0, 0, 1.0
+    res = {"cpu": 0.0, "frames": 0, "whole_cpu": 0.0, "whole_frames": 0, "mem": 0.0,
+           "share": 1.0}
+    problem = None
     for k, side in enumerate(sides):
-        c, m, status, killed = side.finish(deadline)
-        if status != 0 and not killed:
-            raise Broken("ffmpeg exited with %s" % status)
-        got, first, last = ffmpeg_counts(side)
-        if got == 0:
-            raise Broken("an ffmpeg process decoded nothing")
-        s = share(got, first, last)
-        check_share("ffmpeg %d" % k, got, frames, s, killed)
-        cpu, mem, total, worst = cpu + c, max(mem, m), total + got, min(worst, s)
-    return cpu, mem, total, worst
+        c, m, status, stopped = side.finish(deadline)  # every process is reaped
+        if problem:
+            continue
+        try:
+            if status != 0 and not stopped:
+                raise Broken("ffmpeg %d exited with %s" % (k, status))
+            got, first, last = ffmpeg_counts(side)
+            if got == 0:
+                raise Broken("ffmpeg %d decoded nothing" % k)
+            s = share(got, first, last)
+            check_share("ffmpeg %d" % k, got, frames, s, stopped)
+            check_steady_flow("ffmpeg %d" % k, [(t - side.launched, n) for t, n in
+                                                count_points(side, parse_ffmpeg)])
+            mcpu, mframes, _ = steady("ffmpeg %d" % k, side)
+        except Broken as e:
+            problem = e
+            continue
+        res["cpu"] += mcpu
+        res["frames"] += mframes
+        res["whole_cpu"] += c
+        res["whole_frames"] += got
+        res["mem"] = max(res["mem"], m)
+        res["share"] = min(res["share"], s)
+    if problem:
+        raise problem
+    res["extra"] = "decoded %d" % res["whole_frames"]
+    return res
 
 
-def run_gst(url, frames, limit, env):
-    side = Side(gst_cmd(url, frames), env, merge=True)
-    cpu, mem, status, killed = side.finish(side.launched + limit + 15)
+def run_gst(args, url, frames, limit, env):
+    side = framecpu.CountedProcess(gst_cmd(url, frames, args.threads), parse_gst, env,
+                                   merge=True)
+    cpu, mem, status, stopped = side.finish(side.launched + limit + 15)
     got, first, last = gst_counts(side)
-    if got == 0 or (status != 0 and not killed):
-        raise Broken("gst-launch showed nothing (exit %d): %s" % (status, side.text()[-400:]))
-    if not killed:
+    if got == 0:
+        raise Broken("gst-launch showed nothing (exit %d%s): %s"
+                     % (status, ", interrupted at the deadline" if stopped else "",
+                        tail(side.text())))
+    ended = "Got EOS from element" in side.text()
+    if status != 0 and not stopped:
+        if not ended:
+            raise Broken("gst-launch failed (exit %d) after showing %d frames: %s"
+                         % (status, got, tail(side.text())))
+        # The stream was played to its end; closing the session failed.
+        print("    note: gst-launch exited with %d after the end of its stream: %s"
+              % (status, tail(side.text(), 160)), flush=True)
+    if not stopped:
         # Ended by the end of stream after its count; the sink's last report
         # may come before the last frames.
         got = frames
     s = share(got, first, last)
-    check_share("gst-launch", got, frames, s, killed)
-    return cpu, mem, got, s
+    check_share("gst-launch", got, frames, s, stopped)
+    check_steady_flow("gst-launch", [(t - side.launched, n) for t, n in
+                                     count_points(side, parse_gst)])
+    mcpu, mframes, _ = steady("gst-launch", side)
+    return {"cpu": mcpu, "frames": mframes, "whole_cpu": cpu, "whole_frames": got, "mem": mem,
+            "share": s, "extra": "shown %d" % got}
+
+
+def per_frame_ms(side, whole=False):
+    if whole:
+        return side["whole_cpu"] / side["whole_frames"] * 1000.0
+    return side["cpu"] / side["frames"] * 1000.0
 
 
 def compare(title, urls, args, env, goal, peer="ffmpeg"):
     """Interleaved pairs: player (A) and peer (B, ffmpeg or gst-launch under
-    env's display) on the same source, both stopping on the same count."""
+    env's display) on the same source, both stopping on the same count.
+    Returns (median marginal ratio or None, the player's first frames, the
+    pairs that broke)."""
     frames = args.seconds * FPS
     limit = args.seconds / FLOOR
-    ratios, a_cpu, b_cpu, a_mem, b_mem, firsts = [], [], [], [], [], []
-    print("%s, %d frames a stream per side, %d pairs" % (title, frames, args.pairs), flush=True)
+    ratios, wholes, a_ms, b_ms, a_mem, b_mem, firsts, loads = [], [], [], [], [], [], [], []
+    broken = []
+    print("%s, %d frames a stream per side, %d pairs, %d decoder thread(s) a stream; %s"
+          % (title, frames, args.pairs, args.threads, framecpu.load_text()), flush=True)
     for i in range(args.pairs):
         order = ("A", "B") if i % 2 == 0 else ("B", "A")
         got = {}
-        for side in order:
-            if side == "A":
-                cpu, mem, decoded, shown, first, worst = run_player(args, urls, env, frames,
-                                                                    limit)
-                got["A"] = (cpu, mem, decoded, shown, worst)
-                firsts.append(first)
-            elif peer == "gst":
-                got["B"] = run_gst(urls[0], frames, limit, env)
-            else:
-                got["B"] = run_ffmpeg(urls, frames, limit)
-        ratio = (got["A"][0] / got["A"][2]) / (got["B"][0] / got["B"][2])
+        try:
+            for side in order:
+                if side == "A":
+                    got["A"] = run_player(args, urls, env, frames, limit)
+                elif peer == "gst":
+                    got["B"] = run_gst(args, urls[0], frames, limit, env)
+                else:
+                    got["B"] = run_ffmpeg(args, urls, frames, limit)
+        except Broken as e:
+            broken.append("%s, pair %d: %s" % (title, i + 1, e))
+            print("  pair %d (%s) BROKEN: %s; %s" % (i + 1, "".join(order), e,
+                                                   framecpu.load_text()), flush=True)
+            continue
+        a, b = got["A"], got["B"]
+        ratio = per_frame_ms(a) / per_frame_ms(b)
+        whole = per_frame_ms(a, True) / per_frame_ms(b, True)
         ratios.append(ratio)
-        a_cpu.append(got["A"][0]), b_cpu.append(got["B"][0])
-        a_mem.append(got["A"][1]), b_mem.append(got["B"][1])
-        print("  pair %d (%s): player CPU %.2f s (decoded %d, shown %d, >= %.0f %% offered), "
-              "peer CPU %.2f s (%s %d, >= %.0f %% offered), ratio %.3f"
-              % (i + 1, "".join(order), got["A"][0], got["A"][2], got["A"][3],
-                 got["A"][4] * 100, got["B"][0], "shown" if peer == "gst" else "decoded",
-                 got["B"][2], got["B"][3] * 100, ratio), flush=True)
-    print("  player CPU s : %s" % stats(a_cpu))
-    print("  peer CPU s   : %s" % stats(b_cpu))
-    print("  peak RSS MiB : player %s; peer %s" % (stats(a_mem, 1), stats(b_mem, 1)))
+        wholes.append(whole)
+        a_ms.append(per_frame_ms(a)), b_ms.append(per_frame_ms(b))
+        a_mem.append(a["mem"]), b_mem.append(b["mem"])
+        firsts.append(a["first"])
+        loads.append(os.getloadavg()[0])
+        print("  pair %d (%s): player %.3f ms/frame (whole process %.3f; %s, >= %.0f %% "
+              "offered), %s %.3f ms/frame (whole process %.3f; %s, >= %.0f %% offered), "
+              "ratio %.3f (whole process %.3f), load %.2f"
+              % (i + 1, "".join(order), per_frame_ms(a), per_frame_ms(a, True), a["extra"],
+                 a["share"] * 100, "gst-launch" if peer == "gst" else "ffmpeg",
+                 per_frame_ms(b), per_frame_ms(b, True), b["extra"], b["share"] * 100, ratio,
+                 whole, loads[-1]), flush=True)
+    if not ratios:
+        print("  no pair finished", flush=True)
+        return None, firsts, broken
+    if len(ratios) < 5:
+        print("  only %d pairs finished; figures below from those" % len(ratios))
+    print("  player ms/frame : %s" % stats(a_ms, 3))
+    print("  peer ms/frame   : %s" % stats(b_ms, 3))
+    print("  peak RSS MiB    : player %s; peer %s" % (stats(a_mem, 1), stats(b_mem, 1)))
+    print("  load (1 min)    : %s on %d cores" % (stats(loads), os.cpu_count() or 0))
     if goal is None:
         goal_text = "no goal"
     else:
         goal_text = "goal %s %.2f" % ("<" if peer == "gst" else "<=", goal)
-    print("  CPU per frame, player/peer: %s (%s)" % (stats(ratios, 3), goal_text), flush=True)
-    return statistics.median(ratios), firsts
+    print("  whole process, player/peer: %s" % stats(wholes, 3))
+    print("  CPU per frame at the margin, player/peer: %s (%s)" % (stats(ratios, 3), goal_text),
+          flush=True)
+    return statistics.median(ratios), firsts, broken
 
 
 def start_xvfb():
@@ -344,6 +461,8 @@ def main():
     ap.add_argument("--pairs", type=int, default=5)
     ap.add_argument("--multi", type=int, default=16, help="players of the 720p run, 0 skips it")
     ap.add_argument("--streams", default="bars,ball", help="streams to run on, of bars,ball")
+    ap.add_argument("--threads", type=int, default=1,
+                    help="decoder threads a stream, the same on both sides")
     ap.add_argument("--no-x", action="store_true", help="skip the runs under Xvfb")
     ap.add_argument("--no-offscreen", action="store_true", help="skip the 1080p offscreen runs")
     args = ap.parse_args()
@@ -351,6 +470,8 @@ def main():
         ap.error("--pairs must be at least 5")
     if args.seconds < 5:
         ap.error("--seconds must be at least 5")
+    if args.threads < 1:
+        ap.error("--threads must be at least 1")
     streams = [s for s in args.streams.split(",") if s]
     if not streams or any(s not in STREAMS for s in streams):
         ap.error("--streams takes bars and/or ball")
@@ -359,60 +480,94 @@ def main():
     if not os.access(bench, os.X_OK):
         raise Broken("build orvix_media_bench first: %s" % bench)
     offscreen = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    missed = []
+    print("machine: %s" % framecpu.load_text(), flush=True)
+    missed, broken = [], []
 
-    for stream in () if args.no_offscreen else streams:
-        title = "1080p25 %s, offscreen, against ffmpeg -f null" % stream
+    def run(title, body):
+        """One run; what breaks in it is reported and the next run goes on."""
+        try:
+            body()
+        except Broken as e:
+            broken.append("%s: %s" % (title, e))
+            print("%s BROKEN: %s" % (title, e), flush=True)
+
+    def offscreen_run(stream):
+        title = "1080p25 %s, offscreen, against ffmpeg scaled to the tile" % stream
         source, urls = start_source(1920, 1080, stream)
         try:
             ff_first = [ffmpeg_first_frame(urls[0]) for _ in range(3)]
-            ratio, firsts = compare(title, urls, args, offscreen, GOAL_SINGLE)
+            ratio, firsts, bad = compare(title, urls, args, offscreen, GOAL_SINGLE)
         finally:
             stop_source(source)
-        print("  first frame ms, from the launch of the process: ffmpeg with the same probe "
-              "%s; player %s (of which play() to shown %s)"
-              % (stats(ff_first, 0), stats([f[1] for f in firsts], 0),
-                 stats([f[0] for f in firsts], 0)), flush=True)
-        if ratio > GOAL_SINGLE:
+        broken.extend(bad)
+        ff_first = [f for f in ff_first if f is not None]
+        if ff_first and firsts:
+            print("  first frame ms, from the launch of the process: ffmpeg with the same probe "
+                  "%s; player %s (of which play() to shown %s)"
+                  % (stats(ff_first, 0), stats([f[1] for f in firsts], 0),
+                     stats([f[0] for f in firsts], 0)), flush=True)
+        if not ff_first:
+            broken.append("%s: ffmpeg decoded no first frame with the player's probe" % title)
+        if ratio is not None and ratio > GOAL_SINGLE:
             missed.append(title)
 
+    def x_run(stream):
+        xvfb, display = start_xvfb()
+        try:
+            source, urls = start_source(1920, 1080, stream)
+            try:
+                # The player's environment as the console's: no GL integration named.
+                env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display)
+                env.pop("QT_XCB_GL_INTEGRATION", None)
+                _, _, bad = compare("1080p25 %s, player on X (Xvfb), against ffmpeg scaled to "
+                                    "the tile" % stream, urls, args, env, None)
+                broken.extend(bad)
+                print("  gst-launch-1.0 %s"
+                      % " ".join(gst_cmd("URL", args.seconds * FPS, args.threads)[2:]),
+                      flush=True)
+                ratio, _, bad = compare("1080p25 %s, player and gst-launch on X (Xvfb)" % stream,
+                                        urls, args, env, GOAL_X_GST, peer="gst")
+                broken.extend(bad)
+            finally:
+                stop_source(source)
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+        if ratio is not None and ratio >= GOAL_X_GST:
+            missed.append("%s under X against gst-launch" % stream)
+
+    def multi_run(stream):
+        title = ("%d x 720p25 %s, one path each, offscreen, against %d ffmpeg processes scaled "
+                 "to the tile" % (args.multi, stream, args.multi))
+        source, urls = start_source(1280, 720, stream, channels=args.multi)
+        try:
+            ratio, _, bad = compare(title, urls, args, offscreen, GOAL_MULTI)
+        finally:
+            stop_source(source)
+        broken.extend(bad)
+        if ratio is not None and ratio > GOAL_MULTI:
+            missed.append("%d x 720p %s" % (args.multi, stream))
+
+    for stream in () if args.no_offscreen else streams:
+        run("1080p25 %s offscreen" % stream, lambda: offscreen_run(stream))
     missing = [] if args.no_x else x_run_missing()
     if missing:
         print("X run skipped: missing %s (bash scripts/setup --bench)" % ", ".join(missing),
               flush=True)
     for stream in () if args.no_x or missing else streams:
-        xvfb, display = start_xvfb()
-        source, urls = start_source(1920, 1080, stream)
-        try:
-            # The player's environment as the console's: no GL integration named.
-            env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display)
-            env.pop("QT_XCB_GL_INTEGRATION", None)
-            compare("1080p25 %s, player on X (Xvfb), against ffmpeg -f null" % stream, urls,
-                    args, env, None)
-            print("  gst-launch-1.0 %s" % " ".join(gst_cmd("URL", args.seconds * FPS)[2:]),
-                  flush=True)
-            ratio, _ = compare("1080p25 %s, player and gst-launch on X (Xvfb)" % stream, urls,
-                               args, env, GOAL_X_GST, peer="gst")
-        finally:
-            stop_source(source)
-            xvfb.terminate()
-            xvfb.wait()
-        if ratio >= GOAL_X_GST:
-            missed.append("%s under X against gst-launch" % stream)
-
+        run("1080p25 %s on X" % stream, lambda: x_run(stream))
     for stream in streams if args.multi > 0 else ():
-        source, urls = start_source(1280, 720, stream, channels=args.multi)
-        try:
-            ratio, _ = compare("%d x 720p25 %s, one path each, offscreen, against %d ffmpeg "
-                               "processes" % (args.multi, stream, args.multi),
-                               urls, args, offscreen, GOAL_MULTI)
-        finally:
-            stop_source(source)
-        if ratio > GOAL_MULTI:
-            missed.append("%d x 720p %s" % (args.multi, stream))
+        run("%d x 720p25 %s" % (args.multi, stream), lambda: multi_run(stream))
 
+    print("machine at the end: %s" % framecpu.load_text())
     if missed:
         print("goals missed: %s" % "; ".join(missed))
+    if broken:
+        print("FAIL: %d broken or starved:" % len(broken))
+        for b in broken:
+            print("  " + b)
+        return 1
+    if missed:
         return 2
     print("all goals met")
     return 0
