@@ -96,8 +96,8 @@ void reportSettingsWriteFailure(const QString &path, const QString &reason)
     // (a modal dialog with a loop of its own) waits until that is done. With
     // no event loop running (start-up, exit) it is shown at once.
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && (QThread::currentThread() != app->thread()
-                || QThread::currentThread()->loopLevel() > 0)) {
+    if (app &&
+        (QThread::currentThread() != app->thread() || QThread::currentThread()->loopLevel() > 0)) {
         QMetaObject::invokeMethod(
             app, [text]() { raiseMessageBox(MessageKind::Error, text); }, Qt::QueuedConnection);
     } else {
@@ -114,11 +114,11 @@ bool syncSettings(QSettings &settings)
     if (settings.status() != QSettings::NoError)
         return false;
     struct stat after;
-    if (existed && ::stat(path.constData(), &after) == 0
-        && (after.st_mode & 07777) != (before.st_mode & 07777)
-        && ::chmod(path.constData(), before.st_mode & 07777) != 0) {
-        qCWarning(lcSettingsWrite) << "设置文件的权限无法恢复：" << settings.fileName()
-                                   << qt_error_string(errno);
+    if (existed && ::stat(path.constData(), &after) == 0 &&
+        (after.st_mode & 07777) != (before.st_mode & 07777) &&
+        ::chmod(path.constData(), before.st_mode & 07777) != 0) {
+        qCWarning(lcSettingsWrite)
+            << "设置文件的权限无法恢复：" << settings.fileName() << qt_error_string(errno);
     }
     return true;
 }

@@ -580,15 +580,15 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     bool cut = false;
     for (;;) {
         pull(device);
-        const qint64 quietMs = qMax<qint64>(block && !blockWhole() ? kEdidPasses * kSettleMs
-                                                                   : kSettleMs,
-                                            2 * intake.activity.longestGap);
+        const qint64 quietMs =
+            qMax<qint64>(block && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs,
+                         2 * intake.activity.longestGap);
         const qint64 quiet = qMin(intake.activity.sinceByte.elapsed(), settling.elapsed());
         qint64 quietLeft = quietMs - quiet;
         if (reportAnswer) {
             const qint64 streamMs = qMax<qint64>(kStreamGapMs, 2 * intake.reportPace);
-            quietLeft = qMax(quietLeft,
-                             streamMs - qMin(intake.sinceAny.elapsed(), settling.elapsed()));
+            quietLeft =
+                qMax(quietLeft, streamMs - qMin(intake.sinceAny.elapsed(), settling.elapsed()));
         }
         if (block && blockWhole() && !m_raw.active)
             quietLeft = qMin<qint64>(quietLeft, 0);
@@ -915,8 +915,8 @@ int CCHelper::continueRaw(const char *data, int size)
     int used = 0;
     if (m_raw.edid) {
         // The announced length grows once the base block is whole.
-        for (int want; used < size &&
-                       (want = announcedEdidSize(m_raw.seen) - m_raw.seen.size()) > 0;) {
+        for (int want;
+             used < size && (want = announcedEdidSize(m_raw.seen) - m_raw.seen.size()) > 0;) {
             const int n = qMin(want, size - used);
             m_raw.seen.append(data + used, n);
             appendRaw(data + used, n);
@@ -928,8 +928,8 @@ int CCHelper::continueRaw(const char *data, int size)
         appendRaw(data, used);
     }
     m_raw.last.restart();
-    const bool done = m_raw.edid ? announcedEdidSize(m_raw.seen) <= m_raw.seen.size()
-                                 : m_raw.left <= 0;
+    const bool done =
+        m_raw.edid ? announcedEdidSize(m_raw.seen) <= m_raw.seen.size() : m_raw.left <= 0;
     if (done) {
         if (owned && !m_raw.edid)
             m_intake->lineEnded = true;
@@ -951,8 +951,8 @@ void CCHelper::appendRaw(const char *data, int n)
     const int room = qMax(0, kMaxLineBytes - intake->bytes.size());
     if (n > room && !intake->tooMuch) {
         intake->tooMuch = true;
-        qCWarning(lcLink) << QStringLiteral("接收的回复过长(超过 %1 字节)，多余部分已丢弃")
-                                 .arg(kMaxLineBytes);
+        qCWarning(lcLink)
+            << QStringLiteral("接收的回复过长(超过 %1 字节)，多余部分已丢弃").arg(kMaxLineBytes);
     }
     intake->bytes.append(data, qMin(n, room));
 }
@@ -961,7 +961,8 @@ void CCHelper::endRaw()
 {
     if (m_raw.active && m_raw.dropped > 0) {
         if (m_raw.command.isEmpty())
-            qCWarning(lcLink) << QStringLiteral("未请求的原始数据 %1 字节已丢弃").arg(m_raw.dropped);
+            qCWarning(lcLink)
+                << QStringLiteral("未请求的原始数据 %1 字节已丢弃").arg(m_raw.dropped);
         else
             qCWarning(lcLink) << QStringLiteral("命令 %1 的迟到回复 %2 字节已丢弃")
                                      .arg(QString::fromLatin1(m_raw.command))

@@ -221,23 +221,23 @@ private:
     struct RawRun
     {
         bool active = false;
-        bool edid = false;     // an EDID block: its length grows with what it announces
-        qint64 left = 0;       // fixed frame: bytes still to come
-        QByteArray seen;       // EDID: the block so far
+        bool edid = false;        // an EDID block: its length grows with what it announces
+        qint64 left = 0;          // fixed frame: bytes still to come
+        QByteArray seen;          // EDID: the block so far
         Intake *intake = nullptr; // the read it goes to, while that read gathers
-        QByteArray command;    // whose answer it is, for the log
+        QByteArray command;       // whose answer it is, for the log
         qint64 dropped = 0;
-        QElapsedTimer last;    // since its last byte
-        QElapsedTimer since;   // since its owner gave up on it
-        qint64 forMs = 0;      // how long it is still expected after that
+        QElapsedTimer last;  // since its last byte
+        QElapsedTimer since; // since its owner gave up on it
+        qint64 forMs = 0;    // how long it is still expected after that
     };
     // A text reply cut by its deadline while the device was still sending.
     struct CutReply
     {
         bool active = false;
-        qint64 gapMs = 0;    // the longest pause the device made inside it
-        AnswerForm form;     // the lines of its answer: its rest
-        QElapsedTimer last;  // since the last piece of its rest
+        qint64 gapMs = 0;   // the longest pause the device made inside it
+        AnswerForm form;    // the lines of its answer: its rest
+        QElapsedTimer last; // since the last piece of its rest
     };
     void owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs);
     // Whether a line is the late answer of a command that owes one; it is
@@ -290,9 +290,9 @@ private:
 
     // Line assembly. A line may be at most kMaxLineBytes long, line end
     // included; the bytes of a longer one are dropped up to its end.
-    QByteArray m_line;          // the line being received, without its end yet
-    bool m_lineTooLong = false; // the line ran over the cap
-    bool m_lineEarly = false;   // it began before the waiting command was written
+    QByteArray m_line;               // the line being received, without its end yet
+    bool m_lineTooLong = false;      // the line ran over the cap
+    bool m_lineEarly = false;        // it began before the waiting command was written
     QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
     Intake *m_intake = nullptr;      // the waiting send's, while it gathers
     QByteArray m_pending;            // bytes received and not yet worked through
@@ -300,5 +300,5 @@ private:
     RawRun m_raw;
     CutReply m_cut;
     ReportLineFilter m_reportFilter;
-    bool m_inSerialError = false;    // a serial error is being reported
+    bool m_inSerialError = false; // a serial error is being reported
 };
