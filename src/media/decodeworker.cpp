@@ -13,7 +13,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -93,27 +92,6 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool *fullRange)
     }
 }
 
-// Rows of the source the fastest scaling reads: every row, or every 2nd, 4th,
-// ... row when the picture shrinks by far more than that. Fast bilinear
-// scaling samples a few source rows per output row anyway, so leaving rows out
-// changes the picture little while the converter works on a fraction of it
-// (a 720-row camera picture in a 110-row tile reads 360 rows). Pictures whose
-// rows are not plain memory (palettes, bit streams, hardware) read every row.
-int rowStep(AVPixelFormat format, int sourceHeight, int targetHeight, int flags)
-{
-    if (!(flags & SWS_FAST_BILINEAR) || targetHeight <= 0)
-        return 1;
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
-    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                 AV_PIX_FMT_FLAG_HWACCEL)))
-        return 1;
-    // At least two source rows stay per output row.
-    int step = 1;
-    while (sourceHeight / (step * 2) >= 2 * targetHeight && step < 8)
-        step *= 2;
-    return step;
-}
-
 void freeImageBuffer(void *data)
 {
     av_free(data);
@@ -150,15 +128,10 @@ struct DecodeWorker::Converter
         const AVPixelFormat srcFormat =
             plainFormat(static_cast<AVPixelFormat>(f->format), &fullRange);
         const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        // Every step-th row: each plane's rows lie step times their stride
-        // apart, and a plane of a subsampled height keeps exactly the rows
-        // the shorter picture needs (both heights are rounded up).
-        const int step = rowStep(srcFormat, f->height, image.height(), flags);
-        const int srcHeight = (f->height + step - 1) / step;
-        const int wanted[8] = {f->width,       srcHeight, int(srcFormat), image.width(),
+        const int wanted[8] = {f->width,       f->height, int(srcFormat), image.width(),
                                image.height(), flags,     space,          fullRange ? 1 : 0};
         if (!sws || !std::equal(std::begin(wanted), std::end(wanted), std::begin(key))) {
-            sws = sws_getCachedContext(sws, f->width, srcHeight, srcFormat, image.width(),
+            sws = sws_getCachedContext(sws, f->width, f->height, srcFormat, image.width(),
                                        image.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr,
                                        nullptr);
             if (!sws) {
@@ -177,10 +150,7 @@ struct DecodeWorker::Converter
         // Written in place: bits() would detach from a copy someone keeps.
         uint8_t *dst[4] = {const_cast<uchar *>(image.constBits()), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        int srcStride[AV_NUM_DATA_POINTERS];
-        for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i)
-            srcStride[i] = f->linesize[i] * step;
-        sws_scale(sws, f->data, srcStride, 0, srcHeight, dst, dstStride);
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
         return true;
     }
 };
