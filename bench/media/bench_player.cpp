@@ -9,7 +9,7 @@
 // the launch, as a whole process, like any other program.
 // The time limit (--seconds) counts for each player from its first frame
 // shown; a player that shows none is given up that long after play().
-// While it plays, every 50 ms:
+// While it plays, every 200 ms:
 //   FRAMES decoded=<sum> least=<fewest decoded by one player> shown=<sum>
 // (for a caller that reads the processor time between two counts), and at
 // the end, also when stopped early by SIGINT or SIGTERM:
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
         if (all)
             app.quit();
     });
-    poll.start(50);
+    poll.start(200);
     app.exec();
 
     const qint64 ended = clock.elapsed();

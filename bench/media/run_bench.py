@@ -134,7 +134,7 @@ def ffmpeg_cmd(url, frames, threads, scaled):
     """ffmpeg decoding url with threads decoder threads; scaled: every frame
     also scaled to the tile in the player's pixel format, as the player's
     conversion does."""
-    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.05",
+    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.2",
            "-progress", "pipe:1", "-threads", str(threads), "-rtsp_transport", "tcp", "-i", url]
     if scaled:
         cmd += ["-filter_threads", "1",
