@@ -16,6 +16,7 @@ keeps the time of ended threads, in clock ticks) is used instead.
 """
 
 import os
+import re
 import signal
 import subprocess
 import threading
@@ -167,3 +168,23 @@ def behind(points, fps):
         if low is None or lag < low:
             low, low_at = lag, t
     return worst
+
+
+def ffmpeg_cmd(url, frames, threads=1, size=None, period=0.2):
+    """ffmpeg decoding frames of url with threads decoder threads and telling
+    its frame count every period seconds; with size (width, height) every
+    frame is also scaled to that size in the player's pixel format, as the
+    player's conversion for a tile does."""
+    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", str(period),
+           "-progress", "pipe:1", "-threads", str(threads), "-rtsp_transport", "tcp", "-i", url]
+    if size:
+        cmd += ["-filter_threads", "1",
+                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % size]
+    return cmd + ["-frames:v", str(frames), "-f", "null", "-"]
+
+
+def ffmpeg_count(line, warm):
+    """An ffmpeg progress line's frame count and whether it is past warm
+    frames, or None for any other line."""
+    m = re.match(r"frame=(\d+)", line)
+    return None if not m else (int(m.group(1)), int(m.group(1)) >= warm)

@@ -46,7 +46,6 @@ the rounds and streams after it still run; the exit status is then 1. Exit
 import argparse
 import collections
 import os
-import re
 import statistics
 import sys
 import time
@@ -201,17 +200,11 @@ def console_round(console, pid, seconds, shown):
 
 
 def ffmpeg_cmd(url, frames, scaled, size=TILE):
-    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.05",
-           "-progress", "pipe:1", "-threads", "1", "-rtsp_transport", "tcp", "-i", url]
-    if scaled:
-        cmd += ["-filter_threads", "1",
-                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % size]
-    return cmd + ["-frames:v", str(frames), "-f", "null", "-"]
+    return framecpu.ffmpeg_cmd(url, frames, size=size if scaled else None, period=0.05)
 
 
 def parse_ffmpeg(line):
-    m = re.match(r"frame=(\d+)", line)
-    return None if not m else (int(m.group(1)), int(m.group(1)) >= WARM)
+    return framecpu.ffmpeg_count(line, WARM)
 
 
 def ffmpeg_round(urls, seconds, scaled, size):

@@ -134,17 +134,11 @@ def ffmpeg_cmd(url, frames, threads, scaled):
     """ffmpeg decoding url with threads decoder threads; scaled: every frame
     also scaled to the tile in the player's pixel format, as the player's
     conversion does."""
-    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-nostats", "-stats_period", "0.2",
-           "-progress", "pipe:1", "-threads", str(threads), "-rtsp_transport", "tcp", "-i", url]
-    if scaled:
-        cmd += ["-filter_threads", "1",
-                "-vf", "scale=%d:%d:flags=fast_bilinear,format=bgra" % TILE]
-    return cmd + ["-frames:v", str(frames), "-f", "null", "-"]
+    return framecpu.ffmpeg_cmd(url, frames, threads, TILE if scaled else None)
 
 
 def parse_ffmpeg(line):
-    m = re.match(r"frame=(\d+)", line)
-    return None if not m else (int(m.group(1)), int(m.group(1)) >= WARM)
+    return framecpu.ffmpeg_count(line, WARM)
 
 
 def ffmpeg_counts(side):
