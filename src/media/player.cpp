@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -62,9 +64,18 @@ int swsFlagsFor(int rank)
 // player: a picture that gets ready while a wake-up is on its way rides along
 // with it, so players whose streams come in step (the four ports of a preview
 // card) cost the GUI thread one wake-up and one repaint instead of one each.
+// Pictures are handed over no more often than a screen shows them: one that
+// gets ready sooner after the last hand-over waits for the rest of that
+// interval, and every picture that gets ready meanwhile goes with it. Streams
+// out of step then share repaints (on X each costs a round trip to the
+// server) instead of repainting once a picture each, and a single stream,
+// whose pictures come further apart, is never held.
 class FrameHandOff : public QObject, public FrameNotifier
 {
 public:
+    // Shortest time between two hand-overs: a 60 Hz screen's refresh.
+    static constexpr int kIntervalMs = 16;
+
     // The GUI thread's own; created by the first player.
     static FrameHandOff *instance()
     {
@@ -85,6 +96,30 @@ protected:
     {
         if (e->type() != eventType())
             return QObject::event(e);
+        if (m_hold.isActive())
+            return true; // the held hand-over takes this picture along
+        const qint64 since = m_lastHandOver.isValid() ? m_lastHandOver.elapsed() : kIntervalMs;
+        if (since < kIntervalMs) {
+            // Still flagged as pending: pictures that get ready meanwhile
+            // post no wake-up of their own.
+            m_hold.start(int(kIntervalMs - since));
+            return true;
+        }
+        handOver();
+        return true;
+    }
+
+private:
+    explicit FrameHandOff(QObject *parent) : QObject(parent)
+    {
+        m_hold.setSingleShot(true);
+        m_hold.setTimerType(Qt::PreciseTimer);
+        connect(&m_hold, &QTimer::timeout, this, &FrameHandOff::handOver);
+    }
+
+    void handOver()
+    {
+        m_lastHandOver.start();
         // Cleared before looking: a picture that gets ready after its player
         // was looked at posts a wake-up of its own.
         m_wakePending.store(false);
@@ -96,11 +131,7 @@ protected:
         for (const QPointer<Player> &p : qAsConst(players))
             if (p)
                 p->deliverFrame();
-        return true;
     }
-
-private:
-    using QObject::QObject;
 
     static QEvent::Type eventType()
     {
@@ -109,6 +140,8 @@ private:
     }
 
     std::atomic<bool> m_wakePending{false};
+    QTimer m_hold;
+    QElapsedTimer m_lastHandOver;
 };
 
 Player::Player(QObject *parent) : QObject(parent)
@@ -477,6 +510,8 @@ void Player::onWorkerFinished()
     auto *w = qobject_cast<DecodeWorker *>(sender());
     if (!w || w != m_worker)
         return;
+    // The session's last picture may still wait for its hand-over.
+    deliverFrame();
     m_worker = nullptr;
     m_lastDecoded = w->decodedFrames();
     m_lastConverted = w->convertedFrames();

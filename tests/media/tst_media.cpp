@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <sys/types.h>
@@ -111,6 +112,7 @@ private slots:
     void shrunkPictureKeepsItsLayout_data();
     void shrunkPictureKeepsItsLayout();
     void picturesOfSeveralPlayersWakeOnce();
+    void handOversKeepToTheScreenRate();
     void hiddenRendererIsNotConverted_data();
     void hiddenRendererIsNotConverted();
     void options_data();
@@ -545,6 +547,81 @@ void TestMedia::picturesOfSeveralPlayersWakeOnce()
         p->stop();
     for (auto &p : players)
         QVERIFY(p->waitForThreads(3000));
+}
+
+// Pictures that come faster than a screen shows them (six players at 100
+// frames a second, out of step) are handed over at most every 16 ms, each
+// hand-over taking every player's newest picture along, so no player falls
+// behind; a hand-over that had to wait still comes within one interval.
+void TestMedia::handOversKeepToTheScreenRate()
+{
+    const QString path =
+        makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    QVERIFY(!path.isEmpty());
+
+    constexpr int kPlayers = 6;
+    QWidget window;
+    window.resize(kPlayers * 80, 46);
+    std::vector<std::unique_ptr<Player>> players;
+    QList<WidgetRenderer *> renderers;
+    QElapsedTimer clock;
+    clock.start();
+    QVector<qint64> stamps; // ms of every picture received, all players
+    bool recording = false;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto *renderer = new WidgetRenderer(&window);
+        renderer->setGeometry(i * 80, 0, 80, 46);
+        renderers << renderer;
+        QObject::connect(renderer, &WidgetRenderer::frameReceived, renderer, [&] {
+            if (recording)
+                stamps << clock.elapsed();
+        });
+        players.emplace_back(new Player);
+        players.back()->setFrameRate(100);
+        players.back()->addVideoRenderer(renderer);
+    }
+    window.show();
+    for (auto &p : players)
+        p->play(path);
+    for (WidgetRenderer *r : qAsConst(renderers))
+        QTRY_VERIFY_WITH_TIMEOUT(r->framesReceived() >= 2, 8000);
+
+    QVector<quint64> before;
+    for (WidgetRenderer *r : qAsConst(renderers))
+        before << r->framesReceived();
+    recording = true;
+    const qint64 start = clock.elapsed();
+    QTest::qWait(1500);
+    recording = false;
+    const qint64 spent = clock.elapsed() - start;
+    for (auto &p : players)
+        p->stop();
+    for (auto &p : players)
+        QVERIFY(p->waitForThreads(3000));
+
+    // Pictures given in one hand-over arrive together; hand-overs are apart.
+    QVector<qint64> handOvers;
+    for (qint64 t : qAsConst(stamps))
+        if (handOvers.isEmpty() || t - handOvers.last() > 2)
+            handOvers << t;
+    QVERIFY2(handOvers.size() >= 20, qPrintable(QString::number(handOvers.size())));
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (int i = 1; i < handOvers.size(); ++i)
+        shortest = qMin(shortest, handOvers[i] - handOvers[i - 1]);
+    // A timer may fire up to a millisecond early on its millisecond clock.
+    QVERIFY2(shortest >= 15, qPrintable(QStringLiteral("hand-overs %1 ms apart").arg(shortest)));
+    QVERIFY2(handOvers.size() <= spent / 15 + 2,
+             qPrintable(QStringLiteral("%1 hand-overs in %2 ms").arg(handOvers.size()).arg(spent)));
+    // Every player had a new picture at nearly every hand-over.
+    for (int i = 0; i < kPlayers; ++i) {
+        const quint64 got = renderers[i]->framesReceived() - before[i];
+        QVERIFY2(got * 10 >= quint64(handOvers.size()) * 7,
+                 qPrintable(QStringLiteral("player %1: %2 pictures in %3 hand-overs")
+                                .arg(i)
+                                .arg(got)
+                                .arg(handOvers.size())));
+    }
 }
 
 void TestMedia::hiddenRendererIsNotConverted_data()
