@@ -31,6 +31,7 @@ ADMIN_PASSWORD = "472815"
 MODEL_INDEX = {4: 0, 8: 1, 16: 2, 32: 3, 64: 4, 96: 5, 128: 6, 144: 7, 160: 8}
 # Where the password field sits in the login dialog (window coordinates).
 PASSWORD_FIELD = (349, 203)
+XDOTOOL_WAIT = 15  # seconds an xdotool command may take
 _NAMESPACE_FLAG = "ORVIX_BENCH_PRIVATE_NET"
 # The console's log line at the end of an administrator's start-up sequence.
 STARTUP_DONE = "预览播放器已就绪"
@@ -192,8 +193,14 @@ class Console:
             cfg.write(f, space_around_delimiters=False)
 
     def xdotool(self, *args, check=True):
-        r = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # An X server that stops answering must not stall the run for ever.
+        try:
+            r = subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               timeout=XDOTOOL_WAIT)
+        except subprocess.TimeoutExpired:
+            raise Broken("xdotool %s: no answer from the X server within %d s"
+                         % (" ".join(args), XDOTOOL_WAIT))
         if check and r.returncode != 0:
             raise Broken("xdotool %s failed" % " ".join(args))
         return r.stdout.split()
@@ -315,9 +322,12 @@ class Console:
 
 def screen_rgb(display, x, y, w, h):
     """Raw RGB bytes of a screen area."""
-    r = subprocess.run(["import", "-display", display, "-window", "root",
-                        "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-"],
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        r = subprocess.run(["import", "-display", display, "-window", "root",
+                            "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=XDOTOOL_WAIT)
+    except subprocess.TimeoutExpired:
+        raise Broken("screenshot: no answer from the X server within %d s" % XDOTOOL_WAIT)
     if r.returncode != 0 or len(r.stdout) != w * h * 3:
         raise Broken("screenshot failed")
     return r.stdout
