@@ -463,8 +463,6 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     intake.raw = rawAddress || rawBlock;
     intake.block = rawBlock && !rawAddress;
     intake.form = answer;
-    if (rawAddress && !intake.form.frame)
-        intake.form.frame = &CCHelper::addressFrame;
 
     QList<int> changes;
     int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
@@ -513,7 +511,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     qCDebug(lcLink) << (textForm ? "SendData:" : "sendEdidData:") << bytes;
     if (!waitReply) {
         // Its answer is still to come; until then it is no other command's.
-        owe(bytes, intake.form, intake.raw, 2 * qint64(wait));
+        owe(bytes, intake.form, intake.raw, intake.block, 2 * qint64(wait));
         finish();
         return true;
     }
@@ -548,7 +546,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
             if (intake.sawLate)
                 qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
             else if (!(m_raw.active && m_raw.intake == &intake))
-                owe(bytes, intake.form, intake.raw, wait);
+                owe(bytes, intake.form, intake.raw, intake.block, wait);
             finish();
             return false;
         }
@@ -663,7 +661,8 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
 // fail in turn. A new connection owes nothing. Raw answers are owed the same way: a late
 // address or EDID block is dropped with one log line, and the rest of a block
 // that was still arriving when its read ended is dropped as it comes.
-void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs)
+void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, bool block,
+                   qint64 forMs)
 {
     constexpr int kMaxOwed = 32;
     dropExpiredOwed();
@@ -673,6 +672,7 @@ void CCHelper::owe(const QByteArray &command, const AnswerForm &form, bool raw, 
     owed.command = command;
     owed.form = form;
     owed.raw = raw;
+    owed.block = block;
     owed.since.start();
     owed.forMs = forMs;
     m_owed.append(owed);
@@ -826,15 +826,11 @@ int CCHelper::startRaw(const char *data, int size)
     const int header = edidHeaderAt(data, size);
     if (header < 0)
         return -1;
+    dropExpiredOwed();
     if (header > 0) {
-        dropExpiredOwed();
         for (int i = 0; i < m_owed.size(); ++i) {
-            if (m_owed.at(i).raw && !m_owed.at(i).form.frame) {
-                const QByteArray owner = m_owed.at(i).command;
-                m_owed.removeAt(i);
-                if (m_intake)
-                    m_intake->sawLate = true;
-                beginRaw(true, 0, nullptr, owner);
+            if (m_owed.at(i).raw && m_owed.at(i).block) {
+                beginOwedRaw(i, true, 0);
                 return 1;
             }
         }
@@ -846,28 +842,22 @@ int CCHelper::startRaw(const char *data, int size)
         return 1;
     }
     // The late answer of an address read that gave up.
-    dropExpiredOwed();
-    const QByteArray view = QByteArray::fromRawData(data, qMin(size, 64));
     for (int i = 0; i < m_owed.size(); ++i) {
-        const Owed &owed = m_owed.at(i);
-        if (!owed.raw || !owed.form.frame)
+        if (!m_owed.at(i).raw || m_owed.at(i).block)
             continue;
-        const int n = owed.form.frame(view);
+        const int n = addressFrame(QByteArray::fromRawData(data, qMin(size, 64)));
         if (n < 0)
             return -1;
         if (n > 0) {
-            const QByteArray command = owed.command;
-            m_owed.removeAt(i);
-            if (m_intake)
-                m_intake->sawLate = true;
-            beginRaw(false, n, nullptr, command);
+            beginOwedRaw(i, false, n);
             return 1;
         }
+        break; // a text line: no address read's answer
     }
     if (!intake || intake->lineEnded)
         return 0;
-    if (intake->form.frame) {
-        const int n = intake->form.frame(QByteArray::fromRawData(data, size));
+    if (!intake->block) {
+        const int n = addressFrame(QByteArray::fromRawData(data, size));
         if (n < 0)
             return -1;
         if (n > 0) {
@@ -883,6 +873,15 @@ int CCHelper::startRaw(const char *data, int size)
         return 1;
     }
     return 0;
+}
+
+void CCHelper::beginOwedRaw(int owedIndex, bool edid, qint64 length)
+{
+    const QByteArray command = m_owed.at(owedIndex).command;
+    m_owed.removeAt(owedIndex);
+    if (m_intake)
+        m_intake->sawLate = true;
+    beginRaw(edid, length, nullptr, command);
 }
 
 void CCHelper::beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command)

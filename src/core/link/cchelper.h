@@ -27,16 +27,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcLink)
 //    status read, a switch, a scene recall).
 //  - Line: the lines `line` accepts (a card list of its own form).
 //  - a raw read ("/V" address forms, read mode 1) takes only bytes of its
-//    own frame: `frame` tells, at the start of a line, how many bytes
-//    are its answer (0: a text line, not the answer; -1: not yet known).
-//    Unset, an address read takes one letter, four address bytes and
-//    its line end; an EDID read a block of the length it announces.
+//    own frame, met at the start of a line: an address read one letter,
+//    four address bytes and its line end (CCHelper::addressFrame); an EDID
+//    read a block of the length it announces.
 struct LinkAnswerForm
 {
     enum class Kind { Reply, Report, Line };
     Kind kind = Kind::Reply;
     std::function<bool(const QByteArray &line)> line;
-    std::function<int(const QByteArray &bytes)> frame;
 
     static LinkAnswerForm reply() { return LinkAnswerForm(); }
     static LinkAnswerForm report()
@@ -50,12 +48,6 @@ struct LinkAnswerForm
         LinkAnswerForm form;
         form.kind = Kind::Line;
         form.line = std::move(accepts);
-        return form;
-    }
-    static LinkAnswerForm rawFrame(std::function<int(const QByteArray &bytes)> frame)
-    {
-        LinkAnswerForm form;
-        form.frame = std::move(frame);
         return form;
     }
 };
@@ -87,9 +79,6 @@ public:
     int readMode() const { return m_readMode; }
 
     using AnswerForm = LinkAnswerForm;
-    // The frame of an address reply: a letter, four address bytes, "\r\n";
-    // five bytes of printable text and a line end ("Done.") are a text line.
-    static int addressFrame(const QByteArray &bytes);
 
     bool sendData(const QString &command, QString &reply, QByteArray &replyBytes, bool waitReply,
                   bool latin1, const AnswerForm &answer = AnswerForm());
@@ -213,6 +202,7 @@ private:
         QByteArray command;
         AnswerForm form;
         bool raw = false;
+        bool block = false;  // raw: an EDID block, else an address
         QElapsedTimer since; // since its write
         qint64 forMs = 0;    // how long it is owed from its write
     };
@@ -239,7 +229,7 @@ private:
         AnswerForm form;    // the lines of its answer: its rest
         QElapsedTimer last; // since the last piece of its rest
     };
-    void owe(const QByteArray &command, const AnswerForm &form, bool raw, qint64 forMs);
+    void owe(const QByteArray &command, const AnswerForm &form, bool raw, bool block, qint64 forMs);
     // Whether a line is the late answer of a command that owes one; it is
     // then logged and taken off the list.
     bool settleOwed(const QByteArray &line);
@@ -256,6 +246,14 @@ private:
     // ended without taking these bytes.
     int continueRaw(const char *data, int size);
     void beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command);
+    // Starts the raw answer of the owed read at owedIndex, which no longer
+    // owes it.
+    void beginOwedRaw(int owedIndex, bool edid, qint64 length);
+    // The frame of an address reply: bytes at a line start that are its
+    // answer (a letter, four address bytes, "\r\n"; 0: a text line, such
+    // as five bytes of printable text and a line end, "Done."; -1: not yet
+    // known).
+    static int addressFrame(const QByteArray &bytes);
     void endRaw();
     void appendRaw(const char *data, int n);
     // Reads everything the device holds and hands it to the waiting send, or
