@@ -150,6 +150,24 @@ def load_text():
     return "load %.2f %.2f %.2f on %d cores" % (one, five, fifteen, os.cpu_count() or 0)
 
 
+def verdict(missed, broken):
+    """Prints the end of a benchmark (load, missed goals, broken runs) and
+    returns its exit status: 1 when a run broke or starved, else 2 when a
+    goal was missed, else 0."""
+    print("machine at the end: %s" % load_text())
+    if missed:
+        print("goals missed: %s" % "; ".join(missed))
+    if broken:
+        print("FAIL: %d broken or starved:" % len(broken))
+        for b in broken:
+            print("  " + b)
+        return 1
+    if missed:
+        return 2
+    print("all goals met")
+    return 0
+
+
 def behind(points, fps):
     """How far a side fell behind the source's pace at worst, in seconds:
     over every stretch from one count to a later one, the frames the source

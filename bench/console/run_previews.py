@@ -379,18 +379,7 @@ def main():
             missed += run_stream(args, display, stream, broken)
     finally:
         consolerun.stop(xvfb)
-    print("machine at the end: %s" % framecpu.load_text())
-    if missed:
-        print("goals missed: %s" % "; ".join(missed))
-    if broken:
-        print("FAIL: %d broken or starved:" % len(broken))
-        for b in broken:
-            print("  " + b)
-        return 1
-    if missed:
-        return 2
-    print("all goals met")
-    return 0
+    return framecpu.verdict(missed, broken)
 
 
 if __name__ == "__main__":

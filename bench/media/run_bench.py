@@ -141,21 +141,6 @@ def parse_ffmpeg(line):
     return framecpu.ffmpeg_count(line, WARM)
 
 
-def ffmpeg_counts(side):
-    """Frames decoded, and the arrival times of the first and last count."""
-    first = last = None
-    frames = 0
-    for when, line in side.lines:
-        got = parse_ffmpeg(line)
-        if not got:
-            continue
-        if got[0] > 0 and first is None:
-            first = when
-        if got[0] > frames:
-            frames, last = got[0], when
-    return frames, first, last
-
-
 def ffmpeg_first_frame(url):
     """Launch to the first decoded frame, ffmpeg as a whole process, with
     the player's probe; None when it decodes none."""
@@ -184,20 +169,6 @@ def gst_cmd(url, frames, threads):
 def parse_gst(line):
     counts = [int(m.group(1)) for m in re.finditer(r"rendered: (\d+), dropped: \d+", line)]
     return None if not counts else (counts[-1], counts[-1] >= WARM)
-
-
-def gst_counts(side):
-    first = last = None
-    frames = 0
-    for when, line in side.lines:
-        got = parse_gst(line)
-        if not got:
-            continue
-        if got[0] > 0 and first is None:
-            first = when
-        if got[0] > frames:
-            frames, last = got[0], when
-    return frames, first, last
 
 
 def gst_missing():
@@ -233,6 +204,19 @@ def check_steady_flow(who, points):
 
 def count_points(side, parse):
     return [(when, got[0]) for when, got in ((w, parse(line)) for w, line in side.lines) if got]
+
+
+def frame_counts(side, parse):
+    """Frames counted (the highest count), and the arrival times of the
+    first count above 0 and of the highest count."""
+    first = last = None
+    frames = 0
+    for when, count in count_points(side, parse):
+        if count > 0 and first is None:
+            first = when
+        if count > frames:
+            frames, last = count, when
+    return frames, first, last
 
 
 def steady(who, side):
@@ -312,7 +296,7 @@ def run_ffmpeg(args, urls, frames, limit):
         try:
             if status != 0 and not stopped:
                 raise Broken("ffmpeg %d exited with %s" % (k, status))
-            got, first, last = ffmpeg_counts(side)
+            got, first, last = frame_counts(side, parse_ffmpeg)
             if got == 0:
                 raise Broken("ffmpeg %d decoded nothing" % k)
             s = share(got, first, last)
@@ -339,7 +323,7 @@ def run_gst(args, url, frames, limit, env):
     side = framecpu.CountedProcess(gst_cmd(url, frames, args.threads), parse_gst, env,
                                    merge=True)
     cpu, mem, status, stopped = side.finish(side.launched + limit + 15)
-    got, first, last = gst_counts(side)
+    got, first, last = frame_counts(side, parse_gst)
     if got == 0:
         raise Broken("gst-launch showed nothing (exit %d%s): %s"
                      % (status, ", interrupted at the deadline" if stopped else "",
@@ -553,18 +537,7 @@ def main():
     for stream in streams if args.multi > 0 else ():
         run("%d x 720p25 %s" % (args.multi, stream), lambda: multi_run(stream))
 
-    print("machine at the end: %s" % framecpu.load_text())
-    if missed:
-        print("goals missed: %s" % "; ".join(missed))
-    if broken:
-        print("FAIL: %d broken or starved:" % len(broken))
-        for b in broken:
-            print("  " + b)
-        return 1
-    if missed:
-        return 2
-    print("all goals met")
-    return 0
+    return framecpu.verdict(missed, broken)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -88,6 +89,22 @@ struct EventProbe
     // The longest gap so far, the one still open included.
     qint64 gap() const { return qMax(longestGap, clock.elapsed() - last); }
 };
+
+// One group "G" of 76 cameras with the main stream addresses uri gives.
+VideoSourceGroupManage manyCameras(const std::function<QString(int)> &uri)
+{
+    VideoSourceGroupManage cameras;
+    VideoSourceGroup *group = cameras.add_videosourcegroups();
+    group->set_groupname("G");
+    for (int i = 0; i < 76; ++i) {
+        VideoSource *source = group->add_videosources();
+        source->set_name(QStringLiteral("cam%1").arg(i).toStdString());
+        source->set_addr("10.1.2.3");
+        source->set_channel(i + 1);
+        source->set_mainstreamuri(uri(i).toStdString());
+    }
+    return cameras;
+}
 } // namespace
 
 class TestDecoderLink : public QObject
@@ -556,22 +573,12 @@ void TestDecoderLink::requestWaitsForPendingHeartbeat()
 void TestDecoderLink::staleReplyCutInHalfIsSkippedWhole()
 {
     // A camera list of about 15 KB.
-    VideoSourceGroupManage cameras;
-    VideoSourceGroup *group = cameras.add_videosourcegroups();
-    group->set_groupname("G");
-    for (int i = 0; i < 76; ++i) {
-        VideoSource *source = group->add_videosources();
-        source->set_name(QStringLiteral("cam%1").arg(i).toStdString());
-        source->set_addr("10.1.2.3");
-        source->set_channel(i + 1);
-        source->set_mainstreamuri(
-            QStringLiteral("rtsp://10.1.2.3:554/main/stream/channel/%1/very/long/path/to/the/"
-                           "main/stream/of/this/camera/with/many/words/in/it/%2")
-                .arg(i)
-                .arg(QString(60, QLatin1Char('x')))
-                .toStdString());
-    }
-    m_sim->box()->setVideoSourceGroups(cameras);
+    m_sim->box()->setVideoSourceGroups(manyCameras([](int i) {
+        return QStringLiteral("rtsp://10.1.2.3:554/main/stream/channel/%1/very/long/path/to/the/"
+                              "main/stream/of/this/camera/with/many/words/in/it/%2")
+            .arg(i)
+            .arg(QString(60, QLatin1Char('x')));
+    }));
     const QByteArray expected = wire(m_sim->box()->videoSourceGroups());
     QVERIFY2(expected.size() > 13000 && expected.size() < 17000,
              qPrintable(QString::number(expected.size())));
@@ -603,20 +610,11 @@ void TestDecoderLink::brokenReplyRestIsSkippedByItsLength()
     // A camera list of about 15 KB; the box sends its first half, pauses
     // longer than the piece wait, then sends the rest, and only then answers
     // what was asked meanwhile (one connection answers in order).
-    VideoSourceGroupManage cameras;
-    VideoSourceGroup *group = cameras.add_videosourcegroups();
-    group->set_groupname("G");
-    for (int i = 0; i < 76; ++i) {
-        VideoSource *source = group->add_videosources();
-        source->set_name(QStringLiteral("cam%1").arg(i).toStdString());
-        source->set_addr("10.1.2.3");
-        source->set_channel(i + 1);
-        source->set_mainstreamuri(QStringLiteral("rtsp://10.1.2.3:554/main/%1/%2")
-                                      .arg(i)
-                                      .arg(QString(150, QLatin1Char('x')))
-                                      .toStdString());
-    }
-    m_sim->box()->setVideoSourceGroups(cameras);
+    m_sim->box()->setVideoSourceGroups(manyCameras([](int i) {
+        return QStringLiteral("rtsp://10.1.2.3:554/main/%1/%2")
+            .arg(i)
+            .arg(QString(150, QLatin1Char('x')));
+    }));
     QVERIFY(wire(m_sim->box()->videoSourceGroups()).size() > 13000);
 
     auto link = std::make_unique<DeviceToHisilicon>();

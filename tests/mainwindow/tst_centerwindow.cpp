@@ -68,6 +68,25 @@ qint64 runStartup(int limitMs = 20000)
         QTest::qWait(5);
     return center->startupDone() ? clock.elapsed() : -1;
 }
+
+// The administrator's central window on a matrix of model ports, all of
+// them HDMI cards, shown once its start-up sequence ran (without the
+// settling pause); null when the sequence did not end or the window was
+// not shown.
+CenterWindow *showAdministratorWindow(int model)
+{
+    VortanHelper::bIsAdmin = true;
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = QString(model / 4, 'a');
+    VortanHelper::strOutCardTypeList = QString(model / 4, 'a');
+    CenterWindow::setStartupSettleMs(0);
+    if (runStartup() < 0)
+        return nullptr;
+    CenterWindow *center = CenterWindow::getInstance();
+    center->resize(1200, 800);
+    center->show();
+    return QTest::qWaitForWindowExposed(center) ? center : nullptr;
+}
 // A device on a thread of its own: it answers only the commands it is told
 // to (late, if so told), writes bursts of bytes on demand and notes when each
 // piece of what the console wrote arrived.
@@ -627,16 +646,8 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
     TestProgramFolder folder;
     BurstDevice device;
     connectLink(device.port());
-    VortanHelper::bIsAdmin = true;
-    VortanHelper::Device_Type = 8;
-    VortanHelper::strInCardTypeList = "aa";
-    VortanHelper::strOutCardTypeList = "aa";
-    CenterWindow::setStartupSettleMs(0);
-    QVERIFY(runStartup() >= 0);
-    CenterWindow *center = CenterWindow::getInstance();
-    center->resize(1200, 800);
-    center->show();
-    QVERIFY(QTest::qWaitForWindowExposed(center));
+    CenterWindow *center = showAdministratorWindow(8);
+    QVERIFY(center);
     FNavgationBar *bar = center->getNavgationBar();
     QCOMPARE(bar->currentIndex(), 0);
     QWidget *pageButton = bar->buttons().at(5);
@@ -753,18 +764,10 @@ void TstCenterWindow::reReadServesTheOperator()
     QFETCH(QString, gesture);
     TestProgramFolder folder;
     BurstDevice device;
-    VortanHelper::bIsAdmin = true;
-    VortanHelper::Device_Type = model;
-    VortanHelper::strInCardTypeList = QString(model / 4, 'a');
-    VortanHelper::strOutCardTypeList = QString(model / 4, 'a');
-    CenterWindow::setStartupSettleMs(0);
     if (!report.isEmpty())
         connectLink(device.port());
-    QVERIFY(runStartup() >= 0);
-    CenterWindow *center = CenterWindow::getInstance();
-    center->resize(1200, 800);
-    center->show();
-    QVERIFY(QTest::qWaitForWindowExposed(center));
+    CenterWindow *center = showAdministratorWindow(model);
+    QVERIFY(center);
 
     // The operator picks input 2.
     MCenterMainWindow *page = MCenterMainWindow::getInstance();
@@ -866,16 +869,8 @@ void TstCenterWindow::ownRecallIsTheSceneStored()
     BurstDevice device;
     device.answer("Recall0.", "Recall From F1\r\n", 100);
     connectLink(device.port());
-    VortanHelper::bIsAdmin = true;
-    VortanHelper::Device_Type = 8;
-    VortanHelper::strInCardTypeList = "aa";
-    VortanHelper::strOutCardTypeList = "aa";
-    CenterWindow::setStartupSettleMs(0);
-    QVERIFY(runStartup() >= 0);
-    CenterWindow *center = CenterWindow::getInstance();
-    center->resize(1200, 800);
-    center->show();
-    QVERIFY(QTest::qWaitForWindowExposed(center));
+    CenterWindow *center = showAdministratorWindow(8);
+    QVERIFY(center);
     {
         QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
         settings.setValue(SettingsKeys::Client::CurrentScene, 5);

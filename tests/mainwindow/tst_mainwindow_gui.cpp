@@ -100,6 +100,8 @@ private slots:
     void routingReReadUnderTheOperator();
 
 private:
+    bool connectToSimulatedMatrix(SimThread &sim, int model);
+
     TestProgramFolder *m_folder = nullptr;
 };
 
@@ -388,19 +390,17 @@ void TstMainWindowGui::logoutEndsLoopWith773()
     QCOMPARE(s.value(SettingsKeys::Client::AutoLogin).toString(), QString("false"));
 }
 
-void TstMainWindowGui::keysWaitOutASceneRecall()
+// A program folder with the shipped command templates, the main window
+// placed at 1400 x 900, the operator logged in, and the link connected to a
+// simulated matrix of model ports whose cards are all HDMI.
+bool TstMainWindowGui::connectToSimulatedMatrix(SimThread &sim, int model)
 {
-    // On the Switch page the operator chooses scene 1 and recalls it; the
-    // matrix answers late, and Right is pressed twice meanwhile. The page
-    // stays: keys pressed during a wait never act, then or later.
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool is not installed");
     delete m_folder;
     m_folder = new TestProgramFolder; // the shipped command templates
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     VortanHelper::lLoginID = 1;
-    VortanHelper::strInCardTypeList = QStringLiteral("aa");
-    VortanHelper::strOutCardTypeList = QStringLiteral("aa");
+    VortanHelper::strInCardTypeList = QString(model / 4, QLatin1Char('a'));
+    VortanHelper::strOutCardTypeList = QString(model / 4, QLatin1Char('a'));
     {
         QSettings s(SettingsKeys::Main::File, QSettings::IniFormat);
         s.setValue(SettingsKeys::Main::FullScreen, false);
@@ -409,15 +409,30 @@ void TstMainWindowGui::keysWaitOutASceneRecall()
         s.setValue(SettingsKeys::Main::LastLeft, 0);
         s.setValue(SettingsKeys::Main::LastTop, 0);
     }
-    SimThread sim;
     MatrixOptions options;
     options.dataDir = m_folder->filePath("data");
-    options.model = 8;
-    QVERIFY(sim.start(options));
+    options.model = model;
+    if (!sim.start(options))
+        return false;
     CCHelper *link = CCHelper::getInstance();
     link->setAutoReconnect(false);
     link->connectToDevice(0, QStringLiteral("127.0.0.1"), sim.port(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+    QDeadlineTimer deadline(5000);
+    while (!link->isConnected() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return link->isConnected();
+}
+
+void TstMainWindowGui::keysWaitOutASceneRecall()
+{
+    // On the Switch page the operator chooses scene 1 and recalls it; the
+    // matrix answers late, and Right is pressed twice meanwhile. The page
+    // stays: keys pressed during a wait never act, then or later.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    SimThread sim;
+    QVERIFY(connectToSimulatedMatrix(sim, 8));
+    CCHelper *link = CCHelper::getInstance();
 
     MainWindow *w = MainWindow::getInstance();
     w->show();
@@ -475,30 +490,10 @@ void TstMainWindowGui::routingReReadUnderTheOperator()
     // through the window system while that read waits sends its command.
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed");
-    delete m_folder;
-    m_folder = new TestProgramFolder; // the shipped command templates
-    VortanHelper::setPingFunction([](const QString &, int) { return true; });
-    VortanHelper::lLoginID = 1;
     VortanHelper::Device_Type = 16;
-    VortanHelper::strInCardTypeList = QStringLiteral("aaaa");
-    VortanHelper::strOutCardTypeList = QStringLiteral("aaaa");
-    {
-        QSettings s(SettingsKeys::Main::File, QSettings::IniFormat);
-        s.setValue(SettingsKeys::Main::FullScreen, false);
-        s.setValue(SettingsKeys::Main::LastWidth, 1400);
-        s.setValue(SettingsKeys::Main::LastHeight, 900);
-        s.setValue(SettingsKeys::Main::LastLeft, 0);
-        s.setValue(SettingsKeys::Main::LastTop, 0);
-    }
     SimThread sim;
-    MatrixOptions options;
-    options.dataDir = m_folder->filePath("data");
-    options.model = 16;
-    QVERIFY(sim.start(options));
+    QVERIFY(connectToSimulatedMatrix(sim, 16));
     CCHelper *link = CCHelper::getInstance();
-    link->setAutoReconnect(false);
-    link->connectToDevice(0, QStringLiteral("127.0.0.1"), sim.port(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
 
     auto queries = [&sim] {
         int n = 0;

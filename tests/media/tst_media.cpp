@@ -130,6 +130,7 @@ private slots:
 
 private:
     QString makeClip(const QString &name, const QStringList &ffmpegArgs);
+    QString longClip();
     bool startSource(RtspSource &source, const QStringList &args);
 
     QTemporaryDir m_dir;
@@ -492,32 +493,55 @@ protected:
 };
 } // namespace
 
+namespace {
+// Players side by side in one window, each with a tile of its own.
+struct PlayerRow
+{
+    explicit PlayerRow(int count)
+    {
+        window.resize(count * 80, 46);
+        for (int i = 0; i < count; ++i) {
+            auto *renderer = new WidgetRenderer(&window);
+            renderer->setGeometry(i * 80, 0, 80, 46);
+            renderers << renderer;
+            players.emplace_back(new Player);
+            players.back()->addVideoRenderer(renderer);
+        }
+    }
+
+    void play(const QString &path)
+    {
+        window.show();
+        for (auto &p : players)
+            p->play(path);
+    }
+
+    QWidget window;
+    std::vector<std::unique_ptr<Player>> players;
+    QList<WidgetRenderer *> renderers;
+};
+} // namespace
+
+// A clip long enough that no player reaches its end however slowly the
+// machine lets them start.
+QString TestMedia::longClip()
+{
+    return makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // Pictures of several players that are ready while the GUI thread is busy
 // reach it with one wake-up, and every player's newest picture is shown.
 void TestMedia::picturesOfSeveralPlayersWakeOnce()
 {
-    // Long enough that no player reaches the end however slowly the
-    // machine lets them start.
-    const QString path =
-        makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
-                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString path = longClip();
     QVERIFY(!path.isEmpty());
 
     constexpr int kPlayers = 6;
-    QWidget window;
-    window.resize(kPlayers * 80, 46);
-    std::vector<std::unique_ptr<Player>> players;
-    QList<WidgetRenderer *> renderers;
-    for (int i = 0; i < kPlayers; ++i) {
-        auto *renderer = new WidgetRenderer(&window);
-        renderer->setGeometry(i * 80, 0, 80, 46);
-        renderers << renderer;
-        players.emplace_back(new Player);
-        players.back()->addVideoRenderer(renderer);
-    }
-    window.show();
-    for (auto &p : players)
-        p->play(path);
+    PlayerRow row(kPlayers);
+    auto &players = row.players;
+    const QList<WidgetRenderer *> &renderers = row.renderers;
+    row.play(path);
     for (WidgetRenderer *r : qAsConst(renderers))
         QTRY_VERIFY_WITH_TIMEOUT(r->framesReceived() >= 2, 8000);
 
@@ -555,35 +579,25 @@ void TestMedia::picturesOfSeveralPlayersWakeOnce()
 // behind; a hand-over that had to wait still comes within one interval.
 void TestMedia::handOversKeepToTheScreenRate()
 {
-    const QString path =
-        makeClip("moving-long.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=30", "-c:v",
-                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString path = longClip();
     QVERIFY(!path.isEmpty());
 
     constexpr int kPlayers = 6;
-    QWidget window;
-    window.resize(kPlayers * 80, 46);
-    std::vector<std::unique_ptr<Player>> players;
-    QList<WidgetRenderer *> renderers;
+    PlayerRow row(kPlayers);
+    auto &players = row.players;
+    const QList<WidgetRenderer *> &renderers = row.renderers;
     QElapsedTimer clock;
     clock.start();
     QVector<qint64> stamps; // ms of every picture received, all players
     bool recording = false;
-    for (int i = 0; i < kPlayers; ++i) {
-        auto *renderer = new WidgetRenderer(&window);
-        renderer->setGeometry(i * 80, 0, 80, 46);
-        renderers << renderer;
+    for (WidgetRenderer *renderer : renderers)
         QObject::connect(renderer, &WidgetRenderer::frameReceived, renderer, [&] {
             if (recording)
                 stamps << clock.elapsed();
         });
-        players.emplace_back(new Player);
-        players.back()->setFrameRate(100);
-        players.back()->addVideoRenderer(renderer);
-    }
-    window.show();
     for (auto &p : players)
-        p->play(path);
+        p->setFrameRate(100);
+    row.play(path);
     for (WidgetRenderer *r : qAsConst(renderers))
         QTRY_VERIFY_WITH_TIMEOUT(r->framesReceived() >= 2, 8000);
 

@@ -80,16 +80,11 @@ void TstDataFiles::laidOutModes()
     QVERIFY(!programDir.isEmpty());
     QString root = programDir;
     if (installed) {
-        const QString cmake = QStandardPaths::findExecutable("cmake");
-        if (cmake.isEmpty())
+        if (QStandardPaths::findExecutable("cmake").isEmpty())
             QSKIP("cmake is not on PATH");
         if (!m_installed) {
-            const QString buildDir = QFileInfo(programDir).dir().absolutePath();
-            QVERIFY(QFileInfo::exists(buildDir + "/CMakeCache.txt"));
-            QProcess install;
-            install.start(cmake, {"--install", buildDir, "--prefix", m_install.path()});
-            QVERIFY(install.waitForFinished(60000));
-            QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+            const QString error = TestProgramFolder::install(m_install.path());
+            QVERIFY2(error.isEmpty(), qPrintable(error));
             m_installed = true;
         }
         root = m_install.path();

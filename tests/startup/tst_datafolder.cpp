@@ -348,16 +348,11 @@ void TstDataFolder::installedConsoleStartsForAnotherAccount()
     QFETCH(int, programMode);
     if (::geteuid() != 0)
         QSKIP("needs root: the installation belongs to root, the console runs as nobody");
-    const QString cmake = QStandardPaths::findExecutable("cmake");
-    if (cmake.isEmpty())
+    if (QStandardPaths::findExecutable("cmake").isEmpty())
         QSKIP("cmake is not on PATH");
     if (!m_installed) {
-        const QString buildDir = QFileInfo(TestProgramFolder::programDir()).dir().absolutePath();
-        QVERIFY(QFileInfo::exists(buildDir + "/CMakeCache.txt"));
-        QProcess install;
-        install.start(cmake, {"--install", buildDir, "--prefix", m_install.path()});
-        QVERIFY(install.waitForFinished(60000));
-        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        const QString error = TestProgramFolder::install(m_install.path());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         m_installed = true;
     }
     const QString program = m_install.path();
