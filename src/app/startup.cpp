@@ -99,9 +99,8 @@ int finishWithExitCode(int exitCode, const std::function<void()> &release)
     if (release)
         release();
     const QString program = QCoreApplication::applicationFilePath();
-    const bool started = restartLauncher()
-                             ? restartLauncher()(program, QStringList())
-                             : QProcess::startDetached(program, QStringList());
+    const bool started = restartLauncher() ? restartLauncher()(program, QStringList())
+                                           : QProcess::startDetached(program, QStringList());
     if (!started)
         qWarning() << "restart failed:" << program;
     return 0;
@@ -187,11 +186,14 @@ const VortanHelper::DataFolder &dataFolder()
     return chosenDataFolder();
 }
 
+namespace {
+// Sets where data/ and Log/ are kept: the log's folder follows it.
 void setDataFolder(const VortanHelper::DataFolder &folder)
 {
     chosenDataFolder() = folder;
     STMsgLogger::st_logger::instance().setBaseFolder(folder.root);
 }
+} // namespace
 
 void initData()
 {
@@ -226,27 +228,22 @@ void initData()
     cleanOldLogs(dataFolder().root);
 }
 
-int tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder)
+void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder)
 {
-    int shown = 0;
     if (folder.own && folder.firstRun) {
         VortanHelper::raiseMessageBox(
             VortanHelper::MessageKind::Info,
             QObject::tr("程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。")
                 .arg(QDir::toNativeSeparators(programFolder),
                      QDir::toNativeSeparators(folder.root)));
-        ++shown;
     }
     if (!folder.problems.isEmpty()) {
         qWarning() << "data folder not fully set up:" << folder.problems;
-        VortanHelper::raiseMessageBox(
-            VortanHelper::MessageKind::Error,
-            QObject::tr("数据文件夹“%1”未能准备完整：\n%2")
-                .arg(QDir::toNativeSeparators(folder.root),
-                     folder.problems.join(QLatin1Char('\n'))));
-        ++shown;
+        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
+                                      QObject::tr("数据文件夹“%1”未能准备完整：\n%2")
+                                          .arg(QDir::toNativeSeparators(folder.root),
+                                               folder.problems.join(QLatin1Char('\n'))));
     }
-    return shown;
 }
 
 void setSkinStyle(const QString &fileName, QWidget *target)

@@ -30,13 +30,10 @@ void disableCoreDumps();
 void initData();
 // Where this run keeps data/ and Log/ (chosen by initData).
 const VortanHelper::DataFolder &dataFolder();
-// Sets where data/ and Log/ are kept: the log's folder follows it.
-void setDataFolder(const VortanHelper::DataFolder &folder);
 // Tells the operator, after the language is installed: once, on the first
 // run in the account's own data folder, where that folder is; and what could
-// not be copied there, naming each file and the reason. Returns the number
-// of boxes shown.
-int tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder);
+// not be copied there, naming each file and the reason.
+void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder);
 // Changes into the data folder and loads skin and language.
 void initLanguageAndStyle();
 // The same with an explicit program folder (tests use a temporary one).
@@ -81,7 +78,8 @@ int finishWithExitCode(int exitCode, const std::function<void()> &release);
 // The windows of the console that run after the single-instance check. The
 // login returns whether it was accepted; the main window step shows the main
 // window. Later parts of the console install them.
-struct Steps {
+struct Steps
+{
     std::function<bool()> login;
     std::function<void()> showMainWindow;
 };

@@ -22,14 +22,25 @@ QString problem(const QString &path, const QString &reason)
     return QDir::toNativeSeparators(QDir::cleanPath(path)) + QStringLiteral(": ") + reason;
 }
 
+// Makes folder with its missing parents; the problem when that fails.
+QString makeFolder(const QString &folder, mode_t mode)
+{
+    if (QDir().mkpath(folder))
+        return QString();
+    // mkpath gives no reason: the system's is that of the last step.
+    if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0)
+        return problem(folder, qt_error_string(errno));
+    return QString();
+}
+
 // A new file can be made in folder (which is made when missing): the way
 // every writer replaces its file.
 QString folderTakesNewFile(const QString &folder)
 {
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-        // mkpath gives no reason: the system's is that of the last step.
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-            return problem(folder, qt_error_string(errno));
+    if (!QFileInfo::exists(folder)) {
+        const QString made = makeFolder(folder, 0777);
+        if (!made.isEmpty())
+            return made;
     }
     QFile probe(folder + QStringLiteral("/.write-check-") +
                 QString::number(QCoreApplication::applicationPid()));
@@ -70,12 +81,11 @@ QStringList settingsWriteProblems(const QString &programFolder)
 
 namespace {
 
-bool sameContents(const QString &a, const QString &b)
+// Whether the file at path holds bytes.
+bool holds(const QString &path, const QByteArray &bytes)
 {
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    return fa.readAll() == fb.readAll();
+    QFile file(path);
+    return file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
 }
 
 // Copies from into to (made when missing). Files directly in the top folder
@@ -89,9 +99,10 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
                             source.exists() ? qt_error_string(EACCES) : qt_error_string(ENOENT));
         return;
     }
-    if (!QFileInfo(to).isDir() && !QDir().mkpath(to)) {
-        if (::mkdir(QFile::encodeName(to).constData(), 0700) != 0) {
-            problems << problem(to, qt_error_string(errno));
+    if (!QFileInfo(to).isDir()) {
+        const QString made = makeFolder(to, 0700);
+        if (!made.isEmpty()) {
+            problems << made;
             return;
         }
     }
@@ -104,7 +115,7 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
             continue;
         }
         const bool present = QFileInfo::exists(target);
-        if (present && (top || sameContents(entry.filePath(), target)))
+        if (present && top)
             continue;
         QFile in(entry.filePath());
         if (!in.open(QIODevice::ReadOnly)) {
@@ -112,6 +123,8 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
             continue;
         }
         const QByteArray bytes = in.readAll();
+        if (present && holds(target, bytes))
+            continue;
         QFile out(target);
         const QFileDevice::Permissions mode =
             top ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
@@ -170,9 +183,10 @@ DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFold
     QStringList problems;
     const QString data = ownFolder + QStringLiteral("/data");
     const bool firstRun = !QFileInfo(data).isDir();
-    if (!QFileInfo(ownFolder).isDir() && !QDir().mkpath(ownFolder)) {
-        if (::mkdir(QFile::encodeName(ownFolder).constData(), 0700) != 0) {
-            chosen.problems << problem(ownFolder, qt_error_string(errno));
+    if (!QFileInfo(ownFolder).isDir()) {
+        const QString made = makeFolder(ownFolder, 0700);
+        if (!made.isEmpty()) {
+            chosen.problems << made;
             return chosen;
         }
     }

@@ -81,7 +81,6 @@ void HisliconNetworkTab::clear()
     m_box.invalidate();
     m_network.Clear();
     m_networkRead = false;
-    m_answerUnreadable = false;
     m_readCode = ZemMsg::ResultOk;
     for (QLineEdit *edit : {m_netIp, m_netMask, m_netGateway, m_netDns1, m_netDns2, m_netMac})
         edit->clear();
@@ -116,7 +115,7 @@ bool HisliconNetworkTab::readNetworkConfig()
         // they were, and a save waits for a read that succeeds.
         qCWarning(lcDecoderPages) << "network settings of" << ticket.link->deviceAddress()
                                   << "do not parse:" << reply.size() << "bytes";
-        m_answerUnreadable = true;
+        m_networkRead = false;
         m_readCode = kUnreadableAnswer;
         return false;
     }
@@ -131,7 +130,6 @@ bool HisliconNetworkTab::readNetworkConfig()
     m_netHttpPort->setValue(config.httpport());
     m_network = config;
     m_networkRead = true;
-    m_answerUnreadable = false;
     return true;
 }
 
@@ -145,8 +143,8 @@ void HisliconNetworkTab::tellReadFailure()
         DecoderItems::showFailureBox(tr("读取网络配置失败：设备返回的数据无法解析！"));
         return;
     }
-    DecoderItems::showFailureBox(DecoderItems::failureText(
-        code, tr("读取网络配置失败，错误码%1"), tr("读取网络配置失败：%1（错误码%2）")));
+    DecoderItems::showFailureBox(DecoderItems::failureText(code, tr("读取网络配置失败，错误码%1"),
+                                                           tr("读取网络配置失败：%1（错误码%2）")));
 }
 
 void HisliconNetworkTab::onNetWorkUpdate()
@@ -164,7 +162,7 @@ void HisliconNetworkTab::onNetWorkSave()
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     if (!ticket.link)
         return;
-    if (!m_networkRead || m_answerUnreadable) {
+    if (!m_networkRead) {
         // Without settings read from this box there is nothing of its own
         // (MAC, ports) to send back.
         showMessageBoxError(tr("请先读取网络配置！"));

@@ -52,14 +52,13 @@ signals:
 
 private:
     DecoderBoxBinding m_box;
-    // The network settings last read from the box (valid with the flag);
-    // a save sends them with only the edited fields replaced.
+    // The network settings last read from the box (valid with the flag,
+    // which an answer that could not be read clears: the fields stay as they
+    // were, and a save waits for a read that succeeds); a save sends them
+    // with only the edited fields replaced.
     com::zem::protobuf::NetworkConfig m_network;
     bool m_networkRead = false;
     int m_readCode = 1; // the code of the last read, 1 once told
-    // The box's last answer could not be read: the fields stay as they
-    // were, and a save waits for a read that succeeds.
-    bool m_answerUnreadable = false;
 
     QLineEdit *m_netIp = nullptr;
     QLineEdit *m_netMask = nullptr;

@@ -108,6 +108,7 @@ bool HisliconVideoSources::readSources()
         qCWarning(lcDecoderPages) << "camera list of" << ticket.link->deviceAddress()
                                   << "does not parse:" << reply.size() << "bytes";
         m_answerUnreadable = true;
+        m_sourcesRead = false;
         m_tellUnreadable = true;
         return false;
     }
@@ -135,7 +136,7 @@ void HisliconVideoSources::onVideoManageSave()
     QString failure;
     {
         WaitGuard wait;
-        if (m_box.link() && (!m_sourcesRead || m_answerUnreadable)) {
+        if (m_box.link() && !m_sourcesRead) {
             // The tree does not hold this box's list: saving it would replace
             // the box's cameras with whatever it shows.
             failure = tr("请先读取视频源配置！");
@@ -144,9 +145,9 @@ void HisliconVideoSources::onVideoManageSave()
             if (!DecoderItems::fitsOneRequest(groups)) {
                 failure = tooLargeText();
             } else {
-                const int code =
-                    DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubVideoSourceGroups,
-                                              DecoderItems::toBytes(groups));
+                const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet,
+                                                           ZemMsg::SubVideoSourceGroups,
+                                                           DecoderItems::toBytes(groups));
                 if (code != ZemMsg::ResultOk)
                     failure = DecoderItems::failureText(code);
                 else
@@ -288,7 +289,7 @@ void HisliconVideoSources::onPopVideoSourceConfig()
 {
     // A backup holds what a box reported: an empty tree after a failed read
     // (or a list that belongs to no box) would replace a good backup.
-    if (!m_sourcesRead || m_answerUnreadable) {
+    if (!m_sourcesRead) {
         showMessageBoxError(tr("请先读取视频源配置！"));
         return;
     }

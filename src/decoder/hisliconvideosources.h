@@ -68,11 +68,13 @@ private:
     DecoderBoxBinding m_box;
     QTreeWidget *m_sourceTree = nullptr;
     QList<int> m_channels;
-    // The tree holds what this box reported (saving is refused otherwise: it
-    // would replace the box's list with another one's).
+    // The tree holds what this box last reported (saving is refused
+    // otherwise: it would replace the box's list with another one's, or one
+    // the box no longer has).
     bool m_sourcesRead = false;
     // The box's last answer could not be read: the tree stays as it was,
-    // but saving and backing it up wait for a read that succeeds.
+    // but saving and backing it up wait for a read that succeeds (the flag
+    // above is cleared with it).
     bool m_answerUnreadable = false;
     bool m_tellUnreadable = false;
 };

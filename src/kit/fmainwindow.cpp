@@ -28,7 +28,6 @@ FMainWindow::FMainWindow(QWidget *parent) : QMainWindow(parent)
     m_titleBar->setObjectName(QStringLiteral("MainWindowFTitle"));
     setObjectName(QStringLiteral("FMainWindow"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setMaximumSize(availableDesktop().size());
     readSettings();
 
     m_statusBar = new QStatusBar(this);

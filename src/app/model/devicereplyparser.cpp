@@ -65,8 +65,7 @@ bool isStatusListForm(const QString &line)
 } // namespace
 
 DeviceReplyParser::DeviceReplyParser(CardRouteModel &model, Hooks hooks)
-    : m_model(model)
-    , m_hooks(std::move(hooks))
+    : m_model(model), m_hooks(std::move(hooks))
 {
 }
 
@@ -116,6 +115,14 @@ bool DeviceReplyParser::isReportLine(const QByteArray &line)
     return isReport(CCHelper::replyText(line));
 }
 
+LinkAnswerForm DeviceReplyParser::answerOf(std::initializer_list<Kind> kinds)
+{
+    const QList<Kind> accepted(kinds);
+    return LinkAnswerForm::lineOf([accepted](const QByteArray &line) {
+        return accepted.contains(kindOf(CCHelper::replyText(line)));
+    });
+}
+
 void DeviceReplyParser::storeRecalledScene(int scene)
 {
     // Stored only when it changes: a burst of the same report must not
@@ -139,7 +146,8 @@ void DeviceReplyParser::handle(QString line)
         if (numbers.isEmpty()) {
             m_model.updateRoutes(1, 0, 0);
             refresh();
-            qDebug() << "所有输出端口" << "已关闭";
+            qDebug() << "所有输出端口"
+                     << "已关闭";
         } else {
             const int n = numbers.first();
             if (isPort(n))

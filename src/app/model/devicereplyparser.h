@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class CardRouteModel;
+struct LinkAnswerForm;
 
 // Reads every line the matrix sends, awaited or not, and keeps the route map
 // true: switch reports, close reports, scene recalls, "To All", "All
@@ -13,10 +15,11 @@ class CardRouteModel;
 class DeviceReplyParser
 {
 public:
-    struct Hooks {
-        std::function<void()> refreshScreens;           // Switch page, current page
-        std::function<void()> queryIOStatus;            // re-read the routing
-        std::function<bool()> recallPending;            // scene panel is recalling
+    struct Hooks
+    {
+        std::function<void()> refreshScreens;                        // Switch page, current page
+        std::function<void()> queryIOStatus;                         // re-read the routing
+        std::function<bool()> recallPending;                         // scene panel is recalling
         std::function<void(int input, int output)> setPreviewSource; // 1-based
         // A recall of scene 1 to 10 was reported. Without this hook the
         // parser stores the scene itself, line by line.
@@ -51,6 +54,10 @@ public:
     // the link's report filter, so that reports of another console's
     // switching do not hold a waiting command's reply open.
     static bool isReportLine(const QByteArray &line);
+    // The answer of a command that the matrix answers with one of its
+    // reports: a report of these kinds, and of no other (an answer still
+    // owed must not take a scene recall's "Recall From F1", say).
+    static LinkAnswerForm answerOf(std::initializer_list<Kind> kinds);
 
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.

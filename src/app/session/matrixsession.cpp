@@ -14,36 +14,19 @@
 
 MatrixSession *MatrixSession::s_instance = nullptr;
 
-namespace {
-
-// The answer of a command sent without waiting is one of the matrix's reports
-// of these kinds. Naming them keeps an answer still owed from taking a report
-// of another kind (a scene recall's "Recall From F1" above all), should the
-// matrix never send it.
-LinkAnswerForm reportOf(std::initializer_list<DeviceReplyParser::Kind> kinds)
-{
-    const QList<DeviceReplyParser::Kind> accepted(kinds);
-    return LinkAnswerForm::lineOf([accepted](const QByteArray &line) {
-        return accepted.contains(DeviceReplyParser::kindOf(CCHelper::replyText(line)));
-    });
-}
-
-} // namespace
-
 MatrixSession::MatrixSession(QObject *parent)
-    : QObject(parent)
-    , m_parser(m_model, DeviceReplyParser::Hooks{
-                            // Views follow routesChanged(): nothing to refresh by hand.
-                            nullptr,
-                            // Recalls and reopened outputs are acted on once per
-                            // batch of lines (endBatch).
-                            [this] { m_batchWantsStatus = true; },
-                            [this] { return m_recallPending && m_recallPending(); },
-                            [this](int input, int output) {
-                                emit previewSourceReported(input, output);
-                            },
-                            [this](int scene) { m_batchScene = scene; },
-                        })
+    : QObject(parent),
+      m_parser(m_model,
+               DeviceReplyParser::Hooks{
+                   // Views follow routesChanged(): nothing to refresh by hand.
+                   nullptr,
+                   // Recalls and reopened outputs are acted on once per
+                   // batch of lines (endBatch).
+                   [this] { m_batchWantsStatus = true; },
+                   [this] { return m_recallPending && m_recallPending(); },
+                   [this](int input, int output) { emit previewSourceReported(input, output); },
+                   [this](int scene) { m_batchScene = scene; },
+               })
 {
     s_instance = this;
     // A zero timer runs once the event loop has had its turn: it opens the
@@ -233,8 +216,9 @@ void MatrixSession::queryIOStatus()
         // started from the window runs inside this wait.
         CCHelper::getInstance()->sendData(
             cmd, false, false,
-            reportOf({DeviceReplyParser::Kind::StatusList, DeviceReplyParser::Kind::Switch,
-                      DeviceReplyParser::Kind::Closed}));
+            DeviceReplyParser::answerOf({DeviceReplyParser::Kind::StatusList,
+                                         DeviceReplyParser::Kind::Switch,
+                                         DeviceReplyParser::Kind::Closed}));
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;
@@ -393,13 +377,14 @@ int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &
         for (int o : chunk)
             numbers.append(QString::number(o + 1));
         const QString list = numbers.join(QLatin1Char(','));
-        const QString cmd = closing ? QString(pattern).arg(list)
-                                    : QString(pattern).arg(input + 1).arg(list);
+        const QString cmd =
+            closing ? QString(pattern).arg(list) : QString(pattern).arg(input + 1).arg(list);
         // A command that never left records nothing, and the rest is not sent.
         // The matrix answers a switch or a close with its reports.
         if (!CCHelper::getInstance()->sendData(
                 cmd, false, false,
-                reportOf({DeviceReplyParser::Kind::Switch, DeviceReplyParser::Kind::Closed})) ||
+                DeviceReplyParser::answerOf(
+                    {DeviceReplyParser::Kind::Switch, DeviceReplyParser::Kind::Closed})) ||
             !self)
             return written;
         {
@@ -421,8 +406,8 @@ bool MatrixSession::closeAll()
 {
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    if (!CCHelper::getInstance()->sendData(cmd, false, false,
-                                           reportOf({DeviceReplyParser::Kind::Closed})))
+    if (!CCHelper::getInstance()->sendData(
+            cmd, false, false, DeviceReplyParser::answerOf({DeviceReplyParser::Kind::Closed})))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
@@ -437,8 +422,8 @@ bool MatrixSession::switchAll(int input)
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
-    if (!CCHelper::getInstance()->sendData(cmd, false, false,
-                                           reportOf({DeviceReplyParser::Kind::ToAll})))
+    if (!CCHelper::getInstance()->sendData(
+            cmd, false, false, DeviceReplyParser::answerOf({DeviceReplyParser::Kind::ToAll})))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)

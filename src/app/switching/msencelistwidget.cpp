@@ -116,12 +116,10 @@ bool MSenceListWidget::sendSceneCommand(const QString &key, int position)
     QString reply;
     // A recall is answered by the matrix's report of it; a save or a clear
     // by a line of its own, never by a report.
-    const LinkAnswerForm recalled = LinkAnswerForm::lineOf([](const QByteArray &line) {
-        return DeviceReplyParser::kindOf(CCHelper::replyText(line)) ==
-               DeviceReplyParser::Kind::Recall;
-    });
     const LinkAnswerForm answer =
-        key == QLatin1String("SceneCall") ? recalled : LinkAnswerForm::reply();
+        key == QLatin1String("SceneCall")
+            ? DeviceReplyParser::answerOf({DeviceReplyParser::Kind::Recall})
+            : LinkAnswerForm::reply();
     return CCHelper::getInstance()->sendData(cmd, reply, true, answer);
 }
 
@@ -164,15 +162,10 @@ void MSenceListWidget::onSenceCall()
     m_recallPending = false;
     // The session reads the reply's recall report in a batch it acts on
     // later; it keeps this number over the one the report names.
-    if (MatrixSession *session = MatrixSession::instance()) {
+    if (MatrixSession *session = MatrixSession::instance())
         session->storeOwnRecall(sceneNumber(position));
-    } else {
-        QSettings settings(QString::fromLatin1(SettingsKeys::Client::File),
-                           QSettings::IniFormat);
-        settings.setValue(QString::fromLatin1(SettingsKeys::Client::CurrentScene),
-                          sceneNumber(position));
-        VortanHelper::commitSettings(settings);
-    }
+    else
+        DeviceReplyParser::storeRecalledScene(sceneNumber(position));
     VortanHelper::showInfo(tr("调用场景成功！"));
 }
 

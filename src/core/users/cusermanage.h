@@ -81,6 +81,12 @@ public:
     // operator's words (translated); empty after one that wrote the file or
     // was refused by the rules of add, del and edit alone.
     QString lastFailure() const { return m_lastFailure; }
+    // A failure text for the operator, followed by lastFailure() when there
+    // is one.
+    QString withFailureReason(const QString &failure) const
+    {
+        return m_lastFailure.isEmpty() ? failure : failure + QLatin1Char('\n') + m_lastFailure;
+    }
     // Whether the last add, del or saving edit found the file changed on disk
     // and re-read it (the store then holds what the file held, with the
     // change applied when it was): views of the users should be rebuilt.

@@ -467,9 +467,8 @@ void CSysConfigWidget::on_pushButtonChangePassword_clicked()
     if (!record.setPassWord(stored) || !CUserManage::getInstance()->edit(record, true)) {
         // The store says why when the file stood in the way (changed on
         // disk, unreadable, not writable).
-        const QString why = CUserManage::getInstance()->lastFailure();
-        VortanHelper::showError(why.isEmpty() ? tr("修改密码失败！")
-                                              : tr("修改密码失败！") + QLatin1Char('\n') + why);
+        VortanHelper::showError(
+            CUserManage::getInstance()->withFailureReason(tr("修改密码失败！")));
         return;
     }
     VortanHelper::ownPasswordChanged(stored);

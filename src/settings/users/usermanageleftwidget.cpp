@@ -5,27 +5,17 @@
 #include "cusermanage.h"
 #include "kitmessagebox.h"
 #include "passwordtransform.h"
+#include "settingswrite.h"
 #include "vortanhelper.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyleOption>
 #include <QtEndian>
 
 #include <zlib.h>
-
-namespace {
-// A failure text, followed by the user store's reason when the file stood in
-// the way (changed on disk, unreadable, not writable).
-QString withStoreReason(const QString &failure)
-{
-    const QString why = CUserManage::getInstance()->lastFailure();
-    return why.isEmpty() ? failure : failure + QLatin1Char('\n') + why;
-}
-} // namespace
 
 Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
 
@@ -149,16 +139,17 @@ void UserManageLeftWidget::on_pushButtonAddUser_clicked()
     }
     if (!setStoredPassword(user, password))
         return;
-    if (!store->add(user)) {
-        if (store->fileWasReread())
-            refreshUserTable();
-        VortanHelper::showError(withStoreReason(tr("新增用户失败！")));
+    const bool added = store->add(user);
+    // The file changed on disk: the users are shown as it has them (with
+    // the new one when it was added).
+    const bool reread = store->fileWasReread();
+    if (reread)
+        refreshUserTable();
+    if (!added) {
+        VortanHelper::showError(store->withFailureReason(tr("新增用户失败！")));
         return;
     }
-    // Added to the users the file held: they are shown as the file has them.
-    if (store->fileWasReread())
-        refreshUserTable();
-    else
+    if (!reread)
         appendRow(user);
     int row = ui->tableWidgetUser->rowCount() - 1;
     while (row > 0 && ui->tableWidgetUser->item(row, 0)->data(Qt::UserRole).toLongLong() != user.Id)
@@ -188,14 +179,14 @@ void UserManageLeftWidget::on_pushButtonChangePassword_clicked()
     }
     if (!setStoredPassword(user, password))
         return;
-    if (!CUserManage::getInstance()->edit(user, true)) {
-        if (CUserManage::getInstance()->fileWasReread())
-            refreshUserTable();
-        VortanHelper::showError(withStoreReason(tr("修改密码失败！")));
+    CUserManage *store = CUserManage::getInstance();
+    const bool saved = store->edit(user, true);
+    if (store->fileWasReread())
+        refreshUserTable();
+    if (!saved) {
+        VortanHelper::showError(store->withFailureReason(tr("修改密码失败！")));
         return;
     }
-    if (CUserManage::getInstance()->fileWasReread())
-        refreshUserTable();
     VortanHelper::showInfo(tr("修改密码成功！"));
 }
 
@@ -207,15 +198,16 @@ void UserManageLeftWidget::on_pushButtonDeleteUser_clicked()
         VortanHelper::showError(tr("请从列表中选择一个用户！"));
         return;
     }
-    if (!CUserManage::getInstance()->del(item->data(Qt::UserRole).toLongLong())) {
-        if (CUserManage::getInstance()->fileWasReread())
-            refreshUserTable();
-        VortanHelper::showError(withStoreReason(tr("删除用户失败！")));
+    CUserManage *store = CUserManage::getInstance();
+    const bool deleted = store->del(item->data(Qt::UserRole).toLongLong());
+    const bool reread = store->fileWasReread();
+    if (reread)
+        refreshUserTable();
+    if (!deleted) {
+        VortanHelper::showError(store->withFailureReason(tr("删除用户失败！")));
         return;
     }
-    if (CUserManage::getInstance()->fileWasReread())
-        refreshUserTable();
-    else
+    if (!reread)
         ui->tableWidgetUser->removeRow(row);
     VortanHelper::showInfo(tr("删除用户成功！"));
     if (ui->tableWidgetUser->rowCount() > 0) {
@@ -263,15 +255,9 @@ void UserManageLeftWidget::on_pushButtonExport_clicked()
     qCInfo(lcUserManage) << "压缩前文件大小:" << plain.size();
     qCInfo(lcUserManage) << "压缩后字节大小:" << packed.size();
 
-    QSaveFile target(fileName);
-    if (!target.open(QIODevice::WriteOnly)) {
-        VortanHelper::showError(tr("导出配置失败！"));
-        return;
-    }
     // The backup holds every account's password transform: owner only.
-    target.setPermissions(VortanHelper::ownerOnlyPermissionsFor(fileName));
-    if (target.write(packed) != packed.size() || !target.flush() || !target.commit()) {
-        target.cancelWriting();
+    if (!VortanHelper::replaceFileContents(fileName, packed, nullptr,
+                                           VortanHelper::ownerOnlyPermissionsFor(fileName))) {
         VortanHelper::showError(tr("导出配置失败！"));
         return;
     }
@@ -377,14 +363,9 @@ void UserManageLeftWidget::on_pushButtonImport_clicked()
         VortanHelper::showError(tr("导入配置失败！"));
         return;
     }
-    QSaveFile target(CUserManage::configFilePath());
-    if (!target.open(QIODevice::WriteOnly)) {
-        VortanHelper::showError(tr("导入配置失败！"));
-        return;
-    }
-    target.setPermissions(VortanHelper::ownerOnlyPermissionsFor(CUserManage::configFilePath()));
-    if (target.write(plain) != plain.size() || !target.flush() || !target.commit()) {
-        target.cancelWriting();
+    const QString userFile = CUserManage::configFilePath();
+    if (!VortanHelper::replaceFileContents(userFile, plain, nullptr,
+                                           VortanHelper::ownerOnlyPermissionsFor(userFile))) {
         VortanHelper::showError(tr("导入配置失败！"));
         return;
     }

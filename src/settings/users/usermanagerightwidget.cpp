@@ -111,9 +111,8 @@ void UserManageRightWidget::on_pushButtonOk_clicked()
         user.OutputRights.insert(i, m_outputGroup->button(i)->isChecked());
     }
     if (!CUserManage::getInstance()->edit(user, true)) {
-        const QString why = CUserManage::getInstance()->lastFailure();
-        VortanHelper::showError(why.isEmpty() ? tr("保存设置失败！")
-                                              : tr("保存设置失败！") + QLatin1Char('\n') + why);
+        VortanHelper::showError(
+            CUserManage::getInstance()->withFailureReason(tr("保存设置失败！")));
         return;
     }
     VortanHelper::showInfo(tr("保存设置成功！"));
