@@ -141,6 +141,7 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
     // nothing.
     dropPartialLine();
     m_unsolicited.clear();
+    m_refusals.clear();
     m_pending.clear();
     m_owed.clear();
     m_raw = RawRun();
@@ -716,6 +717,8 @@ bool CCHelper::settleOwed(const QByteArray &line)
         if (!acceptsLine(m_owed.at(i).form, m_owed.at(i).raw, line))
             continue;
         qCInfo(lcLink) << "迟到的回复属于命令" << m_owed.at(i).command << ":" << line;
+        if (!m_owed.at(i).raw && replyFails(replyText(line)))
+            m_refusals.append({int(m_unsolicited.size()), m_owed.at(i).command, line});
         m_owed.removeAt(i);
         return true;
     }
@@ -1067,8 +1070,15 @@ void CCHelper::emitUnsolicited()
 {
     // One at a time from the queue: a listener that processes events may
     // hand on later lines itself, and the order still holds.
-    while (!m_unsolicited.isEmpty())
+    while (!m_unsolicited.isEmpty()) {
         emit clientReceived(replyText(m_unsolicited.takeFirst()));
+        for (Refusal &r : m_refusals)
+            --r.after;
+        while (!m_refusals.isEmpty() && m_refusals.first().after < 0) {
+            const Refusal r = m_refusals.takeFirst();
+            emit commandRefused(replyText(r.command), replyText(r.line).trimmed());
+        }
+    }
 }
 
 void CCHelper::new_data_received()

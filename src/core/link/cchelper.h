@@ -138,6 +138,10 @@ signals:
     void clientConnected();
     void clientDisConnected();
     void clientReceived(QString line);
+    // The matrix refused a command that no longer waits for its answer (one
+    // sent without waiting, or one whose wait ended): line is its failure
+    // line, already handed on through clientReceived.
+    void commandRefused(QString command, QString line);
 
 public slots:
     void on_client_connected();
@@ -292,9 +296,18 @@ private:
     bool m_lineTooLong = false;      // the line ran over the cap
     bool m_lineEarly = false;        // it began before the waiting command was written
     QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
-    Intake *m_intake = nullptr;      // the waiting send's, while it gathers
-    QByteArray m_pending;            // bytes received and not yet worked through
-    QList<Owed> m_owed;              // oldest first
+    // Refusals of owed commands, each told after the line at its index in
+    // m_unsolicited has been handed on.
+    struct Refusal
+    {
+        int after = 0;
+        QByteArray command;
+        QByteArray line;
+    };
+    QList<Refusal> m_refusals;
+    Intake *m_intake = nullptr; // the waiting send's, while it gathers
+    QByteArray m_pending;       // bytes received and not yet worked through
+    QList<Owed> m_owed;         // oldest first
     RawRun m_raw;
     CutReply m_cut;
     ReportLineFilter m_reportFilter;
