@@ -97,6 +97,10 @@ private slots:
     void chineseReportUnasked();
     void sendFromSlotDuringSettleIsRefused();
     void sendWorksAfterReplyTimeout();
+    void unansweredCommandCostsOnlyItself_data();
+    void unansweredCommandCostsOnlyItself();
+    void typedCommandTakesTheNextLineOfAnyKind();
+    void refusalOfACommandSentWithoutWaitingIsTold();
     void sendWorksAfterWriteFailure();
     void unsolicitedWholeThenPartialLine();
     void answersStayWithTheirCommand_data();
@@ -132,6 +136,16 @@ bool testReportLine(const QByteArray &line)
     static const QRegularExpression report(
         QStringLiteral("^(AV:\\d+->\\d+|\\d+ To All\\.|Recall.*|\\d+V [\\d ]+)\\s*$"));
     return report.match(QString::fromLatin1(line)).hasMatch();
+}
+
+// The routing-status read, as the console teaches it to the link: the
+// simulator's status lines and closed outputs.
+LinkAnswerForm testStatusAnswer()
+{
+    return LinkAnswerForm::lineOf([](const QByteArray &line) {
+        static const QRegularExpression status(QStringLiteral("^(\\d+V [\\d ]+|Out\\d+ Closed\\.)\\s*$"));
+        return status.match(QString::fromLatin1(line)).hasMatch();
+    });
 }
 
 LinkAnswerForm formNamed(const QString &name)
@@ -777,24 +791,149 @@ void TestCCHelper::sendWorksAfterReplyTimeout()
     m_sim->setFailure(plan);
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
     QString reply;
     QElapsedTimer clock;
     clock.start();
     // The backup-port query waits 3000 ms: the shortest real reply wait.
     QVERIFY(!link->sendData(QStringLiteral("GetBackupPort."), reply, true));
     QVERIFY(clock.elapsed() >= 2900);
-    // The matrix answers in order, so the next answer is taken as the one the
-    // lost command still owes: it reaches the listeners, not the retry.
+    QCOMPARE(link->owedAnswers(), 1);
+    // The retry first has the matrix show where it stands: nothing came
+    // before the status, so the lost command owes nothing more and the
+    // retry takes its own answer.
     QSignalSpy received(link, &CCHelper::clientReceived);
-    QVERIFY(!link->sendData(QStringLiteral("GetBackupPort."), reply, true));
-    QVERIFY(reply.isEmpty());
-    QCOMPARE(received.count(), 1);
-    QCOMPARE(received.at(0).at(0).toString().trimmed(), QStringLiteral("Backup port: none"));
-    // That line may have been the retry's own (the matrix lost the first
-    // command): the retry owes nothing, and the link works as before.
-    QCOMPARE(link->owedAnswers(), 0);
+    clock.restart();
     QVERIFY(link->sendData(QStringLiteral("GetBackupPort."), reply, true));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(reply, QStringLiteral("Backup port: none\r\n"));
+    QCOMPARE(link->owedAnswers(), 0);
+    QCOMPARE(m_sim->received().mid(1), (QList<QByteArray>{"Status.", "GetBackupPort."}));
+    // The status lines went on to the listeners (the parser) before the reply.
+    QVERIFY(received.count() >= 2);
+    QVERIFY(received.first().at(0).toString().contains(QLatin1String("V ")) ||
+            received.first().at(0).toString().contains(QLatin1String("Closed.")));
+    QCOMPARE(received.last().at(0).toString(), QStringLiteral("Backup port: none"));
+}
+
+void TestCCHelper::unansweredCommandCostsOnlyItself_data()
+{
+    QTest::addColumn<QString>("silentKey"); // the template key the matrix never answers
+    QTest::addColumn<int>("silentCount");
+    QTest::addColumn<int>("delayMs"); // every answer this late (no key)
+    // Steps: "W cmd" waits and must succeed, "X cmd" waits and must fail,
+    // "F cmd" is sent without waiting.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("lastReply"); // what the last waited command's reply holds
+    QTest::newRow("silent on the card initialisation")
+        << "InitCardList" << -1 << 0
+        << QStringList{"X /*Init.", "W /*InCard.", "W /*OutCard."} << "Ot:";
+    QTest::newRow("picture settings never acknowledged")
+        << "Brightness" << -1 << 0
+        << QStringList{"F 1BRI10.", "F 1BRI20.", "F 1BRI30.", "W Save1.", "W Save2."}
+        << "Scene 2 saved";
+    QTest::newRow("one scene save dropped")
+        << "SceneSave" << 1 << 0 << QStringList{"X Save1.", "W Save2.", "W Save3."}
+        << "Scene 3 saved";
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("F 1BRI%1.").arg(i, 2, 10, QLatin1Char('0'));
+    many << QStringLiteral("W Save4.");
+    QTest::newRow("40 answers owed, each 1 s late") << "" << 0 << 1000 << many << "Scene 4 saved";
+}
+
+void TestCCHelper::unansweredCommandCostsOnlyItself()
+{
+    QFETCH(QString, silentKey);
+    QFETCH(int, silentCount);
+    QFETCH(int, delayMs);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, lastReply);
+    SimFailurePlan plan;
+    if (!silentKey.isEmpty()) {
+        plan.mode = SimFailure::Drop;
+        plan.key = silentKey;
+        plan.count = silentCount;
+    } else {
+        plan.mode = SimFailure::Delay;
+        plan.delayMs = delayMs;
+    }
+    m_sim->setFailure(plan);
+    CCHelper::setReplyWaitLimitMs(2500);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
+    QString reply;
+    for (const QString &step : qAsConst(steps)) {
+        const QString command = step.mid(2);
+        if (step.startsWith(QLatin1Char('F'))) {
+            QVERIFY(link->sendData(command, false));
+            continue;
+        }
+        const bool ok = link->sendData(command, reply, true);
+        QVERIFY2(ok == step.startsWith(QLatin1Char('W')),
+                 qPrintable(step + QStringLiteral(" -> ") + reply));
+        // Every answer is the matrix's answer to this very command.
+        if (ok && command.startsWith(QLatin1String("Save")))
+            QVERIFY2(reply.contains(QStringLiteral("Scene %1 saved").arg(command.mid(4, 1))),
+                     qPrintable(reply));
+        if (ok && command.startsWith(QLatin1String("/*InCard")))
+            QVERIFY2(reply.startsWith(QLatin1String("In:")), qPrintable(reply));
+    }
+    QVERIFY2(reply.contains(lastReply), qPrintable(reply));
+    CCHelper::setReplyWaitLimitMs(0);
+}
+
+void TestCCHelper::typedCommandTakesTheNextLineOfAnyKind()
+{
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
+    QSignalSpy received(link, &CCHelper::clientReceived);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    // A status read typed by hand: its answer is report lines, and they are
+    // what the operator sees; they reach the listeners as well.
+    QVERIFY(link->sendData(QStringLiteral("Status."), reply, true, LinkAnswerForm::any()));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(testStatusAnswer().line(reply.section(QStringLiteral("\r\n"), 0, 0).toLatin1() + "\r\n"),
+             qPrintable(reply));
+    QCOMPARE(received.count(), reply.count(QStringLiteral("\r\n")));
+    // Nothing is owed: the next waited command is answered at once.
+    QCOMPARE(link->owedAnswers(), 0);
+    clock.restart();
+    QVERIFY(link->sendData(QStringLiteral("Save1."), reply, true));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_sim->received(), (QList<QByteArray>{"Status.", "Save1."}));
+}
+
+void TestCCHelper::refusalOfACommandSentWithoutWaitingIsTold()
+{
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.key = QStringLiteral("SwitchIO");
+    plan.count = 1;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    QSignalSpy refused(link, &CCHelper::commandRefused);
+    QStringList order;
+    connect(link, &CCHelper::clientReceived, this,
+            [&](const QString &line) { order << line.trimmed(); });
+    connect(link, &CCHelper::commandRefused, this,
+            [&](const QString &command) { order << QStringLiteral("refused ") + command; });
+    QVERIFY(link->sendData(QStringLiteral("2V1."), false));
+    QVERIFY(link->sendData(QStringLiteral("3V2."), false));
+    QTRY_COMPARE(order.size(), 3);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("2V1."));
+    // Told after the line itself, and only for the command it answers.
+    QCOMPARE(order, (QStringList{"Error: command refused.", "refused 2V1.", "AV:3->2"}));
 }
 
 void TestCCHelper::sendWorksAfterWriteFailure()

@@ -1,4 +1,5 @@
 #include "cchelper.h"
+#include "devicereplyparser.h"
 #include "clogindialog.h"
 #include "csysconfigwidget.h"
 #include "cusermanage.h"
@@ -85,6 +86,8 @@ private slots:
     void rawCommand();
     void rawCommandAnsweredInGbk();
     void rawCommandWithoutLink();
+    void rawCommandAnsweredWithReports_data();
+    void rawCommandAnsweredWithReports();
     void logLimitAndClear();
     void linkStateLines();
     void logShowsPlainText();
@@ -456,6 +459,55 @@ void TstSysConfig::rawCommandAnsweredInGbk()
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(2).endsWith(QString::fromUtf8(" 接收: Front panel version 前面板 V1.20")),
              qPrintable(lines.at(2)));
+}
+
+void TstSysConfig::rawCommandAnsweredWithReports_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shown"); // the received line, as a pattern
+    QTest::addColumn<QString>("before"); // a command the matrix answers first
+    QTest::newRow("status read") << "Status." << "^(\\d+V [\\d ]+|Out\\d+ Closed\\.)"
+                                 << "";
+    QTest::newRow("switch") << "1V2." << "^AV:1->2" << "";
+    QTest::newRow("switch all") << "1All." << "^1 To All\\." << "";
+    QTest::newRow("recall") << "Recall1." << "Recall" << "Save1.";
+}
+
+void TstSysConfig::rawCommandAnsweredWithReports()
+{
+    // A typed command whose answer is one of the matrix's reports shows
+    // that answer, and leaves nothing owed that a next command would pay for.
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    QFETCH(QString, before);
+    QVERIFY(startSim());
+    if (!before.isEmpty())
+        QVERIFY(CCHelper::getInstance()->sendData(before, true));
+    // The link knows the matrix's reports, as in the console.
+    DeviceReplyParser::teachLink(CCHelper::getInstance());
+    struct Untaught
+    {
+        ~Untaught()
+        {
+            CCHelper::getInstance()->setReportLineFilter({});
+            CCHelper::getInstance()->setStepProbe(QString(), LinkAnswerForm());
+        }
+    } untaught;
+    child<QPushButton>("pushButtonClearLog")->click();
+    child<QLineEdit>("lineEditCode")->setText(command);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(child<QPushButton>("pushButtonSendCode"), Qt::LeftButton);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    const QString received = lines.at(2).section(QStringLiteral(" 接收: "), 1);
+    QVERIFY2(QRegularExpression(shown).match(received).hasMatch(), qPrintable(lines.at(2)));
+    clock.restart();
+    QString reply;
+    QVERIFY(CCHelper::getInstance()->sendData(QStringLiteral("Save2."), reply, true));
+    QVERIFY2(reply.contains(QLatin1String("Scene 2 saved.")), qPrintable(reply));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TstSysConfig::rawCommandWithoutLink()

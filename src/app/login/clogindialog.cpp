@@ -44,8 +44,10 @@ CLoginDialog::CLoginDialog(QWidget *parent)
     connect(m_conSetButton, &QPushButton::clicked, this, &CLoginDialog::onConSetButtonClicked);
     CCHelper *link = CCHelper::getInstance();
     // Another console's switching on the same matrix must not stretch the
-    // device query's replies to their deadlines.
-    link->setReportLineFilter(&DeviceReplyParser::isReportLine);
+    // device query's replies to their deadlines; a query the matrix left
+    // unanswered (it may well ignore the card initialisation) costs the
+    // next one a routing-status read, not its answer.
+    DeviceReplyParser::teachLink(link);
     connect(link, &CCHelper::clientConnectTimeout, this, &CLoginDialog::clientConnectTimeout);
     connect(link, &CCHelper::clientConnected, this, &CLoginDialog::clientConnected);
     connect(link, &CCHelper::clientDisConnected, this, [this] { m_linkLost = true; });

@@ -123,6 +123,19 @@ LinkAnswerForm DeviceReplyParser::answerOf(std::initializer_list<Kind> kinds)
     });
 }
 
+LinkAnswerForm DeviceReplyParser::statusAnswer()
+{
+    return answerOf({Kind::StatusList, Kind::Switch, Kind::Closed});
+}
+
+void DeviceReplyParser::teachLink(CCHelper *link)
+{
+    link->setReportLineFilter(&isReportLine);
+    link->setStepProbe(VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+                                            QStringLiteral("COMMAND"), QStringLiteral("IOStatus")),
+                       statusAnswer());
+}
+
 void DeviceReplyParser::storeRecalledScene(int scene)
 {
     // Stored only when it changes: a burst of the same report must not

@@ -6,6 +6,7 @@
 
 class CardRouteModel;
 struct LinkAnswerForm;
+class CCHelper;
 
 // Reads every line the matrix sends, awaited or not, and keeps the route map
 // true: switch reports, close reports, scene recalls, "To All", "All
@@ -58,6 +59,12 @@ public:
     // reports: a report of these kinds, and of no other (an answer still
     // owed must not take a scene recall's "Recall From F1", say).
     static LinkAnswerForm answerOf(std::initializer_list<Kind> kinds);
+    // The answer of the routing-status read: its list, and the switch and
+    // close reports some matrices answer it with.
+    static LinkAnswerForm statusAnswer();
+    // Teaches the link the matrix's reports and its step probe (the
+    // routing-status read, which shows where the matrix stands).
+    static void teachLink(CCHelper *link);
 
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.

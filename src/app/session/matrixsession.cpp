@@ -37,8 +37,9 @@ MatrixSession::MatrixSession(QObject *parent)
     connect(m_sliceTimer, &QTimer::timeout, this, &MatrixSession::nextSlice);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
-    // The parser's reports do not hold a waiting command's reply open.
-    link->setReportLineFilter(&DeviceReplyParser::isReportLine);
+    // The parser's reports do not hold a waiting command's reply open, and
+    // the routing-status read settles what earlier commands still owe.
+    DeviceReplyParser::teachLink(link);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
@@ -216,9 +217,7 @@ void MatrixSession::queryIOStatus()
         // started from the window runs inside this wait.
         CCHelper::getInstance()->sendData(
             cmd, false, false,
-            DeviceReplyParser::answerOf({DeviceReplyParser::Kind::StatusList,
-                                         DeviceReplyParser::Kind::Switch,
-                                         DeviceReplyParser::Kind::Closed}));
+            DeviceReplyParser::statusAnswer());
         VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
         if (!self)
             return;

@@ -11,46 +11,13 @@
 #include <QString>
 #include <functional>
 
+#include "replyrouter.h"
+
 class QIODevice;
 class QTcpSocket;
 class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
-
-// Which lines answer a command. A waiting send ends on, and gathers,
-// only lines of its command's answer; every other line goes the
-// unsolicited way (to clientReceived) and neither ends nor joins the
-// wait. A failure line (CCHelper::replyFails) answers every command.
-//  - Reply (the default): any line that is not one of the matrix's
-//    reports (see CCHelper::setReportLineFilter); a scene save's "Scene 1 saved.".
-//  - Report: a report line; for commands whose answer is a report (a
-//    status read, a switch, a scene recall).
-//  - Line: the lines `line` accepts (a card list of its own form).
-//  - a raw read ("/V" address forms, read mode 1) takes only bytes of its
-//    own frame, met at the start of a line: an address read one letter,
-//    four address bytes and its line end (CCHelper::addressFrame); an EDID
-//    read a block of the length it announces.
-struct LinkAnswerForm
-{
-    enum class Kind { Reply, Report, Line };
-    Kind kind = Kind::Reply;
-    std::function<bool(const QByteArray &line)> line;
-
-    static LinkAnswerForm reply() { return LinkAnswerForm(); }
-    static LinkAnswerForm report()
-    {
-        LinkAnswerForm form;
-        form.kind = Kind::Report;
-        return form;
-    }
-    static LinkAnswerForm lineOf(std::function<bool(const QByteArray &line)> accepts)
-    {
-        LinkAnswerForm form;
-        form.kind = Kind::Line;
-        form.line = std::move(accepts);
-        return form;
-    }
-};
 
 // The one link between the console and the matrix switcher: a TCP socket or a
 // serial port, one of them at a time. Commands are written unchanged; a
@@ -90,8 +57,15 @@ public:
                       bool waitReply, bool latin1);
     bool sendEdidData(const QByteArray &data, bool waitReply, bool latin1 = false);
 
-    // How many commands still owe their answer (see the comment at owe()).
-    int owedAnswers() const { return m_owed.size(); }
+    // How many commands still owe their answer (see ReplyRouter).
+    int owedAnswers() const { return m_router.owedCount(); }
+    // The step probe: a harmless command whose answer has lines of its own
+    // form (a routing-status read). Before a waiting command is written
+    // while earlier commands still owe their answers, the probe goes first;
+    // every line before its answer belongs to those commands, and what is
+    // still owed once it has answered was never answered. Unset, owed
+    // answers are given up after a time (see ReplyRouter).
+    void setStepProbe(const QString &command, const AnswerForm &form);
 
     // How long a send waits for each piece of its reply: 6000 ms, 10000 ms for
     // an EDID upgrade, 15000 ms on the 144 and 160 port models, 3000 ms for the
@@ -111,15 +85,18 @@ public:
     // the same matrix cannot answer this console's commands. Unset, every
     // line is the device answering. Raw replies are never classified.
     using ReportLineFilter = std::function<bool(const QByteArray &line)>;
-    void setReportLineFilter(ReportLineFilter filter) { m_reportFilter = std::move(filter); }
+    void setReportLineFilter(ReportLineFilter filter)
+    {
+        m_router.setReportFilter(std::move(filter));
+    }
 
     // Text of reply bytes: UTF-8 when they are valid UTF-8, else GB18030 (the
     // matrices that answer in Chinese use GBK). NUL bytes are line noise and
     // are dropped. Every piece of reply text is made here.
-    static QString replyText(QByteArray bytes);
+    static QString replyText(QByteArray bytes) { return ReplyRouter::replyText(std::move(bytes)); }
     // Whether a reply text reports a failure: it holds "error" or "fail" in
     // any case, or 错误, 錯誤, 失败 or 失敗.
-    static bool replyFails(const QString &text);
+    static bool replyFails(const QString &text) { return ReplyRouter::replyFails(text); }
 
     // Reconnection: at most one attempt is pending; it comes due after
     // reconnectDelayMs() and does nothing while the link is up.
@@ -166,112 +143,22 @@ private:
     // lock is held by the caller and released here on every path.
     bool transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes, bool waitReply,
                   bool textForm, const AnswerForm &answer);
-
-    // What a waiting send gathers from the moment its command is written.
-    struct Intake
-    {
-        bool raw = false;        // "/V" address forms and read mode 1: bytes of its frame
-        bool block = false;      // read mode 1: an EDID block
-        AnswerForm form;         // the lines (or the frame) that answer it
-        bool failed = false;     // a failure line answered it
-        bool sawLate = false;    // an earlier command's late answer came while it gathered
-        QByteArray bytes;        // raw reply bytes
-        QList<QByteArray> lines; // whole reply lines, line end kept
-        bool lineEnded = false;  // a line end arrived (raw: any 0x0A byte)
-        bool tooMuch = false;    // raw reply ran over the cap
-        // How the device has been answering: text replies count the pieces
-        // of lines that are not reports (and of a line still arriving), raw
-        // replies every piece.
-        struct Activity
-        {
-            QElapsedTimer sinceByte; // since its last piece
-            bool heard = false;      // a piece came since the write
-            qint64 longestGap = 0;   // longest pause between two pieces so far
-        };
-        Activity activity;
-        // The activity as it stood before the line being received began: a
-        // line that ends as a report is taken back out.
-        Activity beforeLine;
-        // Any piece at all, reports included: while report lines keep coming
-        // at the pace the device has shown inside them, it is still sending
-        // (a status list asked for is all report lines).
-        QElapsedTimer sinceAny;  // since the last piece of any kind
-        QElapsedTimer linePiece; // since the last piece of the line being received
-        qint64 lineGap = 0;      // longest pause inside that line so far
-        qint64 reportPace = 0;   // longest pause inside one report line so far
-    };
-    // A command written whose answer has not come yet (see owe()).
-    struct Owed
-    {
-        QByteArray command;
-        AnswerForm form;
-        bool raw = false;
-        bool block = false;  // raw: an EDID block, else an address
-        QElapsedTimer since; // since its write
-        qint64 forMs = 0;    // how long it is owed from its write
-    };
-    // A raw answer under way: its bytes go to the waiting read they answer,
-    // or, once that read has ended (a late or cut answer), are dropped.
-    struct RawRun
-    {
-        bool active = false;
-        bool edid = false;        // an EDID block: its length grows with what it announces
-        qint64 left = 0;          // fixed frame: bytes still to come
-        QByteArray seen;          // EDID: the block so far
-        Intake *intake = nullptr; // the read it goes to, while that read gathers
-        QByteArray command;       // whose answer it is, for the log
-        qint64 dropped = 0;
-        QElapsedTimer last;  // since its last byte
-        QElapsedTimer since; // since its owner gave up on it
-        qint64 forMs = 0;    // how long it is still expected after that
-    };
-    // A text reply cut by its deadline while the device was still sending.
-    struct CutReply
-    {
-        bool active = false;
-        qint64 gapMs = 0;   // the longest pause the device made inside it
-        AnswerForm form;    // the lines of its answer: its rest
-        QElapsedTimer last; // since the last piece of its rest
-    };
-    void owe(const QByteArray &command, const AnswerForm &form, bool raw, bool block, qint64 forMs);
-    // Whether a line is the late answer of a command that owes one; it is
-    // then logged and taken off the list.
-    bool settleOwed(const QByteArray &line);
-    void dropExpiredOwed();
-    bool acceptsLine(const AnswerForm &form, bool raw, const QByteArray &line) const;
+    using Intake = ReplyRouter::Intake;
+    enum class Gathered { NotWritten, NoAnswer, Answered };
+    // Writes bytes and gathers their answer into intake until it has ended
+    // or the wait has run out. given: what a block read already holds. A
+    // probe's wait starts again with each owed answer that comes.
+    Gathered exchange(const QByteArray &bytes, Intake &intake, int wait, bool textForm,
+                      const QByteArray &given, QString *writeError, bool probe = false);
+    // Before a waiting command (whose answer has the form next) is written:
+    // has the matrix show where it stands when earlier commands still owe
+    // their answers.
+    void probeStep(int wait, const AnswerForm &next);
     // Before a command is written: lets a reply cut by its deadline finish.
     void letCutReplyEnd(int limitMs);
-    // Works through m_pending: raw answers, then whole lines.
-    void digest();
-    // At the start of a line: whether a raw answer begins here (1), not
-    // (0), or not yet known (-1).
-    int startRaw(const char *data, int size);
-    // Feeds the raw answer under way; returns bytes used, -1 when the run
-    // ended without taking these bytes.
-    int continueRaw(const char *data, int size);
-    void beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command);
-    // Starts the raw answer of the owed read at owedIndex, which no longer
-    // owes it.
-    void beginOwedRaw(int owedIndex, bool edid, qint64 length);
-    // The frame of an address reply: bytes at a line start that are its
-    // answer (a letter, four address bytes, "\r\n"; 0: a text line, such
-    // as five bytes of printable text and a line end, "Done."; -1: not yet
-    // known).
-    static int addressFrame(const QByteArray &bytes);
-    void endRaw();
-    void appendRaw(const char *data, int n);
-    // Reads everything the device holds and hands it to the waiting send, or
-    // cuts it into unsolicited lines.
+    // Reads everything the device holds into the router.
     void pull(QIODevice *device);
-    void take(const char *data, int size);
-    // Cuts bytes into lines; with firstOnly it stops after the first line
-    // end. Returns how many bytes it used.
-    int cutLines(const char *data, int size, bool firstOnly);
-    void lineDone();
-    // A piece of the waiting send's reply came now.
-    void noteActivity();
-    void dropPartialLine();
-    // Hands the gathered unsolicited lines on; the send lock must be free.
+    // Hands the lines nobody asked for on; the send lock must be free.
     void emitUnsolicited();
 
     static CCHelper *s_instance;
@@ -290,26 +177,8 @@ private:
     QTimer *m_reconnectTimer = nullptr;
     int m_reconnectDelayMs = 6000;
 
-    // Line assembly. A line may be at most kMaxLineBytes long, line end
-    // included; the bytes of a longer one are dropped up to its end.
-    QByteArray m_line;               // the line being received, without its end yet
-    bool m_lineTooLong = false;      // the line ran over the cap
-    bool m_lineEarly = false;        // it began before the waiting command was written
-    QList<QByteArray> m_unsolicited; // whole lines nobody asked for, not yet handed on
-    // Refusals of owed commands, each told after the line at its index in
-    // m_unsolicited has been handed on.
-    struct Refusal
-    {
-        int after = 0;
-        QByteArray command;
-        QByteArray line;
-    };
-    QList<Refusal> m_refusals;
-    Intake *m_intake = nullptr; // the waiting send's, while it gathers
-    QByteArray m_pending;       // bytes received and not yet worked through
-    QList<Owed> m_owed;         // oldest first
-    RawRun m_raw;
-    CutReply m_cut;
-    ReportLineFilter m_reportFilter;
+    ReplyRouter m_router;
+    QString m_probeCommand;
+    AnswerForm m_probeForm;
     bool m_inSerialError = false; // a serial error is being reported
 };

@@ -429,8 +429,9 @@ void CSysConfigWidget::on_pushButtonSendCode_clicked()
     const QString command = codeEdit->text().trimmed();
     append(0, command);
     QString reply;
-    // Whatever the link decides, its reply text (possibly empty) is logged.
-    CCHelper::getInstance()->sendData(command, reply, true);
+    // Whatever the matrix says next is its answer, a report as well (it
+    // reaches the parser too); the reply text (possibly empty) is logged.
+    CCHelper::getInstance()->sendData(command, reply, true, LinkAnswerForm::any());
     append(1, reply);
 }
 
