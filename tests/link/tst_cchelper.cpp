@@ -819,7 +819,7 @@ void TestCCHelper::sendWorksAfterReplyTimeout()
 
 void TestCCHelper::unansweredCommandCostsOnlyItself_data()
 {
-    QTest::addColumn<QString>("silentKey"); // the template key the matrix never answers
+    QTest::addColumn<QString>("silentKey"); // the template key (or group) the matrix never answers
     QTest::addColumn<int>("silentCount");
     QTest::addColumn<int>("delayMs"); // every answer this late (no key)
     // Steps: "W cmd" waits and must succeed, "X cmd" waits and must fail,
@@ -830,7 +830,7 @@ void TestCCHelper::unansweredCommandCostsOnlyItself_data()
         << "InitCardList" << -1 << 0
         << QStringList{"X /*Init.", "W /*InCard.", "W /*OutCard."} << "Ot:";
     QTest::newRow("picture settings never acknowledged")
-        << "Brightness" << -1 << 0
+        << "CONFIG" << -1 << 0
         << QStringList{"F 1BRI10.", "F 1BRI20.", "F 1BRI30.", "W Save1.", "W Save2."}
         << "Scene 2 saved";
     QTest::newRow("one scene save dropped")
@@ -902,7 +902,9 @@ void TestCCHelper::typedCommandTakesTheNextLineOfAnyKind()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(testStatusAnswer().line(reply.section(QStringLiteral("\r\n"), 0, 0).toLatin1() + "\r\n"),
              qPrintable(reply));
-    QCOMPARE(received.count(), reply.count(QStringLiteral("\r\n")));
+    // The first line is the reply; every status line reached the listeners.
+    QCOMPARE(reply.count(QStringLiteral("\r\n")), 1);
+    QTRY_VERIFY(received.count() >= 2);
     // Nothing is owed: the next waited command is answered at once.
     QCOMPARE(link->owedAnswers(), 0);
     clock.restart();

@@ -206,8 +206,10 @@ void TestReplyRouter::anyFormTakesTheFirstLineOfAnyKind()
     ReplyRouter::Intake typed;
     typed.form = LinkAnswerForm::any();
     m_router->beginIntake(&typed);
-    m_router->take("1V 1 2\r\n");
+    m_router->take("1V 1 2\r\n2V 3\r\n");
+    // The first line is what the operator sees; the rest reaches the parser.
     QCOMPARE(typed.lines, QList<QByteArray>{"1V 1 2\r\n"});
+    QCOMPARE(unaskedLines(), QList<QByteArray>{"2V 3\r\n"});
     ReplyRouter::Intake reply;
     m_router->endIntake(6000);
     m_router->beginIntake(&reply);

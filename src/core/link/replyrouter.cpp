@@ -554,8 +554,11 @@ void ReplyRouter::lineDone()
             // An address read takes the device's own line in another form
             // (not a report) as its answer too: the caller judges its shape.
             const bool rawBegun = !intake->bytes.isEmpty() || intake->lineEnded;
+            // A command typed by hand takes the first line after it, of
+            // whatever kind; what follows goes on unasked.
             if (!intake->raw)
-                answer = acceptsLine(intake->form, false, m_line);
+                answer = acceptsLine(intake->form, false, m_line) &&
+                         !(intake->form.kind == LinkAnswerForm::Kind::Any && intake->lineEnded);
             else if (!rawBegun)
                 answer = acceptsLine(intake->form, true, m_line) ||
                          (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line));
