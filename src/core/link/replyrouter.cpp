@@ -153,15 +153,7 @@ void ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, boo
         m_owed.removeFirst();
         m_lostTrack = true;
     }
-    Owed owed;
-    owed.command = command;
-    owed.form = form;
-    owed.raw = raw;
-    owed.block = block;
-    owed.gaveUp = gaveUp;
-    owed.at = now();
-    owed.forMs = forMs;
-    m_owed.append(owed);
+    m_owed.append(Owed{command, form, raw, block, gaveUp, now(), forMs});
 }
 
 bool ReplyRouter::onlyOwes(const QByteArray &command) const
