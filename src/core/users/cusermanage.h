@@ -55,20 +55,23 @@ public:
     QList<User_Info> getUserList() const;
 
     // Replaces the store by the file's content. Returns false (and leaves the
-    // store empty) when the file cannot be opened or is not a user file.
+    // store empty) when the file cannot be opened or is not a user file (one
+    // that holds two records under one Id included); the store then never
+    // writes over it.
     bool readConfig();
     // Whether the last read found no usable user file (missing, not
     // readable, cut short, not a user file), and why, in the log's words.
     bool fileUnreadable() const { return m_unreadable; }
     QString readProblem() const { return m_readProblem; }
-    // Parses the content of a user file into users (keyed by Id). Lenient (as
-    // readConfig reads): a record without Id reads as Id 0 and a record whose
-    // texts do not fit is skipped. Strict: every record must be whole (an
-    // integer Id and group, texts that fit, rights of true/false values) and
-    // no Id or name may repeat; otherwise the result is false. Used to check a
-    // file before it replaces the store.
+    // Parses the content of a user file into users (keyed by Id). No Id may
+    // repeat. Lenient (as readConfig reads): a record without Id reads as
+    // Id 0 and a record whose texts do not fit is skipped. Strict: every
+    // record must be whole (an integer Id and group, texts that fit, rights
+    // of true/false values) and no name may repeat either. Used to check a
+    // file before it replaces the store. On false, *problem (when given)
+    // says why in the log's words.
     static bool parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users,
-                            bool strict = false);
+                            bool strict = false, QString *problem = nullptr);
     // Writes the whole store atomically, readable by its owner only. Returns
     // false when the file could not be written; the old file is then intact.
     // A file that exists but could not be read is never replaced: the store
