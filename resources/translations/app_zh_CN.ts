@@ -365,6 +365,10 @@
         <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CenterWindow</name>

@@ -365,6 +365,10 @@
         <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
         <translation>使用者設定檔在讀取後已被修改，該變更不適用於其中的使用者，檔案未被改寫。</translation>
     </message>
+    <message>
+        <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation>使用者設定檔中Id %1 的使用者不是目前登入的使用者「%2」。</translation>
+    </message>
 </context>
 <context>
     <name>CenterWindow</name>

@@ -473,6 +473,22 @@ User_Info CUserManage::getUserById(qint64 id) const
     return m_users.value(id, User_Info());
 }
 
+User_Info CUserManage::getUserByIdAndName(qint64 id, const QString &name, QString *mismatch) const
+{
+    if (mismatch)
+        mismatch->clear();
+    const User_Info user = getUserById(id);
+    if (user.Id < 0 || user.userName() == name)
+        return user;
+    qCWarning(lcUsers) << "登录Id下的用户不是登录的用户：Id" << id << name;
+    if (mismatch)
+        *mismatch = QCoreApplication::translate(
+                        "CUserManage", "用户配置文件中Id %1 的用户不是当前登录的用户“%2”。")
+                        .arg(id)
+                        .arg(name);
+    return User_Info();
+}
+
 QStringList CUserManage::getUserNameList() const
 {
     QStringList names;

@@ -51,6 +51,13 @@ public:
     User_Info getUserByName(const QString &name) const;
     // The user with this Id; a default record when there is none.
     User_Info getUserById(qint64 id) const;
+    // The logged-in user's own record: the user stored under id when it
+    // bears name. A login is made by name and keeps the Id it found; once
+    // the file was replaced that Id may belong to another account, which is
+    // not the logged-in user. A default record otherwise; *mismatch then
+    // tells, in the operator's words, that the Id names another user (empty
+    // when the Id is not stored at all).
+    User_Info getUserByIdAndName(qint64 id, const QString &name, QString *mismatch = nullptr) const;
     QStringList getUserNameList() const;
     QList<User_Info> getUserList() const;
 
@@ -88,7 +95,12 @@ public:
     // is one.
     QString withFailureReason(const QString &failure) const
     {
-        return m_lastFailure.isEmpty() ? failure : failure + QLatin1Char('\n') + m_lastFailure;
+        return withReason(failure, m_lastFailure);
+    }
+    // failure, followed on a line of its own by reason when there is one.
+    static QString withReason(const QString &failure, const QString &reason)
+    {
+        return reason.isEmpty() ? failure : failure + QLatin1Char('\n') + reason;
     }
     // Whether the last add, del or saving edit found the file changed on disk
     // and re-read it (the store then holds what the file held, with the
