@@ -1,6 +1,7 @@
 #include "cusermanage.h"
 #include "descipher.h"
 #include "passwordtransform.h"
+#include "readonlyfolder.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
 
@@ -737,8 +738,6 @@ void TestUsers::unwritableFile_data()
 void TestUsers::unwritableFile()
 {
     QFETCH(bool, diskFull);
-    if (!diskFull && ::geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
 
     TestProgramFolder folder(false);
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
@@ -754,10 +753,13 @@ void TestUsers::unwritableFile()
     QVERIFY(changed.setDescription(QStringLiteral("changed")));
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (diskFull)
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (diskFull) {
             limit.reset(new FileSizeLimit(16));
-        else
-            QVERIFY(QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            readOnly.reset(new ReadOnlyFolder(dataDir));
+            QVERIFY2(readOnly->isValid(), qPrintable(readOnly->problem()));
+        }
 
         const QRegularExpression failure(QStringLiteral("无法写入|写入失败"));
         for (int i = 0; i < 4; ++i)
@@ -766,10 +768,9 @@ void TestUsers::unwritableFile()
         QVERIFY(!store->add(makeUser(3, QStringLiteral("guest"))));
         QVERIFY(!store->del(2));
         QVERIFY(!store->edit(changed, true));
-
-        if (!diskFull)
-            QVERIFY(QFile::setPermissions(
-                dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        if (readOnly)
+            QVERIFY2(store->lastFailure().endsWith(readOnly->reason()),
+                     qPrintable(store->lastFailure()));
     }
     QCOMPARE(store->getUserById(3).Id, qint64(-1));
     QCOMPARE(store->getUserById(2).description(), QString());
