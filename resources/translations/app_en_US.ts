@@ -1777,6 +1777,26 @@ E</translation>
         <source>导入配置成功！</source>
         <translation>Config imported successfully!</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation>The file is too large to be a user backup</translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation>Not a user backup, or damaged</translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation>Not a complete user configuration, or it holds repeated users</translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
+        <translation>It holds no administrator account that can log in</translation>
+    </message>
 </context>
 <context>
     <name>UserManageRightWidget</name>

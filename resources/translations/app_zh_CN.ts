@@ -1765,6 +1765,26 @@
         <source>导入配置成功！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UserManageRightWidget</name>

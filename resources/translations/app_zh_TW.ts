@@ -1771,6 +1771,26 @@
         <source>导入配置成功！</source>
         <translation>匯入設定成功！</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation>檔案過大，不是使用者備份檔</translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation>不是使用者備份檔，或已損壞</translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation>不是完整的使用者設定，或其中有重複的使用者</translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
+        <translation>其中沒有可登入的管理員帳號</translation>
+    </message>
 </context>
 <context>
     <name>UserManageRightWidget</name>

@@ -241,7 +241,7 @@ QByteArray CUserManage::serialise(const QMap<qint64, User_Info> &users) const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool CUserManage::readFileNow(QByteArray *bytes, bool *exists, QString *problem) const
+bool CUserManage::readFileNow(QByteArray *bytes, bool *exists, QString *problem)
 {
     bytes->clear();
     const QFileInfo info(configFilePath());

@@ -34,6 +34,10 @@ public:
 
     // Relative to the program folder, which is the working folder.
     static QString configFilePath();
+    // The user file's bytes as they are on disk now; false, with the
+    // system's reason in *problem, when it cannot be read (missing: true
+    // with *exists false).
+    static bool readFileNow(QByteArray *bytes, bool *exists, QString *problem);
 
     // False when the name (case-sensitive) or the Id is already stored, or
     // when the file cannot be written.
@@ -132,9 +136,6 @@ private:
     // false when it does not apply; it then sets m_lastFailure only when the
     // file had changed.
     bool commitChange(const Change &change);
-    // The file's bytes now; false when it cannot be read (missing: true with
-    // *exists false).
-    bool readFileNow(QByteArray *bytes, bool *exists, QString *problem) const;
     bool writeUsers(const QMap<qint64, User_Info> &users);
     QByteArray serialise(const QMap<qint64, User_Info> &users) const;
 };
