@@ -365,6 +365,10 @@
         <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
         <translation>The user file was changed after it was read; the change does not apply to the users it holds, and the file was left unchanged.</translation>
     </message>
+    <message>
+        <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation>In the user file, Id %1 belongs to a user who is not the logged-in user &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>CenterWindow</name>
@@ -1772,6 +1776,26 @@ E</translation>
     <message>
         <source>导入配置成功！</source>
         <translation>Config imported successfully!</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation>The file is too large to be a user backup</translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation>Not a user backup, or damaged</translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation>Not a complete user configuration, or it holds repeated users</translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
+        <translation>It holds no administrator account that can log in</translation>
     </message>
 </context>
 <context>

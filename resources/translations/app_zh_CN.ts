@@ -365,6 +365,10 @@
         <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CenterWindow</name>
@@ -1759,6 +1763,26 @@
     </message>
     <message>
         <source>导入配置成功！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -365,6 +365,10 @@
         <source>用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。</source>
         <translation>使用者設定檔在讀取後已被修改，該變更不適用於其中的使用者，檔案未被改寫。</translation>
     </message>
+    <message>
+        <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation>使用者設定檔中Id %1 的使用者不是目前登入的使用者「%2」。</translation>
+    </message>
 </context>
 <context>
     <name>CenterWindow</name>
@@ -1766,6 +1770,26 @@
     <message>
         <source>导入配置成功！</source>
         <translation>匯入設定成功！</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>文件过大，不是用户备份文件</source>
+        <translation>檔案過大，不是使用者備份檔</translation>
+    </message>
+    <message>
+        <source>不是用户备份文件，或已损坏</source>
+        <translation>不是使用者備份檔，或已損壞</translation>
+    </message>
+    <message>
+        <source>不是完整的用户配置，或其中有重复的用户</source>
+        <translation>不是完整的使用者設定，或其中有重複的使用者</translation>
+    </message>
+    <message>
+        <source>其中没有可登录的管理员账号</source>
+        <translation>其中沒有可登入的管理員帳號</translation>
     </message>
 </context>
 <context>

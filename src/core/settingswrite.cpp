@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSettingsWrite, "orvix.settings")
 
@@ -37,6 +38,20 @@ QString writeFailureReason(const QFileDevice &file, int code)
     if (code != 0 && (told.isEmpty() || told == unknown || told == QLatin1String("Unknown error")))
         return qt_error_string(code);
     return told;
+}
+
+// QSaveFile refuses a folder in the file's place, and an existing file that
+// may not be written, with texts of its own ("Existing file ... is not
+// writable"); the system's reason (a read-only file system, no permission)
+// is what access() then says.
+QString openFailureReason(const QFileDevice &file, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return qt_error_string(EISDIR);
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return qt_error_string(errno);
+    return file.errorString();
 }
 
 QSet<QString> &reportedFiles()
@@ -137,7 +152,7 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (reason)
-            *reason = file.errorString();
+            *reason = openFailureReason(file, path);
         return false;
     }
     if (permissions != QFileDevice::Permissions())

@@ -844,6 +844,8 @@ void TstLogin::unreadableUserFile_data()
     QTest::newRow("cut short") << "cut";
     QTest::newRow("folder in its place") << "folder";
     QTest::newRow("not a user file") << "garbage";
+    // Kept as it stands, a write would drop one of the two.
+    QTest::newRow("two users under one Id") << "repeated";
 }
 
 // A user file that cannot be read is named as such at login, and left as it
@@ -860,6 +862,16 @@ void TstLogin::unreadableUserFile()
     QByteArray bytes;
     if (kind == "cut") {
         bytes = whole.left(whole.size() / 2);
+        QVERIFY(folder.writeFile(path, bytes));
+    } else if (kind == "repeated") {
+        QJsonObject root = QJsonDocument::fromJson(whole).object();
+        QJsonArray list = root.value("user-list").toArray();
+        QJsonObject op2 = list.first().toObject();
+        op2.insert("UserName", "op2");
+        op2.insert("Group", 1);
+        list.append(op2);
+        root.insert("user-list", list);
+        bytes = QJsonDocument(root).toJson();
         QVERIFY(folder.writeFile(path, bytes));
     } else if (kind == "garbage") {
         // Binary bytes with a NUL among them: sized by the array, not by strlen.

@@ -61,6 +61,7 @@ private slots:
     void rightsFixtures();
     void passwordChange_data();
     void passwordChange();
+    void userNameAfterFileReplaced();
     void switchPagePaging_data();
     void switchPagePaging();
     void screenGestures();
@@ -601,6 +602,41 @@ void TstSwitchingLink::passwordChange()
     QCOMPARE(stored == expected, changed);
     QCOMPARE(stored == before, !changed);
     QCOMPARE(VortanHelper::strUserPassword, changed ? expected : before);
+}
+
+// The user file is replaced by hand while "op" is logged in, and the store
+// takes the new file in; choosing the page again never shows the account that
+// now holds op's Id as the logged-in user.
+void TstSwitchingLink::userNameAfterFileReplaced()
+{
+    VortanHelper::bIsAdmin = false;
+    VortanHelper::lLoginID = addOperator("op", {0}, {0});
+    VortanHelper::strUserName = "op";
+    QVERIFY(startSim(8));
+    QVERIFY(startCenter());
+    MatrixSwitchPage *page = MatrixSwitchPage::getInstance();
+    QLineEdit *name = page->leftWidget()->lineEditUserName();
+    QCOMPARE(name->text(), QStringLiteral("op"));
+
+    auto record = [](qint64 id, const QString &userName, int group) {
+        return QJsonObject{{"Id", double(id)},
+                           {"Group", group},
+                           {"UserName", userName},
+                           {"PassWord", "B0557E55B0557E55"}};
+    };
+    QVERIFY(m_folder->writeFile(
+        CUserManage::configFilePath(),
+        QJsonDocument(
+            QJsonObject{{"user-list", QJsonArray{record(1, "Admin", 0), record(42, "Boss", 0)}}})
+            .toJson()));
+    User_Info u1;
+    u1.Id = 50;
+    QVERIFY(u1.setUserName("u1"));
+    QVERIFY(CUserManage::getInstance()->add(u1));
+    QVERIFY(CUserManage::getInstance()->fileWasReread());
+
+    page->initConfig(true); // what choosing the page in the navigation does
+    QCOMPARE(name->text(), QString());
 }
 
 void TstSwitchingLink::switchPagePaging_data()

@@ -96,6 +96,8 @@ private slots:
     void passwordChangeStoreFails();
     void passwordChangeAfterFileReplaced_data();
     void passwordChangeAfterFileReplaced();
+    void passwordChangeOnlyForLoggedInUser_data();
+    void passwordChangeOnlyForLoggedInUser();
     void ownPasswordChangeReachesTheLogin_data();
     void ownPasswordChangeReachesTheLogin();
     void languageWritten_data();
@@ -722,6 +724,101 @@ void TstSysConfig::passwordChangeAfterFileReplaced()
              VortanHelper::transformPassword("fresh1", VortanHelper::passwordKey("Admin")));
     QCOMPARE(stored.value("Description").toString(), QStringLiteral("by hand"));
     QCOMPARE(users.at(1).toObject(), record(8, "op2", "op2-transform"));
+}
+
+void TstSysConfig::passwordChangeOnlyForLoggedInUser_data()
+{
+    QTest::addColumn<bool>("onSwitchingPanel"); // else the system settings page
+    QTest::addColumn<qint64>("bossId");         // -1: no Boss in the file
+    QTest::addColumn<qint64>("adminId");        // -1: no Admin in the file
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("settings page, Boss under Admin's Id")
+        << false << qint64(1) << qint64(-1) << false;
+    QTest::newRow("switching panel, Boss under Admin's Id")
+        << true << qint64(1) << qint64(-1) << false;
+    QTest::newRow("settings page, Admin under another Id")
+        << false << qint64(1) << qint64(5) << false;
+    QTest::newRow("settings page, Admin kept") << false << qint64(7) << qint64(1) << true;
+    QTest::newRow("switching panel, Admin kept") << true << qint64(7) << qint64(1) << true;
+}
+
+// Admin (Id 1) is logged in when the user file is replaced by hand; a later
+// change by the user management page makes the store take the new file in.
+// A password change then lands on Admin's own record (its Id and its name),
+// never on another account that now holds Admin's Id.
+void TstSysConfig::passwordChangeOnlyForLoggedInUser()
+{
+    QFETCH(bool, onSwitchingPanel);
+    QFETCH(qint64, bossId);
+    QFETCH(qint64, adminId);
+    QFETCH(bool, changed);
+
+    const QString key = VortanHelper::passwordKey("Admin");
+    const QString oldTransform = VortanHelper::transformPassword("472815", key);
+    VortanHelper::strUserPassword = oldTransform;
+    QCOMPARE(CUserManage::getInstance()->getUserById(1).passWord(), oldTransform);
+
+    auto record = [](qint64 id, const QString &name, int group, const QString &transform) {
+        return QJsonObject{{"Id", double(id)},
+                           {"Group", group},
+                           {"UserName", name},
+                           {"PassWord", transform},
+                           {"Description", "by hand"},
+                           {"input-rights", QJsonArray{true}},
+                           {"output-rights", QJsonArray{true}}};
+    };
+    QJsonArray list;
+    if (bossId >= 0)
+        list.append(record(bossId, "Boss", 0, "B0557E55B0557E55"));
+    if (adminId >= 0)
+        list.append(record(adminId, "Admin", 0, oldTransform));
+    list.append(record(2, "op2", 1, "0B20B20B20B20B20"));
+    QVERIFY(m_folder->writeFile(CUserManage::configFilePath(),
+                                QJsonDocument(QJsonObject{{"user-list", list}}).toJson()));
+    CUserManage *store = CUserManage::getInstance();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已在磁盘上被修改")));
+    QVERIFY(store->add(makeUser(3, QStringLiteral("u1"))));
+    QVERIFY(store->fileWasReread());
+    const QByteArray before = fileBytes(CUserManage::configFilePath());
+
+    BoxRecorder boxes;
+    if (onSwitchingPanel) {
+        MatrixSwitchLeftWidget left;
+        QTest::keyClicks(left.lineEditPasswordOld(), QStringLiteral("472815"));
+        QTest::keyClicks(left.lineEditPasswordNew(), QStringLiteral("newpw1"));
+        QTest::mouseClick(left.pushButtonChangePassword(), Qt::LeftButton);
+    } else {
+        QLineEdit *edit = child<QLineEdit>("lineEditPassword");
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("newpw1"));
+        QTest::mouseClick(child<QPushButton>("pushButtonChangePassword"), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    if (!changed) {
+        QCOMPARE(boxes.last(),
+                 QStringLiteral("error: 获取用户信息失败！\n"
+                                "用户配置文件中Id 1 的用户不是当前登录的用户“Admin”。"));
+        // Nothing of any record changed, Boss's password least of all.
+        QCOMPARE(fileBytes(CUserManage::configFilePath()), before);
+        QCOMPARE(store->getUserById(1).passWord(), QStringLiteral("B0557E55B0557E55"));
+        QCOMPARE(VortanHelper::strUserPassword, oldTransform);
+        return;
+    }
+    QCOMPARE(boxes.last(), QStringLiteral("info: 修改密码成功！"));
+    const QString fresh = VortanHelper::transformPassword("newpw1", key);
+    QCOMPARE(VortanHelper::strUserPassword, fresh);
+    // Only Admin's password differs from what was on disk.
+    auto users = [](const QByteArray &bytes) {
+        QMap<QString, QJsonObject> byName;
+        for (const QJsonValue &v :
+             QJsonDocument::fromJson(bytes).object().value("user-list").toArray())
+            byName.insert(v.toObject().value("UserName").toString(), v.toObject());
+        return byName;
+    };
+    QMap<QString, QJsonObject> expected = users(before);
+    expected["Admin"].insert("PassWord", fresh);
+    QCOMPARE(users(fileBytes(CUserManage::configFilePath())), expected);
 }
 
 void TstSysConfig::ownPasswordChangeReachesTheLogin_data()

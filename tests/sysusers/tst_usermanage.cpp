@@ -1,6 +1,8 @@
 #include "cusermanage.h"
+#include "fullfilesystem.h"
 #include "matrixswitchleftwidget.h"
 #include "passwordtransform.h"
+#include "readonlyfolder.h"
 #include "settingskeys.h"
 #include "sysusersfixture.h"
 #include "testprogramfolder.h"
@@ -17,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -26,6 +29,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cerrno>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -114,6 +118,27 @@ QJsonObject record(qint64 id, const QString &name, int group)
     return object;
 }
 
+// How the page names a file in a failure: absolute, in the system's form.
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+// Answers the file dialog's question whether to replace an existing file
+// with yes.
+void confirmOverwrite(int attempts = 250)
+{
+    QTimer::singleShot(20, [attempts]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box) {
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        if (attempts > 0)
+            confirmOverwrite(attempts - 1);
+    });
+}
+
 // Puts the data folder's own files (settings, user file) back as shipped and
 // removes whatever a case left beside them; the template folders stay.
 bool resetShippedSettings(const TestProgramFolder &folder)
@@ -166,6 +191,8 @@ private slots:
     void importCannotWriteStore();
     void importBomb();
     void exportWithoutUserFile();
+    void exportImportCannotWrite_data();
+    void exportImportCannotWrite();
 
 private:
     QScopedPointer<TestProgramFolder> m_folder;
@@ -643,6 +670,11 @@ void TstUserManage::importChangesLoggedInPassword()
 void TstUserManage::importRefused_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QString damaged = QStringLiteral("不是用户备份文件，或已损坏");
+    const QString incomplete = QStringLiteral("不是完整的用户配置，或其中有重复的用户");
+    const QString noAdministrator = QStringLiteral("其中没有可登录的管理员账号");
 
     const QByteArray good = qCompress(userListJson({record(1, "Admin", 0), record(7, "x", 1)}));
     QJsonObject badRights = record(7, "x", 1);
@@ -652,46 +684,50 @@ void TstUserManage::importRefused_data()
     QJsonObject noName = record(7, "x", 1);
     noName.remove(QStringLiteral("UserName"));
 
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("not compressed") << QByteArray("this is not a backup at all");
-    QTest::newRow("truncated") << good.left(good.size() / 2);
-    QTest::newRow("last byte missing") << good.left(good.size() - 1);
-    QTest::newRow("flipped byte") << QByteArray(good).replace(20, 1, "\x5a");
-    QTest::newRow("huge announced size") << QByteArray("\x7f\xff\xff\xff") + good.mid(4);
-    QTest::newRow("compressed empty") << qCompress(QByteArray());
-    QTest::newRow("not json") << qCompress("Hello, world");
-    QTest::newRow("no user list") << qCompress("{\"users\": []}");
-    QTest::newRow("user list not array") << qCompress("{\"user-list\": 3}");
-    QTest::newRow("no administrator") << qCompress(userListJson({record(7, "x", 1)}));
-    QTest::newRow("empty user list") << qCompress(userListJson({}));
+    QTest::newRow("empty file") << QByteArray() << damaged;
+    QTest::newRow("not compressed") << QByteArray("this is not a backup at all") << damaged;
+    QTest::newRow("truncated") << good.left(good.size() / 2) << damaged;
+    QTest::newRow("last byte missing") << good.left(good.size() - 1) << damaged;
+    QTest::newRow("flipped byte") << QByteArray(good).replace(20, 1, "\x5a") << damaged;
+    QTest::newRow("huge announced size") << QByteArray("\x7f\xff\xff\xff") + good.mid(4) << damaged;
+    QTest::newRow("compressed empty") << qCompress(QByteArray()) << damaged;
+    QTest::newRow("not json") << qCompress("Hello, world") << incomplete;
+    QTest::newRow("no user list") << qCompress("{\"users\": []}") << incomplete;
+    QTest::newRow("user list not array") << qCompress("{\"user-list\": 3}") << incomplete;
+    QTest::newRow("no administrator")
+        << qCompress(userListJson({record(7, "x", 1)})) << noAdministrator;
+    QTest::newRow("empty user list") << qCompress(userListJson({})) << noAdministrator;
     QTest::newRow("rights not true/false")
-        << qCompress(userListJson({record(1, "Admin", 0), badRights}));
-    QTest::newRow("text Id") << qCompress(userListJson({record(1, "Admin", 0), textId}));
+        << qCompress(userListJson({record(1, "Admin", 0), badRights})) << incomplete;
+    QTest::newRow("text Id") << qCompress(userListJson({record(1, "Admin", 0), textId}))
+                             << incomplete;
     QTest::newRow("record without name")
-        << qCompress(userListJson({record(1, "Admin", 0), noName}));
+        << qCompress(userListJson({record(1, "Admin", 0), noName})) << incomplete;
     QTest::newRow("name over 99 bytes")
-        << qCompress(userListJson({record(1, "Admin", 0), record(7, QString(100, 'n'), 1)}));
+        << qCompress(userListJson({record(1, "Admin", 0), record(7, QString(100, 'n'), 1)}))
+        << incomplete;
     QTest::newRow("repeated Id") << qCompress(
-        userListJson({record(1, "Admin", 0), record(1, "y", 1)}));
+                                        userListJson({record(1, "Admin", 0), record(1, "y", 1)}))
+                                 << incomplete;
     QTest::newRow("repeated name")
-        << qCompress(userListJson({record(1, "Admin", 0), record(2, "Admin", 1)}));
+        << qCompress(userListJson({record(1, "Admin", 0), record(2, "Admin", 1)})) << incomplete;
     // Nobody could log in as the only administrator.
     QTest::newRow("administrator Id -1")
-        << qCompress(userListJson({record(-1, "Admin", 0), record(7, "x", 1)}));
+        << qCompress(userListJson({record(-1, "Admin", 0), record(7, "x", 1)})) << noAdministrator;
     QTest::newRow("administrator without name")
-        << qCompress(userListJson({record(1, "", 0), record(7, "x", 1)}));
+        << qCompress(userListJson({record(1, "", 0), record(7, "x", 1)})) << noAdministrator;
     QJsonObject noPassword = record(1, "Admin", 0);
     noPassword.insert(QStringLiteral("PassWord"), QString());
     QTest::newRow("administrator without password")
-        << qCompress(userListJson({noPassword, record(7, "x", 1)}));
+        << qCompress(userListJson({noPassword, record(7, "x", 1)})) << noAdministrator;
     QJsonObject plainPassword = record(1, "Admin", 0);
     plainPassword.insert(QStringLiteral("PassWord"), QStringLiteral("472815"));
     QTest::newRow("administrator password not a transform")
-        << qCompress(userListJson({plainPassword, record(7, "x", 1)}));
+        << qCompress(userListJson({plainPassword, record(7, "x", 1)})) << noAdministrator;
     // A stream that inflates to more than it announces.
     QByteArray longer = qCompress(userListJson({record(1, "Admin", 0), record(7, "x", 1)}));
     qToBigEndian<quint32>(qFromBigEndian<quint32>(longer.constData()) - 1, longer.data());
-    QTest::newRow("announces one byte less") << longer;
+    QTest::newRow("announces one byte less") << longer << damaged;
 }
 
 void TstUserManage::importBomb()
@@ -756,7 +792,9 @@ void TstUserManage::importBomb()
     BoxRecorder boxes;
     answerFileDialog(backup);
     click("pushButtonImport");
-    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("导入配置失败！")});
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("导入配置失败！\n%1：不是用户备份文件，或已损坏")
+                             .arg(shownPath(backup))});
     QCOMPARE(userFile(), before);
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(
@@ -772,6 +810,7 @@ void TstUserManage::importBomb()
 void TstUserManage::importRefused()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     const QString backup = m_files.filePath("bad.bak");
     QFile::remove(backup);
     {
@@ -785,7 +824,8 @@ void TstUserManage::importRefused()
     BoxRecorder boxes;
     answerFileDialog(backup);
     click("pushButtonImport");
-    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("导入配置失败！")});
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("导入配置失败！\n%1：%2").arg(shownPath(backup), reason)});
     QCOMPARE(userFile(), before);
     QCOMPARE(CUserManage::getInstance()->getUserList().size(), usersBefore.size());
     QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
@@ -805,7 +845,9 @@ void TstUserManage::importCannotWriteStore()
     BoxRecorder boxes;
     answerFileDialog(backup);
     click("pushButtonImport");
-    QCOMPARE(boxes.last(), QStringLiteral("error: 导入配置失败！"));
+    QCOMPARE(boxes.last(),
+             QStringLiteral("error: 导入配置失败！\n%1：%2")
+                 .arg(shownPath(CUserManage::configFilePath()), qt_error_string(EISDIR)));
     QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
     QVERIFY(CUserManage::getInstance()->getUserById(10).Id == 10);
 }
@@ -817,8 +859,80 @@ void TstUserManage::exportWithoutUserFile()
     BoxRecorder boxes;
     answerFileDialog(backup);
     click("pushButtonExport");
-    QCOMPARE(boxes.last(), QStringLiteral("error: 导出配置失败！"));
+    QCOMPARE(boxes.last(),
+             QStringLiteral("error: 导出配置失败！\n%1：%2")
+                 .arg(shownPath(CUserManage::configFilePath()), qt_error_string(ENOENT)));
     QVERIFY(!QFile::exists(backup));
+}
+
+void TstUserManage::exportImportCannotWrite_data()
+{
+    QTest::addColumn<bool>("importing"); // else exporting
+    QTest::addColumn<bool>("diskFull");  // else a read-only folder
+
+    QTest::newRow("export, read-only folder") << false << false;
+    QTest::newRow("export, disk full") << false << true;
+    QTest::newRow("import, read-only data folder") << true << false;
+    QTest::newRow("import, disk full") << true << true;
+}
+
+// The file that an export or import writes cannot be written. The operator
+// is told which file and why; the good file that was there stays as it was
+// and nothing of the attempt is left beside it.
+void TstUserManage::exportImportCannotWrite()
+{
+    QFETCH(bool, importing);
+    QFETCH(bool, diskFull);
+
+    // Export: an earlier backup in its own folder. Import: a sound backup,
+    // and the user file in the data folder.
+    const QString folder = importing ? m_folder->filePath("data") : m_files.filePath("exports");
+    QVERIFY(QDir().mkpath(folder));
+    const QString backup =
+        importing ? m_files.filePath("import.bak") : QDir(folder).filePath("users.bak");
+    const QString target =
+        importing ? QFileInfo(CUserManage::configFilePath()).absoluteFilePath() : backup;
+    {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(importing ? qCompress(userListJson({record(1, "Admin", 0), record(7, "x", 1)}))
+                             : QByteArray("an earlier backup"));
+    }
+    const QByteArray good = fileBytes(target);
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QList<User_Info> usersBefore = CUserManage::getInstance()->getUserList();
+
+    QString reason;
+    BoxRecorder boxes;
+    {
+        QScopedPointer<FullFileSystem> full;
+        QScopedPointer<ReadOnlyFolder> readOnly;
+        if (diskFull) {
+            full.reset(new FullFileSystem(folder));
+            if (!full->isValid())
+                QSKIP(qPrintable("no full file system to write to: " + full->problem()));
+            reason = qt_error_string(ENOSPC);
+        } else {
+            readOnly.reset(new ReadOnlyFolder(folder));
+            QVERIFY2(readOnly->isValid(), qPrintable(readOnly->problem()));
+            reason = readOnly->reason();
+        }
+        if (!importing)
+            confirmOverwrite();
+        answerFileDialog(backup);
+        click(importing ? "pushButtonImport" : "pushButtonExport");
+        // Checked while the file system is still there.
+        QCOMPARE(fileBytes(target), good);
+        QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        now.removeAll(QStringLiteral(".filler"));
+        QCOMPARE(now, entries);
+    }
+    QCOMPARE(boxes.texts(), QStringList{(importing ? QStringLiteral("导入配置失败！\n%1：%2")
+                                                   : QStringLiteral("导出配置失败！\n%1：%2"))
+                                            .arg(shownPath(target), reason)});
+    QCOMPARE(fileBytes(target), good);
+    QCOMPARE(CUserManage::getInstance()->getUserList().size(), usersBefore.size());
+    QCOMPARE(tableNames(), (QStringList{"op1", "op2"}));
 }
 
 QTEST_MAIN(TstUserManage)

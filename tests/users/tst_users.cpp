@@ -1,6 +1,7 @@
 #include "cusermanage.h"
 #include "descipher.h"
 #include "passwordtransform.h"
+#include "readonlyfolder.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
 
@@ -133,6 +134,8 @@ private slots:
     void readRefusesOversizedText();
     void readUnusableFile_data();
     void readUnusableFile();
+    void readRepeatedId_data();
+    void readRepeatedId();
     void addDelEditRules();
     void editWithoutSave();
     void roundTrip();
@@ -318,18 +321,17 @@ void TestUsers::readFixture()
          "input-rights": [true, false, true], "output-rights": []},
         {"Id": 3, "UserName": "nogroup", "PassWord": "BB", "Description": ""},
         {"Group": 1, "UserName": "noid", "PassWord": "CC", "Description": ""},
-        {"Id": 4, "Group": 1, "UserName": "first", "PassWord": "DD", "Description": ""},
-        {"Id": 4, "Group": 1, "UserName": "second", "PassWord": "EE", "Description": ""}
+        {"Id": 4, "Group": 1, "UserName": "fourth", "PassWord": "DD", "Description": ""}
     ]
 })"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("缺少Id.*noid")));
     CUserManage *store = CUserManage::getInstance();
 
-    // Id order, and a later record with the same Id replaces the earlier one.
+    // Id order.
     QCOMPARE(
         store->getUserNameList(),
         QStringList({QStringLiteral("noid"), QStringLiteral("admin"), QStringLiteral("nogroup"),
-                     QStringLiteral("second"), QStringLiteral("Admin")}));
+                     QStringLiteral("fourth"), QStringLiteral("Admin")}));
     const QList<User_Info> list = store->getUserList();
     QCOMPARE(list.size(), 5);
     QCOMPARE(list.first().Id, qint64(0));
@@ -420,6 +422,71 @@ void TestUsers::readUnusableFile()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QCOMPARE(store->readConfig(), warning.isEmpty());
     QVERIFY(store->getUserList().isEmpty());
+}
+
+void TestUsers::readRepeatedId_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("repeatedId");
+
+    const QJsonObject admin{{"Id", 1}, {"Group", 0}, {"UserName", "Admin"}, {"PassWord", "AA"}};
+    const QJsonObject op2{{"Id", 1}, {"Group", 1}, {"UserName", "op2"}, {"PassWord", "BB"}};
+    const QJsonObject op3{{"Id", 3}, {"Group", 1}, {"UserName", "op3"}, {"PassWord", "CC"}};
+    QJsonObject noId1 = op2, noId2 = op3;
+    noId1.remove("Id");
+    noId2.remove("Id");
+    auto file = [](const QJsonArray &list) {
+        return QJsonDocument(QJsonObject{{"user-list", list}}).toJson();
+    };
+    QTest::newRow("administrator and operator under one Id") << file({admin, op2}) << qint64(1);
+    QTest::newRow("repeat after another record") << file({op2, op3, admin}) << qint64(1);
+    // Both read as Id 0.
+    QTest::newRow("two records without Id") << file({admin, noId1, noId2}) << qint64(0);
+    // A record the lenient read would skip still holds its Id.
+    QJsonObject longText = op2;
+    longText.insert("Description", QString(100, QLatin1Char('d')));
+    QTest::newRow("repeat in a record with an oversized text")
+        << file({admin, longText}) << qint64(1);
+}
+
+// A user file in which two records share an Id is not a user file the store
+// can keep: read as it stands, a later write would drop one of them. It is
+// refused like a file that cannot be read (the login then says so) and never
+// written over.
+void TestUsers::readRepeatedId()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, repeatedId);
+    TestProgramFolder folder(false);
+    QVERIFY(folder.writeFile(userFile(), content));
+
+    const QRegularExpression repeated(QStringLiteral("重复.*Id %1\\b").arg(repeatedId));
+    QTest::ignoreMessage(QtWarningMsg, repeated);
+    if (repeatedId == 0) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("缺少Id")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("缺少Id")));
+    }
+    CUserManage *store = CUserManage::getInstance();
+    QVERIFY(store->fileUnreadable());
+    QVERIFY(store->getUserList().isEmpty());
+    QVERIFY2(store->readProblem().contains(QStringLiteral("Id %1").arg(repeatedId)),
+             qPrintable(store->readProblem()));
+
+    QVERIFY(!store->add(makeUser(99, QStringLiteral("u1"))));
+    QVERIFY2(store->lastFailure().contains(store->readProblem()), qPrintable(store->lastFailure()));
+    QVERIFY(!store->writeConfig());
+    QCOMPARE(readAll(userFile()), content);
+
+    // readConfig refuses it the same way.
+    QTest::ignoreMessage(QtWarningMsg, repeated);
+    if (repeatedId == 0) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("缺少Id")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("缺少Id")));
+    }
+    QVERIFY(!store->readConfig());
+    QVERIFY(store->fileUnreadable());
+    QVERIFY(!store->add(makeUser(99, QStringLiteral("u1"))));
+    QCOMPARE(readAll(userFile()), content);
 }
 
 void TestUsers::addDelEditRules()
@@ -671,8 +738,6 @@ void TestUsers::unwritableFile_data()
 void TestUsers::unwritableFile()
 {
     QFETCH(bool, diskFull);
-    if (!diskFull && ::geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
 
     TestProgramFolder folder(false);
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
@@ -688,10 +753,13 @@ void TestUsers::unwritableFile()
     QVERIFY(changed.setDescription(QStringLiteral("changed")));
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (diskFull)
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (diskFull) {
             limit.reset(new FileSizeLimit(16));
-        else
-            QVERIFY(QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            readOnly.reset(new ReadOnlyFolder(dataDir));
+            QVERIFY2(readOnly->isValid(), qPrintable(readOnly->problem()));
+        }
 
         const QRegularExpression failure(QStringLiteral("无法写入|写入失败"));
         for (int i = 0; i < 4; ++i)
@@ -700,10 +768,9 @@ void TestUsers::unwritableFile()
         QVERIFY(!store->add(makeUser(3, QStringLiteral("guest"))));
         QVERIFY(!store->del(2));
         QVERIFY(!store->edit(changed, true));
-
-        if (!diskFull)
-            QVERIFY(QFile::setPermissions(
-                dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        if (readOnly)
+            QVERIFY2(store->lastFailure().endsWith(readOnly->reason()),
+                     qPrintable(store->lastFailure()));
     }
     QCOMPARE(store->getUserById(3).Id, qint64(-1));
     QCOMPARE(store->getUserById(2).description(), QString());

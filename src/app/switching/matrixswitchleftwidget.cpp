@@ -88,9 +88,13 @@ MatrixSwitchLeftWidget::MatrixSwitchLeftWidget(QWidget *parent) : QWidget(parent
 
 void MatrixSwitchLeftWidget::initConfig(bool update)
 {
-    const User_Info record = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    // The logged-in user's own record only: after the user file was replaced
+    // the login's Id may name another account, whose name is not shown here.
+    QString mismatch;
+    const User_Info record = CUserManage::getInstance()->getUserByIdAndName(
+        VortanHelper::lLoginID, VortanHelper::strUserName, &mismatch);
     if (record.Id < 0)
-        qWarning() << tr("获取用户信息失败！");
+        qWarning() << CUserManage::withReason(tr("获取用户信息失败！"), mismatch);
     m_lineEditUserName->setText(record.userName());
 
     CenterWindow *center = CenterWindow::getInstance();
@@ -152,9 +156,11 @@ void MatrixSwitchLeftWidget::changePassword()
     case VortanHelper::PasswordProblem::None:
         break;
     }
-    User_Info record = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    QString mismatch;
+    User_Info record = CUserManage::getInstance()->getUserByIdAndName(
+        VortanHelper::lLoginID, VortanHelper::strUserName, &mismatch);
     if (record.Id < 0) {
-        VortanHelper::showError(tr("获取用户信息失败！"));
+        VortanHelper::showError(CUserManage::withReason(tr("获取用户信息失败！"), mismatch));
         return;
     }
     const QString stored = VortanHelper::transformPassword(newPassword, key);

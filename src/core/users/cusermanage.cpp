@@ -126,10 +126,10 @@ bool CUserManage::readConfig()
         return false;
     }
     QMap<qint64, User_Info> users;
-    if (!parseConfig(bytes, &users)) {
-        m_readProblem = QStringLiteral("not a user file");
+    // Refused like a file that cannot be read: the store keeps its hands
+    // off it until it is mended.
+    if (!parseConfig(bytes, &users, false, &m_readProblem))
         return false;
-    }
     m_users = users;
     m_unreadable = false;
     m_keepFile = false;
@@ -138,8 +138,11 @@ bool CUserManage::readConfig()
     return true;
 }
 
-bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users, bool strict)
+bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users, bool strict,
+                              QString *problem)
 {
+    if (problem)
+        *problem = QStringLiteral("not a user file");
     users->clear();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -166,6 +169,7 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
     auto isInteger = [](const QJsonValue &value) {
         return value.isDouble() && value.toDouble() == double(value.toVariant().toLongLong());
     };
+    QSet<qint64> ids;
     QSet<QString> names;
     const QJsonArray list = listValue.toArray();
     for (const QJsonValue &element : list) {
@@ -191,6 +195,17 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
             qCWarning(lcUsers) << "用户记录缺少Id，按Id 0读取："
                                << object.value(kUserName).toString();
         }
+        // Two records under one Id cannot both be kept: a store that took
+        // one of them would drop the other at its next write.
+        if (ids.contains(user.Id)) {
+            qCWarning(lcUsers) << "用户记录重复：Id" << user.Id
+                               << object.value(kUserName).toString();
+            if (problem)
+                *problem = QStringLiteral("Id %1 is used by more than one user").arg(user.Id);
+            users->clear();
+            return false;
+        }
+        ids.insert(user.Id);
         // A record without a group is an ordinary user, never an administrator.
         user.Group = object.value(kGroup).toInt(1);
         if (!user.setUserName(object.value(kUserName).toString()) ||
@@ -203,8 +218,8 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
             }
             continue;
         }
-        if (strict && (users->contains(user.Id) || names.contains(user.userName()))) {
-            qCWarning(lcUsers) << "用户记录重复：Id" << user.Id << user.userName();
+        if (strict && names.contains(user.userName())) {
+            qCWarning(lcUsers) << "用户名称重复：Id" << user.Id << user.userName();
             users->clear();
             return false;
         }
@@ -226,7 +241,7 @@ QByteArray CUserManage::serialise(const QMap<qint64, User_Info> &users) const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool CUserManage::readFileNow(QByteArray *bytes, bool *exists, QString *problem) const
+bool CUserManage::readFileNow(QByteArray *bytes, bool *exists, QString *problem)
 {
     bytes->clear();
     const QFileInfo info(configFilePath());
@@ -456,6 +471,22 @@ User_Info CUserManage::getUserByName(const QString &name) const
 User_Info CUserManage::getUserById(qint64 id) const
 {
     return m_users.value(id, User_Info());
+}
+
+User_Info CUserManage::getUserByIdAndName(qint64 id, const QString &name, QString *mismatch) const
+{
+    if (mismatch)
+        mismatch->clear();
+    const User_Info user = getUserById(id);
+    if (user.Id < 0 || user.userName() == name)
+        return user;
+    qCWarning(lcUsers) << "登录Id下的用户不是登录的用户：Id" << id << name;
+    if (mismatch)
+        *mismatch = QCoreApplication::translate(
+                        "CUserManage", "用户配置文件中Id %1 的用户不是当前登录的用户“%2”。")
+                        .arg(id)
+                        .arg(name);
+    return User_Info();
 }
 
 QStringList CUserManage::getUserNameList() const

@@ -34,6 +34,10 @@ public:
 
     // Relative to the program folder, which is the working folder.
     static QString configFilePath();
+    // The user file's bytes as they are on disk now; false, with the
+    // system's reason in *problem, when it cannot be read (missing: true
+    // with *exists false).
+    static bool readFileNow(QByteArray *bytes, bool *exists, QString *problem);
 
     // False when the name (case-sensitive) or the Id is already stored, or
     // when the file cannot be written.
@@ -51,24 +55,34 @@ public:
     User_Info getUserByName(const QString &name) const;
     // The user with this Id; a default record when there is none.
     User_Info getUserById(qint64 id) const;
+    // The logged-in user's own record: the user stored under id when it
+    // bears name. A login is made by name and keeps the Id it found; once
+    // the file was replaced that Id may belong to another account, which is
+    // not the logged-in user. A default record otherwise; *mismatch then
+    // tells, in the operator's words, that the Id names another user (empty
+    // when the Id is not stored at all).
+    User_Info getUserByIdAndName(qint64 id, const QString &name, QString *mismatch = nullptr) const;
     QStringList getUserNameList() const;
     QList<User_Info> getUserList() const;
 
     // Replaces the store by the file's content. Returns false (and leaves the
-    // store empty) when the file cannot be opened or is not a user file.
+    // store empty) when the file cannot be opened or is not a user file (one
+    // that holds two records under one Id included); the store then never
+    // writes over it.
     bool readConfig();
     // Whether the last read found no usable user file (missing, not
     // readable, cut short, not a user file), and why, in the log's words.
     bool fileUnreadable() const { return m_unreadable; }
     QString readProblem() const { return m_readProblem; }
-    // Parses the content of a user file into users (keyed by Id). Lenient (as
-    // readConfig reads): a record without Id reads as Id 0 and a record whose
-    // texts do not fit is skipped. Strict: every record must be whole (an
-    // integer Id and group, texts that fit, rights of true/false values) and
-    // no Id or name may repeat; otherwise the result is false. Used to check a
-    // file before it replaces the store.
+    // Parses the content of a user file into users (keyed by Id). No Id may
+    // repeat. Lenient (as readConfig reads): a record without Id reads as
+    // Id 0 and a record whose texts do not fit is skipped. Strict: every
+    // record must be whole (an integer Id and group, texts that fit, rights
+    // of true/false values) and no name may repeat either. Used to check a
+    // file before it replaces the store. On false, *problem (when given)
+    // says why in the log's words.
     static bool parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users,
-                            bool strict = false);
+                            bool strict = false, QString *problem = nullptr);
     // Writes the whole store atomically, readable by its owner only. Returns
     // false when the file could not be written; the old file is then intact.
     // A file that exists but could not be read is never replaced: the store
@@ -85,7 +99,12 @@ public:
     // is one.
     QString withFailureReason(const QString &failure) const
     {
-        return m_lastFailure.isEmpty() ? failure : failure + QLatin1Char('\n') + m_lastFailure;
+        return withReason(failure, m_lastFailure);
+    }
+    // failure, followed on a line of its own by reason when there is one.
+    static QString withReason(const QString &failure, const QString &reason)
+    {
+        return reason.isEmpty() ? failure : failure + QLatin1Char('\n') + reason;
     }
     // Whether the last add, del or saving edit found the file changed on disk
     // and re-read it (the store then holds what the file held, with the
@@ -117,9 +136,6 @@ private:
     // false when it does not apply; it then sets m_lastFailure only when the
     // file had changed.
     bool commitChange(const Change &change);
-    // The file's bytes now; false when it cannot be read (missing: true with
-    // *exists false).
-    bool readFileNow(QByteArray *bytes, bool *exists, QString *problem) const;
     bool writeUsers(const QMap<qint64, User_Info> &users);
     QByteArray serialise(const QMap<qint64, User_Info> &users) const;
 };

@@ -458,9 +458,13 @@ void CSysConfigWidget::on_pushButtonChangePassword_clicked()
     case VortanHelper::PasswordProblem::None:
         break;
     }
-    User_Info record = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    // Only the logged-in user's own record: the user file may have been
+    // replaced since the login, and its Id may now name someone else.
+    QString mismatch;
+    User_Info record = CUserManage::getInstance()->getUserByIdAndName(
+        VortanHelper::lLoginID, VortanHelper::strUserName, &mismatch);
     if (record.Id < 0) {
-        VortanHelper::showError(tr("获取用户信息失败！"));
+        VortanHelper::showError(CUserManage::withReason(tr("获取用户信息失败！"), mismatch));
         return;
     }
     const QString stored = VortanHelper::transformPassword(

@@ -9,12 +9,15 @@
 #include "vortanhelper.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QStyleOption>
 #include <QtEndian>
 
+#include <cerrno>
 #include <zlib.h>
 
 Q_LOGGING_CATEGORY(lcUserManage, "orvix.settings.users")
@@ -237,6 +240,16 @@ void UserManageLeftWidget::on_tableWidgetUser_cellClicked(int row, int column)
     emit UserItemSelected(id);
 }
 
+QString UserManageLeftWidget::failureText(const QString &failure, const QString &path,
+                                          const QString &reason)
+{
+    // Named as the settings writes name theirs: absolute, in the system's form.
+    const QString file =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    qCWarning(lcUserManage) << failure << file << reason;
+    return failure + QLatin1Char('\n') + tr("%1：%2").arg(file, reason);
+}
+
 void UserManageLeftWidget::on_pushButtonExport_clicked()
 {
     const QString fileName = QFileDialog::getSaveFileName(this, tr("导出配置"), QStringLiteral("."),
@@ -244,21 +257,25 @@ void UserManageLeftWidget::on_pushButtonExport_clicked()
     if (fileName.isEmpty())
         return;
 
-    QFile source(CUserManage::configFilePath());
-    if (!source.exists() || !source.open(QIODevice::ReadOnly)) {
-        VortanHelper::showError(tr("导出配置失败！"));
+    const QString userFile = CUserManage::configFilePath();
+    QByteArray plain;
+    bool exists = false;
+    QString reason;
+    if (!CUserManage::readFileNow(&plain, &exists, &reason) || !exists) {
+        if (!exists)
+            reason = qt_error_string(ENOENT);
+        VortanHelper::showError(failureText(tr("导出配置失败！"), userFile, reason));
         return;
     }
-    const QByteArray plain = source.readAll();
-    source.close();
     const QByteArray packed = qCompress(plain);
     qCInfo(lcUserManage) << "压缩前文件大小:" << plain.size();
     qCInfo(lcUserManage) << "压缩后字节大小:" << packed.size();
 
-    // The backup holds every account's password transform: owner only.
-    if (!VortanHelper::replaceFileContents(fileName, packed, nullptr,
+    // The backup holds every account's password transform: owner only. An
+    // earlier backup of that name stays whole when this one cannot be written.
+    if (!VortanHelper::replaceFileContents(fileName, packed, &reason,
                                            VortanHelper::ownerOnlyPermissionsFor(fileName))) {
-        VortanHelper::showError(tr("导出配置失败！"));
+        VortanHelper::showError(failureText(tr("导出配置失败！"), fileName, reason));
         return;
     }
     VortanHelper::showInfo(tr("导出配置成功！"));
@@ -315,27 +332,41 @@ bool UserManageLeftWidget::usableAdministrator(const User_Info &user)
     return true;
 }
 
-QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
+QByteArray UserManageLeftWidget::readBackup(const QString &fileName, QString *reason)
 {
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (QFileInfo(fileName).isDir()) {
+        *reason = qt_error_string(EISDIR);
         return QByteArray();
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return QByteArray();
+    }
     // A zlib stream of at most MaxUserFileBytes is far smaller than that.
     if (file.size() > MaxUserFileBytes) {
         qCWarning(lcUserManage) << "备份文件过大：" << file.size();
+        *reason = tr("文件过大，不是用户备份文件");
         return QByteArray();
     }
     const QByteArray packed = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return QByteArray();
+    }
     file.close();
     const QByteArray plain = unpackBackup(packed);
     qCInfo(lcUserManage) << "解压缩前文件大小:" << packed.size();
     qCInfo(lcUserManage) << "解压缩后字节大小:" << plain.size();
-    if (plain.isEmpty())
+    if (plain.isEmpty()) {
+        *reason = tr("不是用户备份文件，或已损坏");
         return QByteArray();
+    }
 
     QMap<qint64, User_Info> users;
     if (!CUserManage::parseConfig(plain, &users, true)) {
         qCWarning(lcUserManage) << "备份文件不是完整的用户配置";
+        *reason = tr("不是完整的用户配置，或其中有重复的用户");
         return QByteArray();
     }
     // Without an administrator who can log in nobody could reach the
@@ -345,6 +376,7 @@ QByteArray UserManageLeftWidget::readBackup(const QString &fileName)
         hasAdministrator = hasAdministrator || usableAdministrator(user);
     if (!hasAdministrator) {
         qCWarning(lcUserManage) << "备份文件中没有管理员账号";
+        *reason = tr("其中没有可登录的管理员账号");
         return QByteArray();
     }
     return plain;
@@ -358,15 +390,16 @@ void UserManageLeftWidget::on_pushButtonImport_clicked()
         return;
 
     // The whole backup is checked before the user file is touched.
-    const QByteArray plain = readBackup(fileName);
+    QString reason;
+    const QByteArray plain = readBackup(fileName, &reason);
     if (plain.isEmpty()) {
-        VortanHelper::showError(tr("导入配置失败！"));
+        VortanHelper::showError(failureText(tr("导入配置失败！"), fileName, reason));
         return;
     }
     const QString userFile = CUserManage::configFilePath();
-    if (!VortanHelper::replaceFileContents(userFile, plain, nullptr,
+    if (!VortanHelper::replaceFileContents(userFile, plain, &reason,
                                            VortanHelper::ownerOnlyPermissionsFor(userFile))) {
-        VortanHelper::showError(tr("导入配置失败！"));
+        VortanHelper::showError(failureText(tr("导入配置失败！"), userFile, reason));
         return;
     }
     CUserManage::getInstance()->readConfig();

@@ -54,8 +54,11 @@ private:
     // when the password cannot be kept.
     bool setStoredPassword(User_Info &user, const QString &password);
     // The decompressed content of a backup file, or empty when it is not a
-    // whole user file with at least one usable administrator.
-    QByteArray readBackup(const QString &fileName);
+    // whole user file with at least one usable administrator; *reason then
+    // says why.
+    QByteArray readBackup(const QString &fileName, QString *reason);
+    // failure on the first line, then the file and the reason it failed.
+    static QString failureText(const QString &failure, const QString &path, const QString &reason);
 
     Ui::UserManageLeftWidget *ui;
 };
