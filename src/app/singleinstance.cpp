@@ -32,6 +32,24 @@ QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Locks fd, just opened on path (-1: not opened, for openError). A lock not
+// taken leaves fd at -1 and the reason in *error. False when another process
+// holds the lock.
+bool lockOpened(int &fd, const QString &path, int openError, QString *error)
+{
+    const int refused = fd < 0 ? openError : lockExclusive(fd);
+    if (refused == 0)
+        return true;
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (refused == EWOULDBLOCK)
+        return false;
+    *error = path + QStringLiteral(": ") + systemError(refused);
+    return true;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &programFolder)
@@ -55,16 +73,9 @@ SingleInstance::Result SingleInstance::acquire()
     QString folderError;
     if (m_folderFd < 0) {
         m_folderFd = openForLock(m_folder, O_RDONLY | O_DIRECTORY);
-        if (m_folderFd < 0) {
-            folderError = m_folder + QStringLiteral(": ") + systemError(errno);
-        } else if (const int error = lockExclusive(m_folderFd)) {
-            ::close(m_folderFd);
-            m_folderFd = -1;
-            if (error == EWOULDBLOCK) {
-                release();
-                return AlreadyRunning;
-            }
-            folderError = m_folder + QStringLiteral(": ") + systemError(error);
+        if (!lockOpened(m_folderFd, m_folder, errno, &folderError)) {
+            release();
+            return AlreadyRunning;
         }
     }
 
@@ -78,16 +89,9 @@ SingleInstance::Result SingleInstance::acquire()
         m_fileFd = openForLock(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
         if (m_fileFd < 0)
             m_fileFd = openForLock(file, O_RDONLY | O_NOFOLLOW);
-        if (m_fileFd < 0) {
-            fileError = file + QStringLiteral(": ") + systemError(errno);
-        } else if (const int error = lockExclusive(m_fileFd)) {
-            ::close(m_fileFd);
-            m_fileFd = -1;
-            if (error == EWOULDBLOCK) {
-                release();
-                return AlreadyRunning;
-            }
-            fileError = file + QStringLiteral(": ") + systemError(error);
+        if (!lockOpened(m_fileFd, file, errno, &fileError)) {
+            release();
+            return AlreadyRunning;
         }
     }
 
