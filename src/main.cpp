@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     // Before anything reads a password: no core file ever holds one.
     Startup::disableCoreDumps();
+    Startup::ignoreFileSizeSignal();
     installKitMessageBoxes();
     installModalWaitForWidgets();
     installDecoderPanelHooks();

@@ -1629,6 +1629,12 @@ E</translation>
         <translation>Settings cannot be saved; further changes are lost when the program ends:
 %1: %2</translation>
     </message>
+    <message>
+        <source>日志无法写入，本次运行的日志不再保存：
+%1</source>
+        <translation>The log cannot be written; this run is no longer logged:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>ScreenWidget</name>

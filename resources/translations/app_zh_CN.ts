@@ -1617,6 +1617,11 @@
 %1：%2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>日志无法写入，本次运行的日志不再保存：
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ScreenWidget</name>

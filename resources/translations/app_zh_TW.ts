@@ -1623,6 +1623,12 @@
         <translation>設定無法儲存，此後的變更在結束後將遺失：
 %1：%2</translation>
     </message>
+    <message>
+        <source>日志无法写入，本次运行的日志不再保存：
+%1</source>
+        <translation>日誌無法寫入，本次執行的日誌不再保存：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>ScreenWidget</name>

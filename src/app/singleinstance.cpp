@@ -32,6 +32,24 @@ QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Locks fd, just opened on path (-1: not opened, for openError). A lock not
+// taken leaves fd at -1 and the reason in *error. False when another process
+// holds the lock.
+bool lockOpened(int &fd, const QString &path, int openError, QString *error)
+{
+    const int refused = fd < 0 ? openError : lockExclusive(fd);
+    if (refused == 0)
+        return true;
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (refused == EWOULDBLOCK)
+        return false;
+    *error = path + QStringLiteral(": ") + systemError(refused);
+    return true;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &programFolder)
@@ -51,44 +69,36 @@ QString SingleInstance::lockFileName(const QString &programFolder)
 
 SingleInstance::Result SingleInstance::acquire()
 {
-    release();
     m_error.clear();
-
-    m_folderFd = openForLock(m_folder, O_RDONLY | O_DIRECTORY);
+    QString folderError;
     if (m_folderFd < 0) {
-        m_error = m_folder + QStringLiteral(": ") + systemError(errno);
-    } else if (const int error = lockExclusive(m_folderFd)) {
-        ::close(m_folderFd);
-        m_folderFd = -1;
-        if (error == EWOULDBLOCK)
+        m_folderFd = openForLock(m_folder, O_RDONLY | O_DIRECTORY);
+        if (!lockOpened(m_folderFd, m_folder, errno, &folderError)) {
+            release();
             return AlreadyRunning;
-        m_error = m_folder + QStringLiteral(": ") + systemError(error);
+        }
     }
 
     // Readable by all, so that another account's copy can take (and be
-    // refused) the same lock; it holds nothing and is never truncated.
-    const QString file = lockFileName(m_folder);
-    m_fileFd = openForLock(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
-    if (m_fileFd < 0)
-        m_fileFd = openForLock(file, O_RDONLY | O_NOFOLLOW);
-    if (m_fileFd >= 0) {
-        if (const int error = lockExclusive(m_fileFd)) {
-            ::close(m_fileFd);
-            m_fileFd = -1;
-            if (error == EWOULDBLOCK) {
-                release();
-                return AlreadyRunning;
-            }
-            if (m_folderFd < 0)
-                m_error += QStringLiteral("; ") + file + QStringLiteral(": ") + systemError(error);
+    // refused) the same lock; it holds nothing and is never truncated. It
+    // needs data/, which a first run makes only once the folder is locked:
+    // the caller asks again then.
+    QString fileError;
+    if (m_fileFd < 0) {
+        const QString file = lockFileName(m_folder);
+        m_fileFd = openForLock(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+        if (m_fileFd < 0)
+            m_fileFd = openForLock(file, O_RDONLY | O_NOFOLLOW);
+        if (!lockOpened(m_fileFd, file, errno, &fileError)) {
+            release();
+            return AlreadyRunning;
         }
-    } else if (m_folderFd < 0) {
-        m_error += QStringLiteral("; ") + file + QStringLiteral(": ") + systemError(errno);
     }
 
-    if (m_folderFd < 0 && m_fileFd < 0)
+    if (m_folderFd < 0 && m_fileFd < 0) {
+        m_error = folderError + QStringLiteral("; ") + fileError;
         return Failed;
-    m_error.clear();
+    }
     return Acquired;
 }
 

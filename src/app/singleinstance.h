@@ -20,6 +20,8 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
+    // Takes the locks not yet held; a second call after data/ was made adds
+    // the lock file to the folder's lock.
     Result acquire();
     // Gives the lock up (before a restart starts the new copy).
     void release();

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -203,8 +204,11 @@ void initData()
     QCoreApplication::setApplicationName(QString::fromLatin1(VortanHelper::applicationTitle()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/trayIcon")));
 
-    // Before the first record: the log goes where the data goes.
-    setDataFolder(VortanHelper::chooseDataFolder(QCoreApplication::applicationDirPath(),
+    // Before the first record: the log goes where the data goes, once this
+    // copy holds the data folder's lock (a copy that is refused writes
+    // nothing there, its log included).
+    STMsgLogger::st_logger::instance().holdRecords();
+    setDataFolder(VortanHelper::locateDataFolder(QCoreApplication::applicationDirPath(),
                                                  VortanHelper::ownDataFolder()));
     STMsgLogger::st_logger::instance().setLogLevel(3);
     installMessageHandler();
@@ -223,9 +227,19 @@ void initData()
     // player's messages are off.
     Media::setFFmpegLogLevel(Media::LogLevel::Off);
     Media::setLogLevel(Media::LogLevel::Off);
+}
 
+void setUpDataFolder(SingleInstance &instance)
+{
+    VortanHelper::DataFolder folder = dataFolder();
+    VortanHelper::setUpDataFolder(folder, QCoreApplication::applicationDirPath());
+    setDataFolder(folder);
+    // A first run made data/ only now: its lock file joins the folder's lock.
+    if (folder.own)
+        instance.acquire();
+    STMsgLogger::st_logger::instance().writeHeldRecords();
     // The data folder, not the launch folder, holds the log.
-    cleanOldLogs(dataFolder().root);
+    cleanOldLogs(folder.root);
 }
 
 void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder)
@@ -236,6 +250,7 @@ void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &progr
             QObject::tr("程序文件夹“%1”不可写，本账户的设置、用户和日志保存在“%2”。")
                 .arg(QDir::toNativeSeparators(programFolder),
                      QDir::toNativeSeparators(folder.root)));
+        VortanHelper::dataFolderLocationTold(folder);
     }
     if (!folder.problems.isEmpty()) {
         qWarning() << "data folder not fully set up:" << folder.problems;
@@ -246,7 +261,10 @@ void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &progr
     }
 }
 
-void setSkinStyle(const QString &fileName, QWidget *target)
+namespace {
+// Applies the style sheet file (empty name: the default skin); returns the
+// name that was applied.
+QString applySkinStyle(const QString &fileName, QWidget *target)
 {
     const QString name =
         fileName.isEmpty() ? QString::fromLatin1(SettingsKeys::Main::SkinFileDefault) : fileName;
@@ -255,6 +273,22 @@ void setSkinStyle(const QString &fileName, QWidget *target)
         target->setStyleSheet(styleSheet);
     else
         qApp->setStyleSheet(styleSheet);
+    return name;
+}
+
+QString storedSkin()
+{
+    QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
+    return settings
+        .value(QLatin1String(SettingsKeys::Main::SkinFile),
+               QString::fromLatin1(SettingsKeys::Main::SkinFileDefault))
+        .toString();
+}
+} // namespace
+
+void setSkinStyle(const QString &fileName, QWidget *target)
+{
+    const QString name = applySkinStyle(fileName, target);
     QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
     settings.setValue(QLatin1String(SettingsKeys::Main::SkinFile), name);
 }
@@ -277,28 +311,10 @@ void setEnglish()
     installTranslators({":/app_en_US", ":/fkit_en"}, "Arial");
 }
 
-void initLanguageAndStyle()
+int loadLanguageAndStyle(const QString &folder)
 {
-    const QString root = dataFolder().root;
-    initLanguageAndStyle(root.isEmpty() ? QCoreApplication::applicationDirPath() : root);
-}
-
-void initLanguageAndStyle(const QString &programFolder)
-{
-    QDir::setCurrent(programFolder);
-    // Before anything writes a settings file: the files that hold password
-    // transforms are the owner's only.
-    VortanHelper::secureDataFiles();
-
-    QString skin;
-    {
-        QSettings settings(QString::fromLatin1(SettingsKeys::Main::File), QSettings::IniFormat);
-        skin = settings
-                   .value(QLatin1String(SettingsKeys::Main::SkinFile),
-                          QString::fromLatin1(SettingsKeys::Main::SkinFileDefault))
-                   .toString();
-    }
-    setSkinStyle(skin);
+    QDir::setCurrent(folder);
+    applySkinStyle(storedSkin(), nullptr);
 
     QSettings native(QSettings::NativeFormat, QSettings::UserScope,
                      QString::fromLatin1(VortanHelper::applicationTitle()));
@@ -313,12 +329,29 @@ void initLanguageAndStyle(const QString &programFolder)
         setTraditionalChinese();
     else
         setEnglish();
+    VortanHelper::languageIndex = index;
+    return index;
+}
+
+void storeLanguageAndStyle(const QString &folder, int languageIndex)
+{
+    QDir::setCurrent(folder);
+    // Before anything writes a settings file: the files that hold password
+    // transforms are the owner's only.
+    VortanHelper::secureDataFiles();
+    // The skin once more: the data folder may have been filled since it was
+    // loaded.
+    setSkinStyle(storedSkin());
 
     QSettings client(QString::fromLatin1(SettingsKeys::Client::File), QSettings::IniFormat);
-    client.setValue(QLatin1String(SettingsKeys::Client::Language), index);
+    client.setValue(QLatin1String(SettingsKeys::Client::Language), languageIndex);
     // Told at start-up already when it cannot be saved; never loosens its mode.
     VortanHelper::syncSettings(client);
-    VortanHelper::languageIndex = index;
+}
+
+void initLanguageAndStyle(const QString &programFolder)
+{
+    storeLanguageAndStyle(programFolder, loadLanguageAndStyle(programFolder));
 }
 
 bool warnIfSettingsCannotBeSaved(const QString &programFolder)
@@ -334,7 +367,7 @@ bool warnIfSettingsCannotBeSaved(const QString &programFolder)
     return true;
 }
 
-bool takeSingleInstance(SingleInstance &instance, int *exitCode)
+bool takeSingleInstance(SingleInstance &instance, int *exitCode, const QStringList &folderProblems)
 {
     switch (instance.acquire()) {
     case SingleInstance::AlreadyRunning:
@@ -343,18 +376,30 @@ bool takeSingleInstance(SingleInstance &instance, int *exitCode)
         if (exitCode)
             *exitCode = 0;
         return false;
-    case SingleInstance::Failed:
-        qWarning() << "single-instance lock not taken:" << instance.errorString();
-        VortanHelper::raiseMessageBox(
-            VortanHelper::MessageKind::Error,
-            QObject::tr("无法确认本程序是否已在运行，程序退出：\n%1").arg(instance.errorString()));
+    case SingleInstance::Failed: {
+        // The data folder that could not be made comes first: it is why
+        // there is nothing to lock.
+        const QStringList reasons = QStringList(folderProblems) << instance.errorString();
+        qWarning() << "single-instance lock not taken:" << reasons;
+        VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error,
+                                      QObject::tr("无法确认本程序是否已在运行，程序退出：\n%1")
+                                          .arg(reasons.join(QLatin1Char('\n'))));
         if (exitCode)
             *exitCode = 1;
         return false;
+    }
     case SingleInstance::Acquired:
         break;
     }
     return true;
+}
+
+void ignoreFileSizeSignal()
+{
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, and
+    // every writer tells it as a failed write, instead of the process ending
+    // with whatever it had not yet saved.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void disableUnusedGlIntegration()
@@ -372,15 +417,22 @@ int run(int argc, char *argv[])
     registerApplicationResources();
 
     initData();
-    initLanguageAndStyle();
+    // Read only until this copy holds the lock: the language and skin are
+    // needed for a refusal's box.
+    const int language = loadLanguageAndStyle(dataFolder().root);
 
     // One console per data folder: accounts that keep their own run side by
-    // side; copies that share one folder do not.
-    const QString root = dataFolder().root;
-    SingleInstance instance(root);
+    // side; copies that share one folder do not. Nothing in the folder is
+    // written before the lock is held.
+    SingleInstance instance(dataFolder().root);
     int refused = 0;
-    if (!takeSingleInstance(instance, &refused))
+    if (!takeSingleInstance(instance, &refused, dataFolder().problems)) {
+        STMsgLogger::st_logger::instance().dropHeldRecords();
         return refused;
+    }
+    setUpDataFolder(instance);
+    const QString root = dataFolder().root;
+    storeLanguageAndStyle(root, language);
     tellDataFolder(dataFolder(), QCoreApplication::applicationDirPath());
     // Once, before the login: the connection, language and skin chosen from
     // here on would otherwise be lost without a word.

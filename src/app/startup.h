@@ -27,16 +27,33 @@ void disableUnusedGlIntegration();
 // first in main.
 void disableCoreDumps();
 
+// Ignores SIGXFSZ, so that a write past the file size limit fails like any
+// other failed write (EFBIG) and is told, instead of ending the process. Runs
+// first in main.
+void ignoreFileSizeSignal();
+
+// Logging (records held in memory until setUpDataFolder), names, screen size;
+// locates the data folder without writing below it.
 void initData();
-// Where this run keeps data/ and Log/ (chosen by initData).
+// Where this run keeps data/ and Log/ (located by initData, set up by
+// setUpDataFolder).
 const VortanHelper::DataFolder &dataFolder();
-// Tells the operator, after the language is installed: once, on the first
-// run in the account's own data folder, where that folder is; and what could
-// not be copied there, naming each file and the reason.
+// With the single-instance lock held: fills the account's own data folder,
+// adds the lock file of a data/ made now to instance, starts the log file and
+// clears old logs.
+void setUpDataFolder(SingleInstance &instance);
+// Tells the operator, after the language is installed: once, when the
+// account's own data folder has been filled, where that folder is (until it
+// has been told, later starts tell it again); and what could not be copied
+// there, naming each file and the reason.
 void tellDataFolder(const VortanHelper::DataFolder &folder, const QString &programFolder);
-// Changes into the data folder and loads skin and language.
-void initLanguageAndStyle();
-// The same with an explicit program folder (tests use a temporary one).
+// Changes into folder, applies the stored skin and installs the language of
+// the language setting, writing nothing; returns the language index.
+int loadLanguageAndStyle(const QString &folder);
+// Changes into folder and stores the skin and the language index there (the
+// files that hold password transforms made owner-only first).
+void storeLanguageAndStyle(const QString &folder, int languageIndex);
+// Both, on one folder (tests use a temporary program folder).
 void initLanguageAndStyle(const QString &programFolder);
 
 void setChinese();
@@ -59,9 +76,11 @@ int cleanOldLogs(const QString &programFolder);
 
 // Takes the single-instance lock of the data folder; another copy holding
 // it is told with the error box "程序已经在运行！" (exit code 0). A lock that
-// cannot be taken at all is told with the places and the system's reasons
-// (exit code 1). False: this copy ends with *exitCode.
-bool takeSingleInstance(SingleInstance &instance, int *exitCode = nullptr);
+// cannot be taken at all is told with the places and the system's reasons,
+// after folderProblems (what kept the data folder from being made), with
+// exit code 1. False: this copy ends with *exitCode.
+bool takeSingleInstance(SingleInstance &instance, int *exitCode = nullptr,
+                        const QStringList &folderProblems = QStringList());
 
 // Tells the operator once, with the system's reasons, when the data folder's
 // settings, user file or log cannot be read or written. True when told.

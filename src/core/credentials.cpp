@@ -9,10 +9,14 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace VortanHelper {
 
 namespace {
 const char *const kUserFile = "data/UserConfig.dat";
+const char *const kCardFile = "data/CardConfig.dat";
 // The most a file that holds transforms may allow.
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 } // namespace
@@ -59,14 +63,21 @@ QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path)
 
 void secureDataFiles()
 {
-    const QString client = QString::fromLatin1(SettingsKeys::Client::File);
-    if (!QFileInfo::exists(client) && QFileInfo(client).dir().exists()) {
-        QFile file(client);
-        if (file.open(QIODevice::WriteOnly))
-            file.close();
+    // The settings files are made here when missing, so that QSettings, which
+    // keeps the mode of the file it replaces, writes them owner-only too.
+    for (const char *name : {SettingsKeys::Client::File, SettingsKeys::Main::File}) {
+        const QString path = QString::fromLatin1(name);
+        if (!QFileInfo::exists(path) && QFileInfo(path).dir().exists()) {
+            // Owner-only from the start, not after a chmod.
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        keepOwnerOnly(path);
     }
-    keepOwnerOnly(client);
     keepOwnerOnly(QString::fromLatin1(kUserFile));
+    keepOwnerOnly(QString::fromLatin1(kCardFile));
 }
 
 } // namespace VortanHelper

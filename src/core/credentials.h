@@ -25,10 +25,10 @@ bool keepOwnerOnly(const QString &path);
 // for a new one.
 QFileDevice::Permissions ownerOnlyPermissionsFor(const QString &path);
 
-// Start-up, in the program folder: the user store and the client settings
-// are owner-only, and the client settings file exists so that every later
-// settings write keeps that mode (writers replace the file with one of the
-// same permissions).
+// Start-up, in the data folder: the user store, the card map and the
+// settings files are owner-only, and the settings files exist so that every
+// later settings write keeps that mode (writers replace the file with one of
+// the same permissions).
 void secureDataFiles();
 
 } // namespace VortanHelper

@@ -1,4 +1,5 @@
 #include "datafolder.h"
+#include "settingswrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +8,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VortanHelper {
 
@@ -22,23 +25,12 @@ QString problem(const QString &path, const QString &reason)
     return QDir::toNativeSeparators(QDir::cleanPath(path)) + QStringLiteral(": ") + reason;
 }
 
-// Makes folder with its missing parents; the problem when that fails.
-QString makeFolder(const QString &folder, mode_t mode)
-{
-    if (QDir().mkpath(folder))
-        return QString();
-    // mkpath gives no reason: the system's is that of the last step.
-    if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0)
-        return problem(folder, qt_error_string(errno));
-    return QString();
-}
-
 // A new file can be made in folder (which is made when missing): the way
 // every writer replaces its file.
 QString folderTakesNewFile(const QString &folder)
 {
     if (!QFileInfo::exists(folder)) {
-        const QString made = makeFolder(folder, 0777);
+        const QString made = makeFolderPath(folder, 0700);
         if (!made.isEmpty())
             return made;
     }
@@ -52,6 +44,32 @@ QString folderTakesNewFile(const QString &folder)
 }
 
 } // namespace
+
+QString makeFolderPath(const QString &folder, mode_t mode)
+{
+    if (QFileInfo(folder).isDir())
+        return QString();
+    // Step by step, so that the folder named is the one the system refused
+    // (a read-only parent says "Permission denied" there, not "No such file
+    // or directory" further down).
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString path;
+    for (const QString &part : parts) {
+        if (part.isEmpty() && path.isEmpty()) {
+            path = QStringLiteral("/");
+            continue;
+        }
+        path = path.endsWith(QLatin1Char('/')) ? path + part : path + QLatin1Char('/') + part;
+        if (QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), mode) != 0 && errno != EEXIST)
+            return problem(path, qt_error_string(errno));
+        if (!QFileInfo(path).isDir())
+            return problem(path, qt_error_string(ENOTDIR));
+    }
+    return QString();
+}
 
 QStringList settingsWriteProblems(const QString &programFolder)
 {
@@ -81,6 +99,15 @@ QStringList settingsWriteProblems(const QString &programFolder)
 
 namespace {
 
+// What the console writes for the account alone.
+const QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const mode_t kOwnerFolder = 0700;
+
+// data/ is built under this name beside its place on a first run.
+const char kStagingName[] = ".data.seeding";
+// Present in data/ until the operator has been told where it is.
+const char kUntoldName[] = ".location-untold";
+
 // Whether the file at path holds bytes.
 bool holds(const QString &path, const QByteArray &bytes)
 {
@@ -88,30 +115,43 @@ bool holds(const QString &path, const QByteArray &bytes)
     return file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
 }
 
+// Makes a folder's new entries reach the disk (a rename in it, say).
+void syncFolder(const QString &folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Copies from into to (made when missing). Files directly in the top folder
-// are copied only when absent and are the owner's only; files in sub-folders
-// are copied when absent or different. Hidden files (locks, probes) stay.
-void seedFolder(const QString &from, const QString &to, bool top, QStringList &problems)
+// are copied only when absent; files in sub-folders are copied when absent
+// or different. Hidden files (locks, probes) stay. An installed file that
+// cannot be read is told and skipped (an absent top-level file is copied at a
+// later start); false when a copy could not be written (a full disk, a file
+// size limit): what was not written is absent, never cut short.
+bool seedFolder(const QString &from, const QString &to, bool top, QStringList &problems)
 {
     const QFileInfo source(from);
     if (!source.isDir() || !source.isReadable() || !source.isExecutable()) {
         problems << problem(from,
                             source.exists() ? qt_error_string(EACCES) : qt_error_string(ENOENT));
-        return;
+        return true;
     }
-    if (!QFileInfo(to).isDir()) {
-        const QString made = makeFolder(to, 0700);
-        if (!made.isEmpty()) {
-            problems << made;
-            return;
-        }
+    const QString made = makeFolderPath(to, kOwnerFolder);
+    if (!made.isEmpty()) {
+        problems << made;
+        return false;
     }
+    bool written = true;
     const QDir dir(from);
     for (const QFileInfo &entry :
          dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            seedFolder(entry.filePath(), target, false, problems);
+            written = seedFolder(entry.filePath(), target, false, problems) && written;
             continue;
         }
         const bool present = QFileInfo::exists(target);
@@ -125,19 +165,13 @@ void seedFolder(const QString &from, const QString &to, bool top, QStringList &p
         const QByteArray bytes = in.readAll();
         if (present && holds(target, bytes))
             continue;
-        QFile out(target);
-        const QFileDevice::Permissions mode =
-            top ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                   QFileDevice::ReadOther);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(mode) ||
-            out.write(bytes) != bytes.size() || !out.flush()) {
-            problems << problem(target, out.errorString());
-            out.close();
-            if (!present)
-                out.remove(); // no half copy that would pass for the account's own
+        QString reason;
+        if (!replaceFileContents(target, bytes, &reason, kOwnerFile)) {
+            problems << problem(target, reason);
+            written = false;
         }
     }
+    return written;
 }
 
 // name in own points at name in the program folder (a link of the console's
@@ -159,6 +193,43 @@ void linkShared(const QString &programFolder, const QString &own, const char *na
         problems << problem(link, qt_error_string(errno));
 }
 
+// The first run's data/: built whole under another name, then renamed into
+// place. A build left by a run that did not finish is thrown away first.
+void buildDataFolder(const QString &programFolder, const QString &own, QStringList &problems)
+{
+    const QString staging = own + QLatin1Char('/') + QLatin1String(kStagingName);
+    if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively()) {
+        problems << problem(staging, qt_error_string(EACCES));
+        return;
+    }
+    const QString made = makeFolderPath(staging, kOwnerFolder);
+    if (!made.isEmpty()) {
+        problems << made;
+        return;
+    }
+    QString reason;
+    const QString untold = staging + QLatin1Char('/') + QLatin1String(kUntoldName);
+    bool complete = replaceFileContents(untold, QByteArray(), &reason, kOwnerFile);
+    if (!complete)
+        problems << problem(untold, reason);
+    complete =
+        complete && seedFolder(programFolder + QStringLiteral("/data"), staging, true, problems);
+    const QString data = own + QStringLiteral("/data");
+    if (complete) {
+        syncFolder(staging);
+        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(data).constData()) !=
+            0) {
+            problems << problem(data, qt_error_string(errno));
+            complete = false;
+        }
+    }
+    if (!complete) {
+        QDir(staging).removeRecursively();
+        return;
+    }
+    syncFolder(own);
+}
+
 } // namespace
 
 QString ownDataFolder()
@@ -166,7 +237,7 @@ QString ownDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFolder)
+DataFolder locateDataFolder(const QString &programFolder, const QString &ownFolder)
 {
     DataFolder chosen;
     chosen.root = programFolder;
@@ -179,30 +250,57 @@ DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFold
         chosen.problems << problem(programFolder, QStringLiteral("no data folder of the account"));
         return chosen;
     }
-
-    QStringList problems;
-    const QString data = ownFolder + QStringLiteral("/data");
-    const bool firstRun = !QFileInfo(data).isDir();
-    if (!QFileInfo(ownFolder).isDir()) {
-        const QString made = makeFolder(ownFolder, 0700);
-        if (!made.isEmpty()) {
-            chosen.problems << made;
-            return chosen;
-        }
-    }
-    seedFolder(programFolder + QStringLiteral("/data"), data, true, problems);
-    linkShared(programFolder, ownFolder, "skin", problems);
-    linkShared(programFolder, ownFolder, "style", problems);
-    if (!QFileInfo(data).isDir()) {
-        // Nowhere to keep anything: the program folder's problems are told.
-        chosen.problems = problems;
+    const QString made = makeFolderPath(ownFolder, kOwnerFolder);
+    if (!made.isEmpty()) {
+        chosen.problems << made;
         return chosen;
     }
     chosen.root = ownFolder;
     chosen.own = true;
-    chosen.firstRun = firstRun;
-    chosen.problems = problems;
     return chosen;
+}
+
+void setUpDataFolder(DataFolder &folder, const QString &programFolder)
+{
+    if (!folder.own)
+        return;
+    const QString own = folder.root;
+    // The account's folder is its own alone, also where an earlier version
+    // made it readable by others.
+    const QByteArray ownPath = QFile::encodeName(own);
+    struct stat st;
+    if (::stat(ownPath.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(ownPath.constData(), st.st_mode & 0700);
+
+    QStringList &problems = folder.problems;
+    // The links first: data/ appearing is the last step of a first run.
+    linkShared(programFolder, own, "skin", problems);
+    linkShared(programFolder, own, "style", problems);
+    const QString data = own + QStringLiteral("/data");
+    if (QFileInfo(data).isDir())
+        seedFolder(programFolder + QStringLiteral("/data"), data, true, problems);
+    else
+        buildDataFolder(programFolder, own, problems);
+    if (!QFileInfo(data).isDir()) {
+        // Nowhere to keep anything: the program folder's data is used as it is.
+        folder.root = programFolder;
+        folder.own = false;
+        return;
+    }
+    folder.firstRun = QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(kUntoldName));
+}
+
+DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFolder)
+{
+    DataFolder folder = locateDataFolder(programFolder, ownFolder);
+    setUpDataFolder(folder, programFolder);
+    return folder;
+}
+
+void dataFolderLocationTold(const DataFolder &folder)
+{
+    if (folder.own && folder.firstRun)
+        QFile::remove(folder.root + QStringLiteral("/data/") + QLatin1String(kUntoldName));
 }
 
 } // namespace VortanHelper

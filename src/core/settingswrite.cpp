@@ -120,13 +120,59 @@ void reportSettingsWriteFailure(const QString &path, const QString &reason)
     }
 }
 
+namespace {
+// Whether the file at path, read afresh, holds what settings holds. QSettings
+// reports success for a file that a full disk or the file size limit cut
+// short (the temporary file's last buffer fails as it is closed, and is put
+// in place all the same): the keys after the cut are missing, the last value
+// may be cut. The file is read through its descriptor, past QSettings' cache
+// of the file it has just written.
+bool fileHoldsSettings(const QString &path, const QSettings &settings)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QSettings written(QStringLiteral("/proc/self/fd/%1").arg(file.handle()),
+                            QSettings::IniFormat);
+    const QStringList keys = settings.allKeys();
+    if (written.status() != QSettings::NoError || written.allKeys().size() != keys.size())
+        return false;
+    for (const QString &key : keys) {
+        const QVariant expected = settings.value(key);
+        const QVariant actual = written.value(key);
+        if (actual != expected && actual.toString() != expected.toString())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool syncSettings(QSettings &settings)
 {
-    const QByteArray path = QFile::encodeName(settings.fileName());
+    const QString fileName = settings.fileName();
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat before;
     const bool existed = ::stat(path.constData(), &before) == 0;
+    // The file as it is stays reachable under a second name while QSettings
+    // replaces it: a replacement that turns out cut short is undone by a
+    // rename, which needs no room on the disk.
+    const QByteArray previous = QFile::encodeName(
+        QFileInfo(fileName).path() + QStringLiteral("/.") + QFileInfo(fileName).fileName() +
+        QStringLiteral(".previous-%1").arg(QCoreApplication::applicationPid()));
+    ::unlink(previous.constData());
+    const bool kept = existed && ::link(path.constData(), previous.constData()) == 0;
     settings.sync();
-    if (settings.status() != QSettings::NoError)
+    bool ok = settings.status() == QSettings::NoError;
+    if (ok && !fileHoldsSettings(fileName, settings)) {
+        ok = false;
+        if (kept)
+            ::rename(previous.constData(), path.constData());
+        else if (!existed)
+            ::unlink(path.constData());
+    }
+    if (kept)
+        ::unlink(previous.constData());
+    if (!ok)
         return false;
     struct stat after;
     if (existed && ::stat(path.constData(), &after) == 0 &&

@@ -1,13 +1,19 @@
 #include "stmsglogger.h"
+#include "datafolder.h"
+#include "messageboxhook.h"
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTextStream>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<QtMessageHandler> g_previousHandler{nullptr};
@@ -117,6 +123,45 @@ void st_logger::reset()
     m_file.reset();
     m_fileName.clear();
     m_openAllowed = true;
+    m_holding = false;
+    m_held.clear();
+    m_heldDropped = 0;
+}
+
+void st_logger::holdRecords()
+{
+    QMutexLocker locker(&m_lock);
+    m_holding = true;
+}
+
+void st_logger::dropHeldRecords()
+{
+    QMutexLocker locker(&m_lock);
+    m_holding = false;
+    m_held.clear();
+    m_heldDropped = 0;
+}
+
+void st_logger::writeHeldRecords()
+{
+    QString failure;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_holding)
+            return;
+        m_holding = false;
+        const QStringList held = std::move(m_held);
+        m_held.clear();
+        if (m_heldDropped > 0) {
+            writeText(QStringLiteral("(%1 earlier records of the start were not kept)\n")
+                          .arg(m_heldDropped),
+                      &failure);
+            m_heldDropped = 0;
+        }
+        for (const QString &record : held)
+            writeText(record, &failure);
+    }
+    tellWriteFailure(failure);
 }
 
 QString st_logger::baseFolder() const
@@ -147,7 +192,8 @@ bool st_logger::openFile()
     const QDateTime now = QDateTime::currentDateTime();
     const QString folder = baseFolder() + QStringLiteral("/Log/") +
                            now.toString(QStringLiteral("yyyy_MM_dd"));
-    QDir().mkpath(folder);
+    // The log is the account's own: folders 0700, files 0600.
+    VortanHelper::makeFolderPath(folder, 0700);
     m_fileName = folder + QLatin1Char('/') +
                  now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss_")) +
                  QString::fromLatin1(VortanHelper::applicationTitle()) +
@@ -157,16 +203,65 @@ bool st_logger::openFile()
         m_file->close();
         m_file.reset();
     }
+    // A change within the same second reuses the name: appending keeps what
+    // was written.
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(m_fileName).constData(),
+                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
     // The file is owned by the logger directly, not through a QObject parent,
     // so it may be replaced from whichever thread writes the record.
     auto file = std::make_unique<QFile>(m_fileName);
-    // A change within the same second reuses the name: keep what was written.
-    const QIODevice::OpenMode mode =
-        file->exists() ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
-    if (!file->open(mode))
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
     m_file = std::move(file);
     return true;
+}
+
+void st_logger::writeText(const QString &record, QString *failure)
+{
+    if (!m_file && m_openAllowed)
+        m_openAllowed = openFile();
+    if (!m_file)
+        return;
+    QTextStream stream(m_file.get());
+    stream << record;
+    stream.flush();
+    // A write the system refuses (a full disk, the file size limit) ends the
+    // log for this run like a file that cannot be opened; it is told once.
+    if (stream.status() != QTextStream::Ok || !m_file->flush() ||
+        m_file->error() != QFileDevice::NoError) {
+        *failure =
+            QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + m_file->errorString();
+        m_file->close();
+        m_file.reset();
+        m_openAllowed = false;
+        return;
+    }
+    if (m_file->size() >= m_maxFileSize)
+        m_openAllowed = openFile();
+}
+
+void st_logger::tellWriteFailure(const QString &failure)
+{
+    if (failure.isEmpty())
+        return;
+    // Outside the lock: the warning passes through the message handler (to
+    // the platform's output; the log takes nothing more), and the box waits
+    // for the event loop, whichever thread failed.
+    qWarning().noquote() << "日志文件写入失败，本次运行的日志不再保存：" << failure;
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const QString text = QObject::tr("日志无法写入，本次运行的日志不再保存：\n%1").arg(failure);
+        QMetaObject::invokeMethod(
+            app,
+            [text]() { VortanHelper::raiseMessageBox(VortanHelper::MessageKind::Error, text); },
+            Qt::QueuedConnection);
+    }
 }
 
 void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
@@ -175,29 +270,27 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
     if (t_writing)
         return;
     t_writing = true;
+    QString failure;
     {
         QMutexLocker locker(&m_lock);
-        if (typeIsWritten(type)) {
-            if (!m_file && m_openAllowed)
-                m_openAllowed = openFile();
-            if (m_file) {
-                QString record = QDateTime::currentDateTime().toString(
-                                     QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                                 QLatin1Char('\t') + QLatin1String(recordLabel(type)) +
-                                 QLatin1Char('\t') + text + QLatin1Char('\n') +
-                                 QStringLiteral("\t\t\t\t\t\t\t\t\t\t\tFrom    :\t%1:%2\n")
-                                     .arg(context.line)
-                                     .arg(QString::fromUtf8(context.function));
-                QTextStream stream(m_file.get());
-                stream << record;
-                stream.flush();
-                m_file->flush();
-                if (m_file->size() >= m_maxFileSize)
-                    m_openAllowed = openFile();
-            }
+        if (typeIsWritten(type) && (m_holding || m_file || m_openAllowed)) {
+            const QString record =
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                QLatin1Char('\t') + QLatin1String(recordLabel(type)) + QLatin1Char('\t') + text +
+                QLatin1Char('\n') +
+                QStringLiteral("\t\t\t\t\t\t\t\t\t\t\tFrom    :\t%1:%2\n")
+                    .arg(context.line)
+                    .arg(QString::fromUtf8(context.function));
+            if (!m_holding)
+                writeText(record, &failure);
+            else if (m_held.size() < kMaxHeldRecords)
+                m_held << record;
+            else
+                ++m_heldDropped;
         }
     }
     t_writing = false;
+    tellWriteFailure(failure);
 }
 
 } // namespace STMsgLogger

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 
@@ -23,7 +24,8 @@ public:
     ~st_logger() override;
 
     // Writes one record when the type passes the level; messages are lost
-    // silently once a file could not be opened.
+    // silently once a file could not be opened. A write that fails (a full
+    // disk, the file size limit) is told once and ends the log for this run.
     void writeRecord(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
     // Opens a new file (a file of the same name, from a change within the same
@@ -39,6 +41,15 @@ public:
     // Closes the current file and allows opening again (tests).
     void reset();
 
+    // Until writeHeldRecords(), records are kept in memory and no file is
+    // made: the start-up decides first whether this copy may write in its
+    // data folder at all. dropHeldRecords() forgets them (a copy that ends
+    // without writing anything; every message also went to the platform's
+    // output).
+    void holdRecords();
+    void writeHeldRecords();
+    void dropHeldRecords();
+
 public slots:
     void setMaxFileSize(int nSize);
     void setLogLevel(int level);
@@ -47,6 +58,13 @@ private:
     st_logger();
     bool typeIsWritten(QtMsgType type) const;
     QString baseFolder() const;
+    // Writes one record into the file (opened when needed, under the lock);
+    // a failed write closes the log and leaves its reason in *failure.
+    void writeText(const QString &record, QString *failure);
+    // Tells a write failure once: a warning and an error box (not under the lock).
+    static void tellWriteFailure(const QString &failure);
+
+    static constexpr int kMaxHeldRecords = 2000;
 
     std::unique_ptr<QFile> m_file;
     bool m_openAllowed = true;
@@ -55,6 +73,9 @@ private:
     int m_maxFileSize = 268435456;
     mutable QMutex m_lock;
     QString m_baseFolder;
+    bool m_holding = false;
+    QStringList m_held;
+    int m_heldDropped = 0;
 };
 
 } // namespace STMsgLogger

@@ -1,3 +1,4 @@
+#include "fullfilesystem.h"
 #include "stmsglogger.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private slots:
     void rolloverKeepsEarlierRecords();
     void recordsFromSecondThread();
     void unwritableFolderSilencesLogger();
+    void failedWriteIsToldOnce();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -241,6 +243,43 @@ void TstLogger::unwritableFolderSilencesLogger()
     // No further opening is tried once one failed.
     st_logger::instance().writeRecord(QtWarningMsg, context("a.cpp", 1, "f()"), "lost too");
     QVERIFY(!QFileInfo::exists(m_dir->path() + "/Log"));
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+// A write the system refuses (here the file size limit; a full disk alike)
+// is a failed write: told once, with the file and the system's reason, and
+// the log stops there instead of retrying every record.
+void TstLogger::failedWriteIsToldOnce()
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    const auto ctx = context("w.cpp", 7, "void w()");
+    {
+        FileSizeLimit limit(300);
+        for (int i = 0; i < 10; ++i)
+            st_logger::instance().writeRecord(QtWarningMsg, ctx, QString("record %1").arg(i));
+    }
+    st_logger::instance().writeRecord(QtWarningMsg, ctx, "after the limit");
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(g_warnings.size(), 1);
+    const QString file = st_logger::instance().fileName();
+    QVERIFY2(g_warnings.first().contains(file), qPrintable(g_warnings.first()));
+    QVERIFY2(g_warnings.first().contains("File too large"), qPrintable(g_warnings.first()));
+    const QStringList files = logFiles(m_dir->path());
+    QCOMPARE(files.size(), 1);
+    const QByteArray written = readAll(file);
+    QVERIFY(written.size() <= 300);
+    QVERIFY(written.contains("\trecord 0\n"));
+    QVERIFY(!written.contains("after the limit"));
 }
 
 QTEST_GUILESS_MAIN(TstLogger)

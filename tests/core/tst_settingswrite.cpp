@@ -33,9 +33,13 @@ private slots:
 void TstSettingsWrite::failedWritesToldOncePerFile_data()
 {
     QTest::addColumn<bool>("fileSystemFull");
+    QTest::addColumn<int>("sizeLimit"); // file size limit in bytes when the file system is not full
     QTest::addColumn<QString>("reason");
-    QTest::newRow("full file system") << true << "No space left on device";
-    QTest::newRow("file size limit") << false << "File too large";
+    QTest::newRow("full file system") << true << 0 << "No space left on device";
+    QTest::newRow("file size limit") << false << 16 << "File too large";
+    // Room for the settings' lock file but not for the settings: the file
+    // must not be replaced by a copy cut short at the limit.
+    QTest::newRow("file size limit below the file") << false << 120 << "File too large";
 }
 
 // After start-up the disk fills. Each settings file that then fails to be
@@ -45,10 +49,15 @@ void TstSettingsWrite::failedWritesToldOncePerFile_data()
 void TstSettingsWrite::failedWritesToldOncePerFile()
 {
     QFETCH(bool, fileSystemFull);
+    QFETCH(int, sizeLimit);
     QFETCH(QString, reason);
 
     TestProgramFolder folder(true);
-    QVERIFY(folder.writeFile("data/MainConfig.dat", "[Skin]\nFileName=skin/qss/default.qss\n"));
+    QVERIFY(folder.writeFile("data/MainConfig.dat",
+                             "[Skin]\nFileName=skin/qss/default.qss\n\n[MainWindow]\n"
+                             "LastWidth=1366\nLastHeight=768\nLastLeft=0\nLastTop=0\n"
+                             "FullScreen=true\n\n[EdidPath]\nImport=/home/operator/edid\n"
+                             "Export=/home/operator/edid\n"));
     const QString client = folder.filePath(QString::fromLatin1(SettingsKeys::Client::File));
     const QString main = folder.filePath(QString::fromLatin1(SettingsKeys::Main::File));
     const QByteArray clientBefore = contentOf(client);
@@ -68,7 +77,7 @@ void TstSettingsWrite::failedWritesToldOncePerFile()
             if (!full->isValid())
                 QSKIP(qPrintable("no full file system to write to: " + full->problem()));
         } else {
-            limit.reset(new FileSizeLimit(16));
+            limit.reset(new FileSizeLimit(rlim_t(sizeLimit)));
         }
         const QRegularExpression logged(QStringLiteral("(Client|Main)Config\\.dat.*")
                                         + QRegularExpression::escape(reason));

@@ -1,11 +1,12 @@
 // Runs as another account than the suite's when the suite runs as root (the
 // account "nobody"), as the suite's own account otherwise.
 //   datafolder_probe <program folder> <own folder> [hold]
-//     chooses and sets up the data folder as the console's start does and
+//     locates and sets up the data folder as the console's start does and
 //     prints "root=", "own=", "firstRun=", one "problem=" line per problem
 //     and one "write=" line per settings-write problem of the chosen folder;
-//     with "hold" it then takes the single-instance lock of the chosen folder,
-//     prints "lock=acquired|running|failed" and holds it until stdin closes.
+//     with "hold" it takes the single-instance lock of the located folder
+//     first (setting up only when it got it), prints
+//     "lock=acquired|running|failed" and holds it until stdin closes.
 //   datafolder_probe --exec <program> [arguments...]
 //     runs program as that account.
 #include "datafolder.h"
@@ -41,20 +42,27 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    const VortanHelper::DataFolder folder = VortanHelper::chooseDataFolder(
-        QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    VortanHelper::DataFolder folder =
+        VortanHelper::locateDataFolder(program, QString::fromLocal8Bit(argv[2]));
+    // As the start-up does: the lock before anything is written.
+    const bool hold = argc >= 4 && QByteArray(argv[3]) == "hold";
+    SingleInstance instance(folder.root);
+    const SingleInstance::Result result = hold ? instance.acquire() : SingleInstance::Acquired;
+    if (result == SingleInstance::Acquired)
+        VortanHelper::setUpDataFolder(folder, program);
     std::printf("root=%s\nown=%d\nfirstRun=%d\n", folder.root.toLocal8Bit().constData(),
                 int(folder.own), int(folder.firstRun));
     for (const QString &problem : folder.problems)
         std::printf("problem=%s\n", problem.toLocal8Bit().constData());
     for (const QString &problem : VortanHelper::settingsWriteProblems(folder.root))
         std::printf("write=%s\n", problem.toLocal8Bit().constData());
-    if (argc < 4 || QByteArray(argv[3]) != "hold") {
+    // Printing it is telling it.
+    VortanHelper::dataFolderLocationTold(folder);
+    if (!hold) {
         std::printf("end\n");
         return 0;
     }
-    SingleInstance instance(folder.root);
-    const SingleInstance::Result result = instance.acquire();
     std::printf("lock=%s\n", result == SingleInstance::Acquired         ? "acquired"
                              : result == SingleInstance::AlreadyRunning ? "running"
                                                                         : "failed");

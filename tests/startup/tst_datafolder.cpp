@@ -1,12 +1,15 @@
 #include "datafolder.h"
+#include "fullfilesystem.h"
 #include "testprogramfolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +64,109 @@ QStringList snapshot(const QString &folder)
     }
     entries.sort();
     return entries;
+}
+
+QString testTool(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+// Every entry below folder with its mode and what it holds: a file's bytes
+// (as a digest), a link's target. What "byte-for-byte and link-for-link
+// unchanged" compares.
+QStringList contentSnapshot(const QString &folder, const QStringList &skip = {})
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (skip.contains(relative))
+            continue;
+        QString entry = QStringLiteral("%1 %2").arg(relative).arg(modeOf(path), 0, 8);
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isFile())
+            entry += QLatin1Char(' ') +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex());
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// The environment of an account whose home is home.
+QProcessEnvironment accountEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_CACHE_HOME", home + "/cache");
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("LD_PRELOAD");
+    return env;
+}
+
+// One start of the console's start-up (startup_probe) as the other account.
+struct StartRun
+{
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QStringList boxes; // "<kind>:<text>"
+    bool loggedIn = false;
+    QByteArray errors;
+
+    int count(const QString &kind, const QString &part) const
+    {
+        int n = 0;
+        for (const QString &box : boxes)
+            n += box.startsWith(kind + ':') && box.contains(part);
+        return n;
+    }
+};
+
+StartRun parseStart(QProcess &p)
+{
+    StartRun run;
+    run.finished = p.state() == QProcess::NotRunning;
+    run.crashed = run.finished && p.exitStatus() == QProcess::CrashExit;
+    run.exitCode = run.finished ? p.exitCode() : -1;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("box="))
+            run.boxes << QString::fromUtf8(line.mid(4));
+        else if (line == "login")
+            run.loggedIn = true;
+    }
+    run.errors = p.readAllStandardError();
+    return run;
+}
+
+void startStartup(QProcess &p, const QString &program, const QString &home,
+                  const QStringList &environment = {})
+{
+    QProcessEnvironment env = accountEnvironment(home);
+    for (const QString &pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home);
+    p.start(probePath(), {"--exec", program + "/orvix-probe"});
+}
+
+// A start that leaves the login at once (stdin closed), to its end.
+StartRun runStartup(const QString &program, const QString &home,
+                    const QStringList &environment = {})
+{
+    QProcess p;
+    startStartup(p, program, home, environment);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return parseStart(p);
 }
 
 struct ProbeResult
@@ -123,6 +229,16 @@ public:
     }
     ~InstalledFolder() { setModes(0755, 0755); }
 
+    // The start-up, placed in the program folder as the console is.
+    bool addStartupProbe() const
+    {
+        const QString target = program() + QStringLiteral("/orvix-probe");
+        return QFile::copy(testTool(QStringLiteral("startup_probe")), target) &&
+               QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOther |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                                                 QFileDevice::ReadGroup);
+    }
+
     QString program() const { return m_base.filePath(QStringLiteral("opt/orvix")); }
     QString home() const { return m_base.filePath(QStringLiteral("home")); }
     QString own() const { return home() + QStringLiteral("/.local/share/Orvix/Orvix"); }
@@ -171,11 +287,62 @@ private slots:
     void oneConsolePerDataFolder();
     void installedConsoleStartsForAnotherAccount_data();
     void installedConsoleStartsForAnotherAccount();
+    void interruptedFirstStartIsFinished_data();
+    void interruptedFirstStartIsFinished();
+    void refusedCopyWritesNothing_data();
+    void refusedCopyWritesNothing();
+    void folderThatCannotBeMadeIsNamed_data();
+    void folderThatCannotBeMadeIsNamed();
+    void fileSizeLimitIsToldNotFatal();
 
 private:
+    // The console installed once per run, as root installs it.
+    QString installedProgram();
+
     QTemporaryDir m_install;
     bool m_installed = false;
 };
+
+namespace {
+// Every folder the account's console made is 0700, every file 0600; lock
+// files are excepted (the single-instance lock holds nothing and is readable
+// by design, a settings file's lock only the process id and host while it is
+// written); links are the skin and style links.
+QStringList looserThanOwnerOnly(const QString &own)
+{
+    QStringList loose;
+    QDirIterator it(own, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const int ownMode = modeOf(own);
+    if (ownMode != 0700)
+        loose << QStringLiteral(". %1").arg(ownMode, 0, 8);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || info.fileName().endsWith(QLatin1String(".lock")))
+            continue;
+        const int expected = info.isDir() ? 0700 : 0600;
+        if (modeOf(path) != expected)
+            loose << QStringLiteral("%1 %2")
+                         .arg(QDir(own).relativeFilePath(path))
+                         .arg(modeOf(path), 0, 8);
+    }
+    return loose;
+}
+} // namespace
+
+QString TstDataFolder::installedProgram()
+{
+    if (!m_installed) {
+        const QString error = TestProgramFolder::install(m_install.path());
+        if (!error.isEmpty()) {
+            qWarning() << error;
+            return QString();
+        }
+        m_installed = true;
+    }
+    return m_install.path();
+}
 
 void TstDataFolder::folderForTheAccount_data()
 {
@@ -350,12 +517,8 @@ void TstDataFolder::installedConsoleStartsForAnotherAccount()
         QSKIP("needs root: the installation belongs to root, the console runs as nobody");
     if (QStandardPaths::findExecutable("cmake").isEmpty())
         QSKIP("cmake is not on PATH");
-    if (!m_installed) {
-        const QString error = TestProgramFolder::install(m_install.path());
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_installed = true;
-    }
-    const QString program = m_install.path();
+    const QString program = installedProgram();
+    QVERIFY(!program.isEmpty());
     setMode(program, programMode);
     QTemporaryDir home;
     setMode(home.path(), 0777);
@@ -387,7 +550,9 @@ void TstDataFolder::installedConsoleStartsForAnotherAccount()
              qPrintable(QStringLiteral("exit %1: %2")
                             .arg(console.exitCode())
                             .arg(QString::fromLocal8Bit(console.readAllStandardError()))));
-    QCOMPARE(modeOf(own + "/data/UserConfig.dat"), 0600);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + "/data/MainConfig.dat") ||
+                                 console.state() == QProcess::NotRunning,
+                             20000);
     // No core file: it holds password transforms in memory.
     const QByteArray limits = readAll(QStringLiteral("/proc/%1/limits").arg(console.processId()));
     QVERIFY2(QRegularExpression("Max core file size\\s+0\\s+0\\s")
@@ -396,8 +561,257 @@ void TstDataFolder::installedConsoleStartsForAnotherAccount()
              limits.constData());
     console.kill();
     QVERIFY(console.waitForFinished(5000));
+    // What it wrote (data/, its settings, the log) is the account's alone.
+    const QStringList loose = looserThanOwnerOnly(own);
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join('\n')));
     setMode(program, 0755);
     QCOMPARE(snapshot(program), before);
+}
+
+void TstDataFolder::interruptedFirstStartIsFinished_data()
+{
+    QTest::addColumn<QString>("killedIn"); // the file whose write kills the start; empty: disk full
+    QTest::newRow("killed writing the client settings") << "ClientConfig.dat";
+    QTest::newRow("killed writing the user file") << "UserConfig.dat";
+    QTest::newRow("disk full") << "";
+}
+
+// An account's first start that is cut short (a crash, kill -9, a power cut,
+// a full disk) leaves no half-filled data folder behind: the next start
+// fills it whole, keeps the installation's connection and says where it is.
+void TstDataFolder::interruptedFirstStartIsFinished()
+{
+    QFETCH(QString, killedIn);
+    if (::geteuid() != 0)
+        QSKIP("needs root: the console runs as another account, the full disk is a mount");
+    InstalledFolder folder;
+    {
+        // The installation's own matrix, which every account must start with.
+        QSettings client(folder.program() + "/data/ClientConfig.dat", QSettings::IniFormat);
+        client.setValue("DEVICE_INFO/dev_addr", "10.20.30.40");
+        client.setValue("DEVICE_INFO/dev_tcp_port", 5123);
+    }
+    setMode(folder.program() + "/data/ClientConfig.dat", 0644);
+    QVERIFY(folder.addStartupProbe());
+    folder.setModes(0555, 0555);
+    const QString share = folder.home() + "/.local/share";
+    QVERIFY(QDir().mkpath(share));
+    setMode(share, 0777);
+
+    QScopedPointer<FullFileSystem> full;
+    if (killedIn.isEmpty()) {
+        full.reset(new FullFileSystem(share));
+        QVERIFY2(full->isValid(), qPrintable(full->problem()));
+        setMode(share, 0777);
+        const StartRun first = runStartup(folder.program(), folder.home());
+        QVERIFY2(first.finished && !first.crashed, first.errors.constData());
+        // Told with the system's reason, and nothing half made is kept.
+        QVERIFY2(first.count("Error", "No space left on device") >= 1,
+                 qPrintable(first.boxes.join('\n')));
+        QVERIFY(!QFileInfo::exists(folder.own() + "/data"));
+        QVERIFY(QFile::remove(share + "/.filler")); // room again
+    } else {
+        const StartRun first = runStartup(folder.program(), folder.home(),
+                                          {"LD_PRELOAD=" + testTool("killinwrite.so"),
+                                           "ORVIX_KILL_IN_WRITE=" + killedIn,
+                                           "ORVIX_KILL_IN_WRITE_BELOW=" + folder.own()});
+        QVERIFY2(first.crashed, qPrintable(first.boxes.join('\n') + first.errors));
+    }
+
+    const StartRun second = runStartup(folder.program(), folder.home());
+    QVERIFY2(second.finished && !second.crashed && second.exitCode == 0, second.errors.constData());
+    QVERIFY(second.loggedIn);
+    QCOMPARE(second.count("Info", folder.own()), 1);
+    QCOMPARE(second.count("Error", ""), 0);
+    // Every installed file whole in the account's folder; the connection kept.
+    const QString data = folder.own() + "/data";
+    QCOMPARE(readAll(data + "/UserConfig.dat"), readAll(folder.program() + "/data/UserConfig.dat"));
+    QSettings client(data + "/ClientConfig.dat", QSettings::IniFormat);
+    QCOMPARE(client.value("DEVICE_INFO/dev_addr").toString(), QString("10.20.30.40"));
+    QCOMPARE(client.value("DEVICE_INFO/dev_tcp_port").toInt(), 5123);
+    QDirIterator it(folder.program() + "/data", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString installed = it.next();
+        const QString relative = QDir(folder.program() + "/data").relativeFilePath(installed);
+        if (relative.contains('/'))
+            QVERIFY2(readAll(data + "/" + relative) == readAll(installed), qPrintable(relative));
+    }
+    const QStringList loose = looserThanOwnerOnly(folder.own());
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join('\n')));
+
+    // Said once.
+    const StartRun third = runStartup(folder.program(), folder.home());
+    QVERIFY(third.loggedIn);
+    QCOMPARE(third.count("Info", folder.own()), 0);
+    folder.setModes(0755, 0755);
+}
+
+void TstDataFolder::refusedCopyWritesNothing_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("same installation") << "same";
+    QTest::newRow("another installation, same account") << "other";
+    QTest::newRow("writable program folder") << "writable";
+}
+
+// A copy started while another one runs on the same data folder is refused
+// and changes nothing there: not the settings (though the language setting
+// changed meanwhile), not the templates or links (though it comes from
+// another installation), not the log.
+void TstDataFolder::refusedCopyWritesNothing()
+{
+    QFETCH(QString, layout);
+    if (::geteuid() != 0)
+        QSKIP("needs root: the console runs as another account");
+    InstalledFolder folder;
+    InstalledFolder other;
+    QVERIFY(folder.addStartupProbe());
+    QVERIFY(other.addStartupProbe());
+    QString dataRoot = folder.own();
+    if (layout == "writable") {
+        QDirIterator it(folder.program() + "/data", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            setMode(it.next(), 0666);
+        folder.setModes(0777, 0777);
+        dataRoot = folder.program();
+    } else {
+        folder.setModes(0555, 0555);
+        // The other installation's templates differ from the running one's.
+        QFile changed(other.program() + "/" + kTemplate);
+        QVERIFY(changed.open(QIODevice::Append));
+        changed.write("; other installation\n");
+        changed.close();
+        other.setModes(0555, 0555);
+    }
+
+    QProcess first;
+    startStartup(first, folder.program(), folder.home());
+    QByteArray firstOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardOutput()).contains("login") ||
+                                 first.state() == QProcess::NotRunning,
+                             20000);
+    QVERIFY2(first.state() == QProcess::Running,
+             (firstOutput + first.readAllStandardError()).constData());
+    {
+        // The account changes the language for its next start meanwhile.
+        QFile native(folder.home() + "/config/Orvix.conf");
+        QVERIFY(QDir().mkpath(folder.home() + "/config"));
+        QVERIFY(native.open(QIODevice::WriteOnly));
+        native.write("[General]\nLanguage=zh_TW\n");
+        native.close();
+        setMode(native.fileName(), 0644);
+    }
+    const QStringList skip{"orvix-probe"};
+    const QStringList before = contentSnapshot(dataRoot, skip);
+    QVERIFY(before.size() > 10);
+
+    const QString secondProgram = layout == "other" ? other.program() : folder.program();
+    const StartRun second = runStartup(secondProgram, folder.home());
+    QVERIFY2(second.finished && !second.crashed, second.errors.constData());
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(!second.loggedIn);
+    QCOMPARE(second.boxes.size(), 1);
+    QVERIFY(second.boxes.first().startsWith("Error:"));
+    QCOMPARE(contentSnapshot(dataRoot, skip), before);
+
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    folder.setModes(0755, 0755);
+    other.setModes(0755, 0755);
+}
+
+void TstDataFolder::folderThatCannotBeMadeIsNamed_data()
+{
+    QTest::addColumn<int>("programMode");
+    QTest::addColumn<int>("exitCode"); // -1: runs on to the login
+    QTest::newRow("program folder 755") << 0755 << -1;
+    QTest::newRow("program folder 711") << 0711 << 1;
+}
+
+// The account's data folder cannot be made (a read-only ~/.local/share): the
+// start says which folder could not be made and the system's reason for it.
+void TstDataFolder::folderThatCannotBeMadeIsNamed()
+{
+    QFETCH(int, programMode);
+    QFETCH(int, exitCode);
+    if (::geteuid() != 0)
+        QSKIP("needs root: the console runs as another account");
+    InstalledFolder folder;
+    QVERIFY(folder.addStartupProbe());
+    folder.setModes(programMode, 0755);
+    const QString share = folder.home() + "/.local/share";
+    QVERIFY(QDir().mkpath(share));
+    setMode(share, 0555);
+
+    const ProbeResult located = runProbe(folder.program(), folder.own());
+    const QString expected = share + "/Orvix: Permission denied";
+    QVERIFY2(located.problems.contains(expected), qPrintable(located.problems.join('\n')));
+
+    const StartRun start = runStartup(folder.program(), folder.home());
+    QVERIFY2(start.finished && !start.crashed, start.errors.constData());
+    QVERIFY2(start.count("Error", expected) == 1, qPrintable(start.boxes.join('\n')));
+    QCOMPARE(start.loggedIn, exitCode < 0);
+    if (exitCode >= 0)
+        QCOMPARE(start.exitCode, exitCode);
+    folder.setModes(0755, 0755);
+}
+
+// The console as shipped, started with a file size limit far below its log
+// and settings and SIGXFSZ at its default action: the refused writes are
+// failed writes, the log's is told once, the files keep their content, and
+// the console goes on.
+void TstDataFolder::fileSizeLimitIsToldNotFatal()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root: the installation belongs to root, the console runs as nobody");
+    if (QStandardPaths::findExecutable("cmake").isEmpty())
+        QSKIP("cmake is not on PATH");
+    const QString program = installedProgram();
+    QVERIFY(!program.isEmpty());
+    setMode(program, 0755);
+    QTemporaryDir home;
+    setMode(home.path(), 0777);
+    const QString own = home.path() + "/.local/share/Orvix/Orvix";
+    // An account that has run the console before.
+    QProcess seed;
+    seed.setProcessEnvironment(accountEnvironment(home.path()));
+    seed.start(probePath(), {program, own});
+    QVERIFY(seed.waitForFinished(20000));
+    QCOMPARE(seed.exitCode(), 0);
+    const QByteArray client = readAll(own + "/data/ClientConfig.dat");
+    const QByteArray users = readAll(own + "/data/UserConfig.dat");
+    QVERIFY(client.size() > 100);
+
+    QProcess console;
+    console.setProcessEnvironment(accountEnvironment(home.path()));
+    console.setWorkingDirectory(home.path());
+    console.start(probePath(), {"--exec", testTool("filesizelimit"), "100", program + "/orvix"});
+    QVERIFY(console.waitForStarted(5000));
+    const QByteArray told = "日志文件写入失败";
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += console.readAllStandardError()).contains(told) ||
+                                 console.state() == QProcess::NotRunning,
+                             20000);
+    errors += console.readAllStandardError();
+    // Still there after the refused write (it would have died inside it).
+    QVERIFY2(console.state() == QProcess::Running,
+             qPrintable(QStringLiteral("%1 %2: %3")
+                            .arg(console.exitStatus() == QProcess::CrashExit ? "killed" : "exit")
+                            .arg(console.exitCode())
+                            .arg(QString::fromUtf8(errors))));
+    console.kill();
+    QVERIFY(console.waitForFinished(5000));
+    errors += console.readAllStandardError();
+    QCOMPARE(errors.count(told), 1);
+    QCOMPARE(readAll(own + "/data/ClientConfig.dat"), client);
+    QCOMPARE(readAll(own + "/data/UserConfig.dat"), users);
+    QDirIterator logs(own + "/Log", QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(logs.hasNext());
+    while (logs.hasNext()) {
+        logs.next();
+        QVERIFY(logs.fileInfo().size() <= 100);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDataFolder)

@@ -334,7 +334,10 @@ void TstStartup::lockNotTakenIsTold()
     MessageBoxRecorder boxes;
     SingleInstance instance(folder);
     int exitCode = -1;
-    QVERIFY(!Startup::takeSingleInstance(instance, &exitCode));
+    // What kept the data folder from being made is why there is nothing to
+    // lock: it is told first.
+    const QString notMade = base.filePath("share") + ": Permission denied";
+    QVERIFY(!Startup::takeSingleInstance(instance, &exitCode, {notMade}));
     // Told, in words that name the place and the system's reason; the start
     // ends as a failure, not as a quiet success.
     QCOMPARE(exitCode, 1);
@@ -343,6 +346,8 @@ void TstStartup::lockNotTakenIsTold()
     const QString text = boxes.entries.first().text;
     QVERIFY2(text.contains(folder + ": " + reason), qPrintable(text));
     QVERIFY2(text.contains(SingleInstance::lockFileName(folder)), qPrintable(text));
+    QVERIFY2(text.indexOf(notMade) >= 0 && text.indexOf(notMade) < text.indexOf(folder + ": "),
+             qPrintable(text));
 
     // Another copy holding the lock is no failure of this one.
     QTemporaryDir held;

@@ -1,5 +1,6 @@
 #include "cardroutemodel.h"
 
+#include "credentials.h"
 #include "publicclass.h"
 #include "settingswrite.h"
 
@@ -239,9 +240,12 @@ bool CardRouteModel::save() const
 
     const QByteArray bytes = QJsonDocument(root).toJson();
     QString reason;
-    if (!VortanHelper::replaceFileContents(QString::fromLatin1(FileName), bytes, &reason)) {
+    // The account's own, like the other files of the data folder.
+    const QString path = QString::fromLatin1(FileName);
+    if (!VortanHelper::replaceFileContents(path, bytes, &reason,
+                                           VortanHelper::ownerOnlyPermissionsFor(path))) {
         // The matrix and the page keep the setting; the file does not.
-        VortanHelper::reportSettingsWriteFailure(QString::fromLatin1(FileName), reason);
+        VortanHelper::reportSettingsWriteFailure(path, reason);
         return false;
     }
     return true;
