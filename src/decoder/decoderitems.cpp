@@ -243,6 +243,21 @@ QString failureReason(int code)
     }
 }
 
+bool isLinkFailure(int code)
+{
+    switch (code) {
+    case DeviceToHisilicon::ResultNotConnected:
+    case DeviceToHisilicon::ResultWriteFailed:
+    case DeviceToHisilicon::ResultReadFailed:
+    case DeviceToHisilicon::ResultTimeout:
+    case DeviceToHisilicon::ResultBusy:
+    case DeviceToHisilicon::ResultBodyLenMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString failureText(int code)
 {
     return failureText(code, QCoreApplication::translate("DecoderItems", "失败，错误码%1"),
@@ -255,6 +270,12 @@ QString failureText(int code, const QString &byNumber, const QString &withReason
     if (reason.isEmpty())
         return byNumber.arg(code);
     return withReason.arg(reason).arg(code);
+}
+
+QString readFailureText(int code, const QString &unreadable, const QString &byNumber,
+                        const QString &withReason)
+{
+    return code == UnreadableAnswer ? unreadable : failureText(code, byNumber, withReason);
 }
 
 void showFailureBox(const QString &text)
