@@ -1947,5 +1947,9 @@ E</translation>
         <source>密码</source>
         <translation>Password</translation>
     </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
+        <translation>The device name must not contain control characters!</translation>
+    </message>
 </context>
 </TS>

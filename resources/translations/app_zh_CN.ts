@@ -1935,5 +1935,9 @@
         <source>密码</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

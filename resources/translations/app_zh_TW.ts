@@ -1941,5 +1941,9 @@
         <source>密码</source>
         <translation>密碼</translation>
     </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
+        <translation>裝置名稱不能包含控制字元！</translation>
+    </message>
 </context>
 </TS>

@@ -78,6 +78,9 @@ inline std::string toLatin1(const QString &text)
 // the box drop the whole message. Control characters (a line feed in a
 // stream address) are refused as well: no camera field holds one.
 bool fitsLatin1Field(const QString &text);
+// Whether a name holds a control character (a line feed, an escape, ...),
+// which no name field lets the operator type.
+bool hasControl(const QString &text);
 
 // The checks a camera passes before it goes into the tree, in the order the
 // video-source dialog makes them. The dialog checks what it is about to
@@ -87,6 +90,7 @@ enum class SourceFault {
     NameEmpty,      // the name is empty or blank
     AddressInvalid, // the address is not an IPv4 address
     NameTooLong,    // the name takes more than MaxNameBytes of UTF-8
+    NameControl,    // the name holds a control character (hasControl)
     UserText,       // user name, password, stream addresses: not fitsLatin1Field
     PasswordText,
     MainStreamText,
@@ -194,7 +198,7 @@ inline bool isPortOrUnset(int value)
 }
 // Whether a group list read from a backup file may replace the tree: at
 // least one group or camera, every group name non-empty where required and
-// within MaxNameBytes, every camera of a known type with a channel
+// within MaxNameBytes and free of control characters, every camera of a known type with a channel
 // in range, a known transport and ports within 0 to 65535 that passes checkSource.
 bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
 

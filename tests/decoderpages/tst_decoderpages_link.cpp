@@ -1253,6 +1253,15 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
         << oneCamera([](VideoSource *c) { c->set_username("管理员"); }) << "";
     QTest::newRow("blank camera name")
         << oneCamera([](VideoSource *c) { c->set_name("   "); }) << "";
+    QTest::newRow("control character in a camera name")
+        << oneCamera([](VideoSource *c) { c->set_name("En\x19rance"); }) << "";
+    QTest::newRow("line feed in a group name") << [] {
+        VideoSourceGroupManage groups;
+        VideoSourceGroup *group = groups.add_videosourcegroups();
+        group->set_groupname("Gate\nA");
+        *group->add_videosources() = camera("C1", 1);
+        return DecoderItems::toBytes(groups);
+    }() << "";
     // Values the dialog's fields cannot hold would be changed by opening the
     // camera and confirming it unchanged.
     QTest::newRow("transport 7") << oneCamera([](VideoSource *c) { c->set_sockettype(7); }) << "";
