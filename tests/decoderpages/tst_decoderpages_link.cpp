@@ -254,6 +254,9 @@ private slots:
 private:
     // A panel logged in to the simulator; null when that failed.
     std::unique_ptr<HisliconConfigDialog> connectedPanel(int cardIndex = 4);
+    // A panel of port index 4 shown on screen, logged in to the simulator or
+    // only pointed at it (the test connects); null when that failed.
+    std::unique_ptr<HisliconConfigDialog> shownPanel(bool loggedIn);
 
     std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<DecoderSimHost> m_host;
@@ -329,6 +332,25 @@ std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::connectedPanel(int c
     if (!panel->onClickConnect())
         return nullptr;
     m_sim->box()->clearHistory();
+    return panel;
+}
+
+std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::shownPanel(bool loggedIn)
+{
+    std::unique_ptr<HisliconConfigDialog> panel;
+    if (loggedIn) {
+        panel = connectedPanel(4);
+        if (!panel)
+            return nullptr;
+    } else {
+        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+        panel->setCardIndex(4);
+        panel->portSpin()->setValue(m_host->port());
+    }
+    panel->resize(900, 640);
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel.get()))
+        return nullptr;
     return panel;
 }
 
@@ -1923,18 +1945,8 @@ void TestDecoderPagesLink::unreadableAnswerIsAFailedRead()
     QFETCH(QString, message);
     const bool sources = tab == QLatin1String("sources");
 
-    std::unique_ptr<HisliconConfigDialog> panel;
-    if (connect) {
-        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
-        panel->setCardIndex(4);
-        panel->portSpin()->setValue(m_host->port());
-    } else {
-        panel = connectedPanel();
-        QVERIFY(panel);
-    }
-    panel->resize(900, 640);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto panel = shownPanel(!connect);
+    QVERIFY(panel);
     const auto shown = [&] {
         if (sources)
             return DecoderItems::toBytes(DecoderItems::groupsFromTree(panel->videoSourceTree()));
@@ -2055,18 +2067,8 @@ void TestDecoderPagesLink::wallKeepsWhatItCouldNotRead()
     applied.set_viewmode(3);
     m_sim->box()->setAppliedViewMode(0, applied);
 
-    std::unique_ptr<HisliconConfigDialog> panel;
-    if (connect) {
-        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
-        panel->setCardIndex(4);
-        panel->portSpin()->setValue(m_host->port());
-    } else {
-        panel = connectedPanel(4);
-        QVERIFY(panel);
-    }
-    panel->resize(900, 640);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto panel = shownPanel(!connect);
+    QVERIFY(panel);
     DecoderConfigWidget *wall = panel->decoderConfigWidget();
     // The names on the tiles the operator sees.
     const auto tiles = [wall] {
@@ -2147,11 +2149,8 @@ void TestDecoderPagesLink::failedSourcesReadKeepsTheTree()
 {
     QFETCH(QString, rule);
     QFETCH(QString, message);
-    auto panel = connectedPanel();
+    const auto panel = shownPanel(true);
     QVERIFY(panel);
-    panel->resize(900, 640);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
     QTreeWidget *tree = panel->videoSourceTree();
     QTreeWidget *wallTree = panel->decoderConfigWidget()->sourceTree();
     const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
