@@ -467,6 +467,26 @@
         <source>请选择画面模式！</source>
         <translation>Please choose a view mode!</translation>
     </message>
+    <message>
+        <source>读取画面布局失败：设备返回的数据无法解析！</source>
+        <translation>Reading the wall layout failed: the device&apos;s answer could not be read!</translation>
+    </message>
+    <message>
+        <source>读取画面布局失败，错误码%1</source>
+        <translation>Reading the wall layout failed, error code: %1</translation>
+    </message>
+    <message>
+        <source>读取画面布局失败：%1（错误码%2）</source>
+        <translation>Reading the wall layout failed: %1 (error code %2)</translation>
+    </message>
+    <message>
+        <source>未能读取该画面模式的布局，请先更新配置！</source>
+        <translation>The layout of this view mode could not be read; please update first!</translation>
+    </message>
+    <message>
+        <source>未能读取设备当前的画面模式，请先更新配置！</source>
+        <translation>The device&apos;s current view mode could not be read; please update first!</translation>
+    </message>
 </context>
 <context>
     <name>DecoderItems</name>
@@ -958,6 +978,14 @@
     <message>
         <source>备份文件写入失败，原文件未改动！</source>
         <translation>Writing the backup file failed; the existing file was left unchanged!</translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败，错误码%1</source>
+        <translation>Reading the video sources failed, error code: %1</translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败：%1（错误码%2）</source>
+        <translation>Reading the video sources failed: %1 (error code %2)</translation>
     </message>
 </context>
 <context>
@@ -1948,6 +1976,10 @@ E</translation>
     <message>
         <source>密码</source>
         <translation>Password</translation>
+    </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
+        <translation>The device name must not contain control characters!</translation>
     </message>
 </context>
 </TS>

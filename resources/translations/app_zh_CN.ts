@@ -467,6 +467,26 @@
         <source>请选择画面模式！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>读取画面布局失败：设备返回的数据无法解析！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取画面布局失败，错误码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取画面布局失败：%1（错误码%2）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未能读取该画面模式的布局，请先更新配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未能读取设备当前的画面模式，请先更新配置！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DecoderItems</name>
@@ -957,6 +977,14 @@
     </message>
     <message>
         <source>备份文件写入失败，原文件未改动！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败，错误码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败：%1（错误码%2）</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1934,6 +1962,10 @@
     </message>
     <message>
         <source>密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

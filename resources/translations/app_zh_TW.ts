@@ -467,6 +467,26 @@
         <source>请选择画面模式！</source>
         <translation>請選擇畫面模式！</translation>
     </message>
+    <message>
+        <source>读取画面布局失败：设备返回的数据无法解析！</source>
+        <translation>讀取畫面佈局失敗：裝置傳回的資料無法解析！</translation>
+    </message>
+    <message>
+        <source>读取画面布局失败，错误码%1</source>
+        <translation>讀取畫面佈局失敗，錯誤碼%1</translation>
+    </message>
+    <message>
+        <source>读取画面布局失败：%1（错误码%2）</source>
+        <translation>讀取畫面佈局失敗：%1（錯誤碼%2）</translation>
+    </message>
+    <message>
+        <source>未能读取该画面模式的布局，请先更新配置！</source>
+        <translation>未能讀取該畫面模式的佈局，請先更新設定！</translation>
+    </message>
+    <message>
+        <source>未能读取设备当前的画面模式，请先更新配置！</source>
+        <translation>未能讀取裝置目前的畫面模式，請先更新設定！</translation>
+    </message>
 </context>
 <context>
     <name>DecoderItems</name>
@@ -958,6 +978,14 @@
     <message>
         <source>备份文件写入失败，原文件未改动！</source>
         <translation>備份檔案寫入失敗，原檔案未變更！</translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败，错误码%1</source>
+        <translation>讀取視訊源設定失敗，錯誤碼%1</translation>
+    </message>
+    <message>
+        <source>读取视频源配置失败：%1（错误码%2）</source>
+        <translation>讀取視訊源設定失敗：%1（錯誤碼%2）</translation>
     </message>
 </context>
 <context>
@@ -1942,6 +1970,10 @@
     <message>
         <source>密码</source>
         <translation>密碼</translation>
+    </message>
+    <message>
+        <source>设备名称不能包含控制字符！</source>
+        <translation>裝置名稱不能包含控制字元！</translation>
     </message>
 </context>
 </TS>

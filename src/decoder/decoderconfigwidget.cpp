@@ -95,6 +95,11 @@ Decoder DecoderConfigWidget::storedLayout(int mode) const
     return mode >= 0 && mode < m_decoders.size() ? m_decoders.at(mode) : Decoder();
 }
 
+bool DecoderConfigWidget::layoutUnread(int mode) const
+{
+    return mode >= 0 && mode < m_layoutUnread.size() && m_layoutUnread.at(mode);
+}
+
 QSize DecoderConfigWidget::gridOf(int mode)
 {
     switch (mode) {
@@ -174,8 +179,11 @@ void DecoderConfigWidget::clearBoxData()
 {
     m_box.invalidate();
     ui->DecoderTree->clear();
+    m_shownBox = nullptr;
     m_decoders.clear();
+    m_layoutUnread.clear();
     m_apply.Clear();
+    m_viewModeUnread = false;
     // An exclusive group keeps one button on; let go of it for a moment.
     m_viewModeGroup->setExclusive(false);
     for (QAbstractButton *button : m_viewModeGroup->buttons())
@@ -193,11 +201,14 @@ void DecoderConfigWidget::clearBoxData()
 void DecoderConfigWidget::on_pushButtonRefrush_clicked()
 {
     WaitGuard wait;
-    // Nothing of an earlier read (or an earlier box) outlives this one.
-    clearBoxData();
+    // Nothing of another box outlives this read. What this box showed stays
+    // until the read succeeds: a read that fails takes nothing away.
+    if (!m_shownBox || m_shownBox.data() != m_box.link())
+        clearBoxData();
     // Every request of the refresh goes to the box and channel it began
     // for; once the page has moved on, the rest is not asked and nothing
-    // that came back is shown.
+    // that came back is shown. A refresh begun earlier is over as well.
+    m_box.invalidate();
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
     QByteArray reply;
     int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
@@ -216,41 +227,89 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
         return;
     }
     fillSourceTree(groups);
+    m_shownBox = ticket.link;
 
-    m_decoders.clear();
-    for (int mode = 0; mode < ViewModeCount; ++mode) {
-        Decoder layout;
-        reply.clear();
-        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubLayout,
-                                         ZemMsg::layoutRequestBody(ticket.port & 1, mode), &reply);
-        if (!m_box.holds(ticket))
-            return;
-        if (code == ZemMsg::ResultOk) {
-            if (!DecoderItems::fromBytes(&layout, reply))
-                layout.Clear();
-        } else {
-            qCDebug(lcDecoderPages) << "default";
-        }
-        m_decoders.append(layout);
-    }
+    // One box per refresh tells what could not be read.
+    QString failure;
+    QList<Decoder> layouts;
+    QList<bool> unread;
+    if (!readLayouts(ticket, &layouts, &unread, &failure))
+        return;
+    m_decoders = layouts;
+    m_layoutUnread = unread;
 
     reply.clear();
     code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubViewMode,
                                      ZemMsg::viewModeRequestBody(ticket.port & 1), &reply);
     if (!m_box.holds(ticket))
         return;
+    DecoderApply apply;
     if (code != ZemMsg::ResultOk) {
-        showFailure(code);
-        return;
+        // Buttons and grid stay as they are.
+        failure = DecoderItems::failureText(code);
+    } else if (!DecoderItems::fromBytes(&apply, reply)) {
+        // Not "no mode" (which would read as 单画面): the buttons stay as
+        // they are, and applying waits for a read that succeeds.
+        qCWarning(lcDecoderPages) << "view mode of" << ticket.link->deviceAddress()
+                                  << "does not parse:" << reply.size() << "bytes";
+        m_viewModeUnread = true;
+        if (failure.isEmpty())
+            failure = unreadableLayoutText();
+    } else {
+        m_apply = apply;
+        m_viewModeUnread = false;
+        // A mode the console does not know leaves the buttons and the grid
+        // as they are.
+        if (QAbstractButton *button = m_viewModeGroup->button(m_apply.viewmode()))
+            button->setChecked(true);
+        refreshVideoWall(m_apply.viewmode());
     }
-    m_apply.Clear();
-    if (!DecoderItems::fromBytes(&m_apply, reply))
-        m_apply.Clear();
-    // A mode the console does not know leaves the buttons and the grid as
-    // they are.
-    if (QAbstractButton *button = m_viewModeGroup->button(m_apply.viewmode()))
-        button->setChecked(true);
-    refreshVideoWall(m_apply.viewmode());
+    if (!failure.isEmpty())
+        DecoderItems::showFailureBox(failure);
+}
+
+QString DecoderConfigWidget::unreadableLayoutText()
+{
+    return tr("读取画面布局失败：设备返回的数据无法解析！");
+}
+
+bool DecoderConfigWidget::readLayouts(const DecoderBoxBinding::Ticket &ticket,
+                                      QList<Decoder> *layouts, QList<bool> *unread,
+                                      QString *failure)
+{
+    for (int mode = 0; mode < ViewModeCount; ++mode) {
+        QByteArray reply;
+        const int code =
+            DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubLayout,
+                                      ZemMsg::layoutRequestBody(ticket.port & 1, mode), &reply);
+        if (!m_box.holds(ticket))
+            return false;
+        Decoder layout;
+        bool read = true;
+        if (code == ZemMsg::ResultOk) {
+            read = DecoderItems::fromBytes(&layout, reply);
+            if (!read && failure->isEmpty())
+                *failure = unreadableLayoutText();
+        } else if (DecoderItems::isLinkFailure(code)) {
+            // No answer is not the box saying it holds no layout.
+            read = false;
+            if (failure->isEmpty())
+                *failure = DecoderItems::failureText(code, tr("读取画面布局失败，错误码%1"),
+                                                     tr("读取画面布局失败：%1（错误码%2）"));
+        } else {
+            // The box holds no layout for this mode: an empty one.
+            qCDebug(lcDecoderPages) << "default";
+        }
+        if (!read) {
+            qCWarning(lcDecoderPages) << "layout of mode" << mode << "of"
+                                      << ticket.link->deviceAddress() << "not read, code" << code;
+            // What the page showed of it before, if anything, stays.
+            layout = storedLayout(mode);
+        }
+        layouts->append(layout);
+        unread->append(!read);
+    }
+    return true;
 }
 
 void DecoderConfigWidget::onChangedView(int id, bool)
@@ -300,6 +359,11 @@ void DecoderConfigWidget::on_pushButtonOk_clicked()
 {
     if (!checkedModeOrSay())
         return;
+    if (layoutUnread(m_viewModeGroup->checkedId())) {
+        // The box holds a layout for this mode that the page never saw.
+        showMessageBoxError(tr("未能读取该画面模式的布局，请先更新配置！"));
+        return;
+    }
     Decoder layout;
     layout.set_portindex(channel());
     layout.set_viewmode(m_viewModeGroup->checkedId());
@@ -326,6 +390,10 @@ void DecoderConfigWidget::onUseView()
 {
     if (!checkedModeOrSay())
         return;
+    if (m_viewModeUnread) {
+        showMessageBoxError(tr("未能读取设备当前的画面模式，请先更新配置！"));
+        return;
+    }
     // The channel this page shows, whatever the last reply said.
     m_apply.set_index(channel());
     m_apply.set_viewmode(m_viewModeGroup->checkedId());

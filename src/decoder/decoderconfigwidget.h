@@ -63,6 +63,11 @@ public:
     int cols() const { return m_cols; }
     int storedLayoutCount() const { return m_decoders.size(); }
     com::zem::protobuf::Decoder storedLayout(int mode) const;
+    // The last refresh could not read the stored layout of mode, or the
+    // applied view mode (until a refresh reads it): storing or applying it
+    // would put what the page made up in place of what the box holds.
+    bool layoutUnread(int mode) const;
+    bool viewModeUnread() const { return m_viewModeUnread; }
     com::zem::protobuf::DecoderApply appliedViewMode() const { return m_apply; }
 
 public slots:
@@ -76,13 +81,25 @@ public slots:
 
 private:
     void showFailure(int code);
+    static QString unreadableLayoutText();
     // True when a view mode is checked; otherwise says so.
     bool checkedModeOrSay();
+    // Reads the stored layout of every view mode into layouts; unread[m]
+    // is set where the box's answer for m could not be read. failure gets
+    // the text telling the first such read. False when the page moved on.
+    bool readLayouts(const DecoderBoxBinding::Ticket &ticket,
+                     QList<com::zem::protobuf::Decoder> *layouts, QList<bool> *unread,
+                     QString *failure);
 
     Ui::DecoderConfigWidget *ui = nullptr;
     QList<ScreenIpWidget *> m_cells;
     QList<com::zem::protobuf::Decoder> m_decoders;
+    QList<bool> m_layoutUnread;
     com::zem::protobuf::DecoderApply m_apply;
+    bool m_viewModeUnread = false;
+    // The link whose box the page shows (null while it shows none): a
+    // refresh of the same box keeps what is shown until its reads succeed.
+    QPointer<DeviceToHisilicon> m_shownBox;
     QButtonGroup *m_viewModeGroup = nullptr;
     int m_rows = 0;
     int m_cols = 0;

@@ -193,6 +193,15 @@ bool fitsLatin1Field(const QString &text)
     return true;
 }
 
+bool hasControl(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 SourceFault checkSource(const SourceFields &fields)
 {
     if (fields.name.trimmed().isEmpty())
@@ -202,6 +211,8 @@ SourceFault checkSource(const SourceFields &fields)
     if (fields.storedName.empty() ? !nameFits(fields.name)
                                   : fields.storedName.size() > size_t(MaxNameBytes))
         return SourceFault::NameTooLong;
+    if (hasControl(fields.name))
+        return SourceFault::NameControl;
     if (!fitsLatin1Field(fields.user))
         return SourceFault::UserText;
     if (!fitsLatin1Field(fields.password))
@@ -243,6 +254,21 @@ QString failureReason(int code)
     }
 }
 
+bool isLinkFailure(int code)
+{
+    switch (code) {
+    case DeviceToHisilicon::ResultNotConnected:
+    case DeviceToHisilicon::ResultWriteFailed:
+    case DeviceToHisilicon::ResultReadFailed:
+    case DeviceToHisilicon::ResultTimeout:
+    case DeviceToHisilicon::ResultBusy:
+    case DeviceToHisilicon::ResultBodyLenMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString failureText(int code)
 {
     return failureText(code, QCoreApplication::translate("DecoderItems", "失败，错误码%1"),
@@ -255,6 +281,12 @@ QString failureText(int code, const QString &byNumber, const QString &withReason
     if (reason.isEmpty())
         return byNumber.arg(code);
     return withReason.arg(reason).arg(code);
+}
+
+QString readFailureText(int code, const QString &unreadable, const QString &byNumber,
+                        const QString &withReason)
+{
+    return code == UnreadableAnswer ? unreadable : failureText(code, byNumber, withReason);
 }
 
 void showFailureBox(const QString &text)
@@ -286,7 +318,8 @@ bool isValidBackup(const VideoSourceGroupManage &groups)
     for (const VideoSourceGroup &group : groups.videosourcegroups()) {
         const QString groupName = nameText(group.groupname());
         if (!groupName.isEmpty()) {
-            if (group.groupname().size() > size_t(MaxNameBytes) || groupName.trimmed().isEmpty())
+            if (group.groupname().size() > size_t(MaxNameBytes) || groupName.trimmed().isEmpty() ||
+                hasControl(groupName))
                 return false;
             ++entries;
         } else if (group.videosources_size() == 0) {

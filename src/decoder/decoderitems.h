@@ -78,6 +78,9 @@ inline std::string toLatin1(const QString &text)
 // the box drop the whole message. Control characters (a line feed in a
 // stream address) are refused as well: no camera field holds one.
 bool fitsLatin1Field(const QString &text);
+// Whether a name holds a control character (a line feed, an escape, ...),
+// which no name field lets the operator type.
+bool hasControl(const QString &text);
 
 // The checks a camera passes before it goes into the tree, in the order the
 // video-source dialog makes them. The dialog checks what it is about to
@@ -87,6 +90,7 @@ enum class SourceFault {
     NameEmpty,      // the name is empty or blank
     AddressInvalid, // the address is not an IPv4 address
     NameTooLong,    // the name takes more than MaxNameBytes of UTF-8
+    NameControl,    // the name holds a control character (hasControl)
     UserText,       // user name, password, stream addresses: not fitsLatin1Field
     PasswordText,
     MainStreamText,
@@ -116,10 +120,19 @@ bool fitsOneRequest(const google::protobuf::MessageLite &message);
 // body too large to send), any other code as the box's
 // "失败，错误码%1". failureReason is empty for codes told by number only.
 QString failureReason(int code);
+// Whether code is the link's own failure (nothing, or nothing whole, came
+// back), not an answer of the box.
+bool isLinkFailure(int code);
 QString failureText(int code);
 // The same told in the caller's words: byNumber ("…，错误码%1") for a code
 // told by number only, withReason ("…：%1（错误码%2）") for one with a reason.
 QString failureText(int code, const QString &byNumber, const QString &withReason);
+// The code a read keeps for an answer that came but could not be read.
+constexpr int UnreadableAnswer = -1;
+// How a failed read is told: unreadable for UnreadableAnswer, else as
+// failureText(code, byNumber, withReason).
+QString readFailureText(int code, const QString &unreadable, const QString &byNumber,
+                        const QString &withReason);
 // An error box that never opens under the busy mask: a mask still up (a
 // wait around the caller) is lowered first.
 void showFailureBox(const QString &text);
@@ -185,8 +198,8 @@ inline bool isPortOrUnset(int value)
 }
 // Whether a group list read from a backup file may replace the tree: at
 // least one group or camera, every group name non-empty where required and
-// within MaxNameBytes, every camera of a known type with a channel in range,
-// a known transport and ports within 0 to 65535 that passes checkSource.
+// within MaxNameBytes and free of control characters, every camera of a known type with a channel
+// in range, a known transport and ports within 0 to 65535 that passes checkSource.
 bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
 
 // The decoder panel's buttons and line edits, named for the tests and

@@ -288,12 +288,12 @@ bool HisliconConfigDialog::readBoxState()
         return false;
     if (!m_maintenance->readVersion() || !m_box.holds(ticket))
         return false;
-    m_sources->readSources();
+    const bool sourcesRead = m_sources->readSources();
     if (!m_box.holds(ticket))
         return false;
-    // The wall would ask for the same list and be told the same: once is
-    // enough.
-    if (!m_sources->answerUnreadable())
+    // The wall would ask for the same list and be told the same failure:
+    // once is enough.
+    if (sourcesRead)
         m_decoderWidget->on_pushButtonRefrush_clicked();
     return true;
 }

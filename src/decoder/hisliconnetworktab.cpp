@@ -88,11 +88,6 @@ void HisliconNetworkTab::clear()
         spin->setValue(spin->minimum());
 }
 
-namespace {
-// The code tellReadFailure knows as an answer that could not be read.
-constexpr int kUnreadableAnswer = -1;
-} // namespace
-
 bool HisliconNetworkTab::readNetworkConfig()
 {
     const DecoderBoxBinding::Ticket ticket = m_box.ticket();
@@ -116,7 +111,7 @@ bool HisliconNetworkTab::readNetworkConfig()
         qCWarning(lcDecoderPages) << "network settings of" << ticket.link->deviceAddress()
                                   << "do not parse:" << reply.size() << "bytes";
         m_networkRead = false;
-        m_readCode = kUnreadableAnswer;
+        m_readCode = DecoderItems::UnreadableAnswer;
         return false;
     }
     m_readCode = ZemMsg::ResultOk;
@@ -139,12 +134,9 @@ void HisliconNetworkTab::tellReadFailure()
     if (code == ZemMsg::ResultOk)
         return;
     m_readCode = ZemMsg::ResultOk;
-    if (code == kUnreadableAnswer) {
-        DecoderItems::showFailureBox(tr("读取网络配置失败：设备返回的数据无法解析！"));
-        return;
-    }
-    DecoderItems::showFailureBox(DecoderItems::failureText(code, tr("读取网络配置失败，错误码%1"),
-                                                           tr("读取网络配置失败：%1（错误码%2）")));
+    DecoderItems::showFailureBox(DecoderItems::readFailureText(
+        code, tr("读取网络配置失败：设备返回的数据无法解析！"), tr("读取网络配置失败，错误码%1"),
+        tr("读取网络配置失败：%1（错误码%2）")));
 }
 
 void HisliconNetworkTab::onNetWorkUpdate()

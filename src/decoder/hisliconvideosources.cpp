@@ -94,10 +94,11 @@ bool HisliconVideoSources::readSources()
     if (!m_box.holds(ticket))
         return false;
     if (code != ZemMsg::ResultOk) {
-        // What the trees showed belongs to the last read; a failed read must
-        // not leave it to be saved as this box's list.
-        clear();
-        emit wallSourcesChanged(VideoSourceGroupManage());
+        // The box said nothing new: the trees keep this box's list as last
+        // read (another box's never reaches here: switching boxes clears).
+        qCWarning(lcDecoderPages) << "camera list of" << ticket.link->deviceAddress()
+                                  << "not read, code" << code;
+        m_readCode = code;
         return false;
     }
     VideoSourceGroupManage groups;
@@ -107,15 +108,14 @@ bool HisliconVideoSources::readSources()
         // was, and nothing goes to the box or a backup until a read succeeds.
         qCWarning(lcDecoderPages) << "camera list of" << ticket.link->deviceAddress()
                                   << "does not parse:" << reply.size() << "bytes";
-        m_answerUnreadable = true;
         m_sourcesRead = false;
-        m_tellUnreadable = true;
+        m_readCode = DecoderItems::UnreadableAnswer;
         return false;
     }
     DecoderItems::fillTree(m_sourceTree, groups, &m_channels);
     m_sourceTree->expandAll();
     m_sourcesRead = true;
-    m_answerUnreadable = false;
+    m_readCode = ZemMsg::ResultOk;
     emit wallSourcesChanged(groups);
     emit groupsRead(groups);
     return true;
@@ -123,10 +123,13 @@ bool HisliconVideoSources::readSources()
 
 void HisliconVideoSources::tellReadFailure()
 {
-    if (!m_tellUnreadable)
+    const int code = m_readCode;
+    if (code == ZemMsg::ResultOk)
         return;
-    m_tellUnreadable = false;
-    DecoderItems::showFailureBox(tr("读取视频源配置失败：设备返回的数据无法解析！"));
+    m_readCode = ZemMsg::ResultOk;
+    DecoderItems::showFailureBox(DecoderItems::readFailureText(
+        code, tr("读取视频源配置失败：设备返回的数据无法解析！"),
+        tr("读取视频源配置失败，错误码%1"), tr("读取视频源配置失败：%1（错误码%2）")));
 }
 
 void HisliconVideoSources::onVideoManageSave()
@@ -380,6 +383,5 @@ void HisliconVideoSources::clear()
     m_sourceTree->clear();
     m_channels.clear();
     m_sourcesRead = false;
-    m_answerUnreadable = false;
-    m_tellUnreadable = false;
+    m_readCode = ZemMsg::ResultOk;
 }

@@ -23,13 +23,12 @@ public:
     void setDevice(DeviceToHisilicon *link);
     // Reads the box's list into the tree (no mask, no message); true when
     // the box answered with a list that could be read and the tab still
-    // shows that box.
+    // shows that box. A read that fails leaves the tree as it was.
     bool readSources();
-    // Tells the operator, once, that the last read got an answer that could
-    // not be read; nothing otherwise.
+    // Tells the operator, once, that the last read failed (no answer, the
+    // box's failure code, or an answer that could not be read); nothing
+    // otherwise.
     void tellReadFailure();
-    // The box's last answer could not be read (until a read succeeds).
-    bool answerUnreadable() const { return m_answerUnreadable; }
     // Empties the tree and forgets that it holds the box's list.
     void clear();
 
@@ -47,8 +46,8 @@ public slots:
     void openEdit(QTreeWidgetItem *item, int column);
 
 signals:
-    // What the video wall's own source list shows now: emptied when a read
-    // starts, the box's groups once it answered.
+    // What the video wall's own source list shows now: the box's groups
+    // each time a read succeeds.
     void wallSourcesChanged(const com::zem::protobuf::VideoSourceGroupManage &groups);
     // The groups just read from the box.
     void groupsRead(const com::zem::protobuf::VideoSourceGroupManage &groups);
@@ -72,9 +71,6 @@ private:
     // otherwise: it would replace the box's list with another one's, or one
     // the box no longer has).
     bool m_sourcesRead = false;
-    // The box's last answer could not be read: the tree stays as it was,
-    // but saving and backing it up wait for a read that succeeds (the flag
-    // above is cleared with it).
-    bool m_answerUnreadable = false;
-    bool m_tellUnreadable = false;
+    // How the last read failed and is still to be told (1: nothing to tell).
+    int m_readCode = 1;
 };

@@ -29,6 +29,14 @@ QSpinBox *portSpin(QWidget *parent, int value)
     spin->setValue(value);
     return spin;
 }
+
+// A camera's port as it is: 0 (the box set none) is shown as 0, not as the
+// field's lowest port, and only such a camera's field goes down to 0.
+void showPort(QSpinBox *spin, int value)
+{
+    spin->setMinimum(value == 0 ? 0 : 1);
+    spin->setValue(value);
+}
 } // namespace
 
 VideoSourceConfigDialog::VideoSourceConfigDialog(QWidget *parent) : FBaseDialog(parent)
@@ -154,8 +162,8 @@ void VideoSourceConfigDialog::setVideoSource(const VideoSource &source)
     m_channelSpin->setValue(source.channel());
     m_userEdit->setText(QString::fromLatin1(source.username().c_str()));
     m_passwordEdit->setText(QString::fromLatin1(source.password().c_str()));
-    m_mediaPortSpin->setValue(source.mediaport());
-    m_onvifPortSpin->setValue(source.onvifport());
+    showPort(m_mediaPortSpin, source.mediaport());
+    showPort(m_onvifPortSpin, source.onvifport());
     m_socketCombo->setCurrentIndex(source.sockettype());
     // Last, so that composing on the changes above does not replace them.
     m_mainEdit->setText(QString::fromLatin1(source.mainstreamuri().c_str()));
@@ -306,8 +314,8 @@ void VideoSourceConfigDialog::onDeviceChange(int index)
         DecoderItems::sourceFromBytes(m_foundCombo->itemData(index).toByteArray());
     m_nameEdit->setText(DecoderItems::nameText(source.name()));
     m_addrEdit->setText(QString::fromLatin1(source.addr().c_str()));
-    m_mediaPortSpin->setValue(source.mediaport());
-    m_onvifPortSpin->setValue(source.onvifport());
+    showPort(m_mediaPortSpin, source.mediaport());
+    showPort(m_onvifPortSpin, source.onvifport());
     m_userEdit->setText(QString::fromLatin1(source.username().c_str()));
     m_passwordEdit->setText(QString::fromLatin1(source.password().c_str()));
     m_mainEdit->setText(QString::fromLatin1(source.mainstreamuri().c_str()));
@@ -372,6 +380,10 @@ void VideoSourceConfigDialog::onOkClick()
         break;
     case Fault::NameTooLong:
         message = tr("设备名称超出最大长度！");
+        field = m_nameEdit;
+        break;
+    case Fault::NameControl:
+        message = tr("设备名称不能包含控制字符！");
         field = m_nameEdit;
         break;
     case Fault::UserText:

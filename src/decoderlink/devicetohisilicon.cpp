@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcDecoderLink, "orvix.decoderlink")
 
@@ -205,6 +207,9 @@ int DeviceToHisilicon::writeRequest(const _ZEM_MSG_HEAD_T &head, const QByteArra
         return ResultWriteFailed;
     }
     m_socket->flush();
+    m_owed.append({request.msgId, request.opType});
+    if (m_owed.size() > MaxOwed)
+        m_owed.removeFirst();
     return 0;
 }
 
@@ -308,7 +313,13 @@ void DeviceToHisilicon::onReadReady()
 void DeviceToHisilicon::takeReplies()
 {
     bool took = false;
-    while (m_rx.size() >= ZemMsg::HeadSize) {
+    for (;;) {
+        // The rest of a reply given up earlier is its own: skipped by the
+        // length its header announced, never searched.
+        if (!m_frontGivenUp)
+            dropUntilReply();
+        if (m_rx.size() < ZemMsg::HeadSize)
+            break;
         _ZEM_MSG_HEAD_T head;
         ZemMsg::decodeHead(m_rx, &head);
         const int size = ZemMsg::HeadSize + int(head.bodyLen);
@@ -318,6 +329,7 @@ void DeviceToHisilicon::takeReplies()
         m_rx.remove(0, size);
         // What follows is the next reply, begun now.
         m_pieceClock.start();
+        settleOwed(head);
         if (m_frontGivenUp) {
             // Its rest has come: the stream is in step again.
             m_frontGivenUp = false;
@@ -376,6 +388,46 @@ void DeviceToHisilicon::giveUpStalledReply()
                              << "body bytes; its rest is skipped when it comes";
 }
 
+bool DeviceToHisilicon::mayStartReply(const char *data, int size) const
+{
+    // The identifier (8 bytes, little-endian) and the operation are what a
+    // reply echoes; the rest of a header may hold anything.
+    uchar echo[9];
+    const size_t compared = size_t(qMin(size, int(sizeof echo)));
+    for (const Owed &owed : m_owed) {
+        qToLittleEndian<quint64>(owed.msgId, echo);
+        echo[8] = owed.opType;
+        if (memcmp(data, echo, compared) == 0)
+            return true;
+    }
+    return false;
+}
+
+void DeviceToHisilicon::dropUntilReply()
+{
+    int start = 0;
+    while (start < m_rx.size() && !mayStartReply(m_rx.constData() + start, m_rx.size() - start))
+        ++start;
+    if (start == 0)
+        return;
+    if (m_dropped == 0)
+        m_firstDropped = m_rx.left(ZemMsg::HeadSize);
+    m_dropped += start;
+    m_rx.remove(0, start);
+    // What is left, if anything, is a reply begun now.
+    m_pieceClock.start();
+}
+
+void DeviceToHisilicon::settleOwed(const _ZEM_MSG_HEAD_T &head)
+{
+    for (int i = 0; i < m_owed.size(); ++i) {
+        if (m_owed.at(i).msgId == head.msgId && m_owed.at(i).opType == head.opType) {
+            m_owed.removeAt(i);
+            return;
+        }
+    }
+}
+
 bool DeviceToHisilicon::frontMayBeOurs() const
 {
     if (m_rx.isEmpty() || m_frontGivenUp)
@@ -393,18 +445,29 @@ void DeviceToHisilicon::resetStream()
     m_frontGivenUp = false;
     m_pending = Pending();
     m_heartbeatDeadline->stop();
+    m_owed.clear();
     m_skipped = 0;
+    m_dropped = 0;
 }
 
 void DeviceToHisilicon::logSkippedReplies(const char *when)
 {
-    if (m_skipped == 0)
-        return;
     // A box that floods them is told once per request, not once per reply.
-    qCWarning(lcDecoderLink) << "ignored" << m_skipped << "replies" << when << "(last: op"
-                             << m_lastSkipped.opType << "sub" << m_lastSkipped.subType << "id"
-                             << m_lastSkipped.msgId << ")";
-    m_skipped = 0;
+    if (m_skipped > 0) {
+        qCWarning(lcDecoderLink) << "ignored" << m_skipped << "replies" << when << "(last: op"
+                                 << m_lastSkipped.opType << "sub" << m_lastSkipped.subType << "id"
+                                 << m_lastSkipped.msgId << ")";
+        m_skipped = 0;
+    }
+    if (m_dropped > 0) {
+        qCWarning(lcDecoderLink).nospace()
+            << "dropped " << m_dropped << " bytes " << when
+            << " that are not a reply to any request (left by a wrong body length, or a "
+               "header of an unknown operation or identifier); they began with "
+            << m_firstDropped.toHex(' ').constData();
+        m_dropped = 0;
+        m_firstDropped.clear();
+    }
 }
 
 void DeviceToHisilicon::onDisconnect()
@@ -473,6 +536,8 @@ void DeviceToHisilicon::onHeartbeatDeadline()
 void DeviceToHisilicon::judgeHeartbeat(int code)
 {
     emit progressed({});
+    if (!m_busy)
+        logSkippedReplies("around a heartbeat");
     // A request waiting for this judgement restarts the timer when it ends.
     const bool resume = !m_busy;
     if (code == ResultSuccess) {
@@ -514,6 +579,7 @@ void DeviceToHisilicon::dropLink()
     m_socket->close();
     m_rx.clear();
     m_frontGivenUp = false;
+    m_owed.clear();
     removeConnectedDevice(this);
     emit disconnectSignal(m_deviceAddress);
 }

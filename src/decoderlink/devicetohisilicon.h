@@ -19,9 +19,12 @@ class QTimer;
 // thread, processing events while the reply trickles in. Everything the box
 // sends is taken off the socket as it arrives and cut into whole replies
 // (header and body); a reply that is not the awaited one is skipped whole.
-// The stream is cut by the lengths the headers announce and nothing else: a
+// Only a header that echoes the identifier and operation of a request still
+// owed an answer is a reply, and only such a header's length is trusted: a
 // reply given up because its rest was late still owns the bytes its header
-// announced, and they are skipped as they come, however late.
+// announced, and they are skipped as they come, however late. Anything else
+// (bytes a wrong length left behind, a header of an unknown operation or of
+// nothing sent) is dropped up to the next header that is a reply.
 //
 // While the link is up a heartbeat goes out every 3000 ms. It never waits:
 // its reply is judged when it arrives or when its deadline passes, and a
@@ -133,6 +136,13 @@ private:
     // request's own: one given up is nobody's, one whose header names
     // another request is not ours, one whose header is still coming may be.
     bool frontMayBeOurs() const;
+    // Drops what cannot begin a reply from the front of the receive buffer,
+    // up to the first bytes that are (the start of) a header echoing a
+    // request still owed an answer.
+    void dropUntilReply();
+    bool mayStartReply(const char *data, int size) const;
+    // Forgets the request a reply answers.
+    void settleOwed(const _ZEM_MSG_HEAD_T &head);
     void resetStream();
     void logSkippedReplies(const char *when);
     void onHeartbeatDeadline();
@@ -159,9 +169,22 @@ private:
     // The reply at the front of m_rx was given up (see giveUpStalledReply).
     bool m_frontGivenUp = false;
     Pending m_pending;
+    // Requests written and not answered yet (identifier and operation),
+    // oldest first, at most MaxOwed: the replies the box may still send.
+    struct Owed
+    {
+        quint64 msgId = 0;
+        quint8 opType = 0;
+    };
+    static constexpr int MaxOwed = 64;
+    QList<Owed> m_owed;
     // Replies skipped since the last report, and the last of them.
     int m_skipped = 0;
     _ZEM_MSG_HEAD_T m_lastSkipped{};
+    // Bytes dropped as no reply since the last report, and the first 16 of
+    // them (what the box sent in a header's place).
+    qint64 m_dropped = 0;
+    QByteArray m_firstDropped;
 };
 
 // The links that are logged in, process-wide; the list does not own them.

@@ -78,6 +78,7 @@ private slots:
     void ipInputCard();
     void ipInputCardWithoutDecoderPage();
     void ipInputCardHostsDecoderPanel();
+    void clickedPortHighlightedBeforeItsBox();
     void reachabilityAnswerForAPortLeftBehind_data();
     void reachabilityAnswerForAPortLeftBehind();
     void outputInitConfig();
@@ -599,6 +600,50 @@ void TstCardsUnit::reachabilityAnswerForAPortLeftBehind()
     QVERIFY(m_boxes->texts().isEmpty());
     InputDataSettingWidget::setDecoderPageFactory({});
     InputDataSettingWidget::setDecoderTarget({});
+}
+
+void TstCardsUnit::clickedPortHighlightedBeforeItsBox()
+{
+    // An HDMI port and an IP input card whose box does not answer.
+    m_center->setCardInfo(0, cardObject(0, {{"card_type", 1}}));
+    m_center->setCardInfo(8, cardObject(8, {{"card_type", 159}, {"ip", "10.1.1.9"}}));
+    delete MInputCardSetting::existingInstance();
+    MInputCardSetting *page = MInputCardSetting::getInstance();
+    page->initConfig(false);
+    page->resize(900, 640);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    MInputTreeList *tree = page->inputList()->treeList();
+    // The ports the list highlights.
+    const auto highlightedPorts = [tree] {
+        QList<int> ports;
+        for (const QTreeWidgetItem *item : tree->selectedItems())
+            ports << item->data(0, Qt::UserRole).toInt();
+        return ports;
+    };
+    QCOMPARE(highlightedPorts(), QList<int>{0});
+
+    // What the list highlights while the box about the new port is up.
+    QList<int> highlighted;
+    QStringList told;
+    const VortanHelper::MessageBoxInterceptor previous = VortanHelper::setMessageBoxInterceptor(
+        [&](const VortanHelper::MessageBoxRequest &request) {
+            highlighted = highlightedPorts();
+            told << request.text;
+            return 1;
+        });
+    m_pingAnswers = false;
+    QTreeWidgetItem *ipPort = tree->itemOfPort(8);
+    tree->scrollToItem(ipPort);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualItemRect(ipPort).center());
+    VortanHelper::setMessageBoxInterceptor(previous);
+
+    QCOMPARE(told, QStringList{QStringLiteral("无法访问设备，请确认IP!")});
+    QCOMPARE(highlighted, QList<int>{8});
+    QCOMPARE(highlightedPorts(), QList<int>{8});
+    QCOMPARE(page->settingWidget()->cardIndex(), 8);
+    delete page;
 }
 
 void TstCardsUnit::ipInputCardWithoutDecoderPage()

@@ -131,6 +131,8 @@ private slots:
     void requestWaitsForPendingHeartbeat();
     void staleReplyCutInHalfIsSkippedWhole();
     void brokenReplyRestIsSkippedByItsLength();
+    void headerWithWrongLengthIsNotTrusted_data();
+    void headerWithWrongLengthIsNotTrusted();
     void connectKeepsEventsRunning();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
@@ -377,8 +379,11 @@ void TestDecoderLink::staleFloodIsLoggedOnce()
     qInstallMessageHandler(g_previousHandler);
     QCOMPARE(code, 1);
     QCOMPARE(parsed<VersionInfo>(body).version(), m_sim->box()->version().version());
+    // Answers to nothing this link asked are no replies: dropped together,
+    // told in one line.
     QCOMPARE(g_linkWarnings.size(), 1);
-    QVERIFY2(g_linkWarnings.at(0).contains(QLatin1String("ignored 3000 replies")),
+    const int flood = 3000 * (ZemMsg::HeadSize + wire(m_sim->box()->version()).size());
+    QVERIFY2(g_linkWarnings.at(0).contains(QStringLiteral("dropped %1 bytes").arg(flood)),
              qPrintable(g_linkWarnings.at(0)));
 }
 
@@ -643,6 +648,57 @@ void TestDecoderLink::brokenReplyRestIsSkippedByItsLength()
     link->closeConnect();
 }
 
+void TestDecoderLink::headerWithWrongLengthIsNotTrusted_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("sub");   // of the 3/sub request the box answers so
+    QTest::addColumn<int>("stray"); // body bytes behind a header that announced none
+
+    QTest::newRow("500 bytes") << "length-zero:500@3/7" << 7 << 500;
+    QTest::newRow("fewer than a header") << "length-zero:5@3/7" << 7 << 5;
+    QTest::newRow("one header's worth") << "length-zero:16@3/7" << 7 << 16;
+    QTest::newRow("the camera list itself")
+        << "length-zero@3/3" << 3 << wire(DecoderBox().videoSourceGroups()).size();
+}
+
+void TestDecoderLink::headerWithWrongLengthIsNotTrusted()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, sub);
+    QFETCH(int, stray);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+    m_sim->addFailure(failure);
+    auto link = connectedLink();
+    QVERIFY(link);
+
+    g_linkWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(recordLinkWarnings);
+    // The answer says it has no body; the bytes behind it are nobody's.
+    QByteArray body("untouched");
+    const int code = link->sendData(head(3, sub), QByteArray(), nullptr, &body);
+    // The next request and the heartbeats get their own answers.
+    QByteArray network;
+    const int next = link->sendData(head(3, 1), QByteArray(), nullptr, &network);
+    QList<bool> beats;
+    for (int i = 0; i < 3; ++i)
+        beats << (beat(link.get()) && link->missedHeartbeats() == 0);
+    qInstallMessageHandler(g_previousHandler);
+
+    QCOMPARE(code, 1);
+    QCOMPARE(body, QByteArray("untouched"));
+    QCOMPARE(next, 1);
+    QCOMPARE(network.toHex(), wire(m_sim->box()->networkConfig()).toHex());
+    QCOMPARE(beats, QList<bool>({true, true, true}));
+    QVERIFY(link->isLinkUp());
+    // Told once, with what was dropped.
+    const QStringList dropped = g_linkWarnings.filter(QStringLiteral("not a reply"));
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY2(dropped.at(0).contains(QStringLiteral("dropped %1 bytes").arg(stray)),
+             qPrintable(dropped.at(0)));
+    link->closeConnect();
+}
+
 void TestDecoderLink::connectKeepsEventsRunning()
 {
     // A listener whose queue is full and that never accepts: the kernel
@@ -749,7 +805,8 @@ void TestDecoderLink::operationsKeepBoxState()
     Decoder layout;
     layout.set_portindex(1);
     layout.set_viewmode(2);
-    *layout.add_videosources() = m_sim->box()->videoSourceGroups().videosourcegroups(0).videosources(1);
+    *layout.add_videosources() =
+        m_sim->box()->videoSourceGroups().videosourcegroups(0).videosources(1);
     QCOMPARE(link->sendData(head(4, 4, wire(layout)), wire(layout)), 1);
     const QByteArray which = ZemMsg::layoutRequestBody(1, 2);
     _ZEM_MSG_HEAD_T reply;

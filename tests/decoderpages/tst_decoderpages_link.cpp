@@ -246,10 +246,17 @@ private slots:
     void unreadableAnswerIsAFailedRead_data();
     void unreadableAnswerIsAFailedRead();
     void wallTellsAnUnreadableList();
+    void wallKeepsWhatItCouldNotRead_data();
+    void wallKeepsWhatItCouldNotRead();
+    void failedSourcesReadKeepsTheTree_data();
+    void failedSourcesReadKeepsTheTree();
 
 private:
     // A panel logged in to the simulator; null when that failed.
     std::unique_ptr<HisliconConfigDialog> connectedPanel(int cardIndex = 4);
+    // A panel of port index 4 shown on screen, logged in to the simulator or
+    // only pointed at it (the test connects); null when that failed.
+    std::unique_ptr<HisliconConfigDialog> shownPanel(bool loggedIn);
 
     std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<DecoderSimHost> m_host;
@@ -325,6 +332,25 @@ std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::connectedPanel(int c
     if (!panel->onClickConnect())
         return nullptr;
     m_sim->box()->clearHistory();
+    return panel;
+}
+
+std::unique_ptr<HisliconConfigDialog> TestDecoderPagesLink::shownPanel(bool loggedIn)
+{
+    std::unique_ptr<HisliconConfigDialog> panel;
+    if (loggedIn) {
+        panel = connectedPanel(4);
+        if (!panel)
+            return nullptr;
+    } else {
+        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
+        panel->setCardIndex(4);
+        panel->portSpin()->setValue(m_host->port());
+    }
+    panel->resize(900, 640);
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel.get()))
+        return nullptr;
     return panel;
 }
 
@@ -1169,14 +1195,20 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
     QCOMPARE(simB->box()->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
     QCOMPARE(m_sim->box()->requestCount(4, 3), 0);
 
-    // A failed read of the sources leaves nothing to save either.
+    // A failed read of the sources is told and keeps box B's own list,
+    // which a save then writes back unchanged.
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:9@3/3"), &failure));
     simB->addFailure(failure);
+    boxes.boxes.clear();
     panel->onVideoManageUpdate();
-    QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+    QCOMPARE(boxes.texts(), QStringList{"读取视频源配置失败，错误码9"});
+    QCOMPARE(panel->videoSourceTree()->topLevelItem(0)->text(0), QStringLiteral("B"));
+    boxes.boxes.clear();
     panel->onVideoManageSave();
-    QCOMPARE(boxes.texts(), QStringList{"请先读取视频源配置！"});
-    QCOMPARE(simB->box()->requestCount(4, 3), 1);
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(simB->box()->requestCount(4, 3), 2);
+    QCOMPARE(simB->box()->videoSourceGroups().SerializeAsString(), camerasB.SerializeAsString());
+    QCOMPARE(m_sim->box()->requestCount(4, 3), 0);
     panel->device()->closeConnect();
 }
 
@@ -1243,6 +1275,15 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
         << oneCamera([](VideoSource *c) { c->set_username("管理员"); }) << "";
     QTest::newRow("blank camera name")
         << oneCamera([](VideoSource *c) { c->set_name("   "); }) << "";
+    QTest::newRow("control character in a camera name")
+        << oneCamera([](VideoSource *c) { c->set_name("En\x19rance"); }) << "";
+    QTest::newRow("line feed in a group name") << [] {
+        VideoSourceGroupManage groups;
+        VideoSourceGroup *group = groups.add_videosourcegroups();
+        group->set_groupname("Gate\nA");
+        *group->add_videosources() = camera("C1", 1);
+        return DecoderItems::toBytes(groups);
+    }() << "";
     // Values the dialog's fields cannot hold would be changed by opening the
     // camera and confirming it unchanged.
     QTest::newRow("transport 7") << oneCamera([](VideoSource *c) { c->set_sockettype(7); }) << "";
@@ -1556,7 +1597,8 @@ void TestDecoderPagesLink::backupKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("message"); // empty: written
-    QTest::newRow("after a failed read") << "failed read" << "请先读取视频源配置！";
+    // The tree still holds this box's list, as last read.
+    QTest::newRow("after a failed read") << "failed read" << "";
     QTest::newRow("another box, not read") << "other box" << "请先读取视频源配置！";
     QTest::newRow("box without cameras") << "no cameras" << "没有可导出的视频源！";
     QTest::newRow("disk full while writing") << "full disk" << "备份文件写入失败，原文件未改动！";
@@ -1586,8 +1628,10 @@ void TestDecoderPagesLink::backupKeepsTheOldFile()
         DecoderSimServer::Failure failure;
         QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:9@3/3"), &failure));
         m_sim->addFailure(failure);
+        KitBoxes told;
         panel->onVideoManageUpdate();
-        QCOMPARE(panel->videoSourceTree()->topLevelItemCount(), 0);
+        QCOMPARE(told.texts(), QStringList{"读取视频源配置失败，错误码9"});
+        QVERIFY(panel->videoSourceTree()->topLevelItemCount() > 0);
     } else if (situation == QLatin1String("other box")) {
         panel->portSpin()->setValue(m_host->port() + 1);
     }
@@ -1901,18 +1945,8 @@ void TestDecoderPagesLink::unreadableAnswerIsAFailedRead()
     QFETCH(QString, message);
     const bool sources = tab == QLatin1String("sources");
 
-    std::unique_ptr<HisliconConfigDialog> panel;
-    if (connect) {
-        panel = std::make_unique<HisliconConfigDialog>(QStringLiteral("127.0.0.1"));
-        panel->setCardIndex(4);
-        panel->portSpin()->setValue(m_host->port());
-    } else {
-        panel = connectedPanel();
-        QVERIFY(panel);
-    }
-    panel->resize(900, 640);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto panel = shownPanel(!connect);
+    QVERIFY(panel);
     const auto shown = [&] {
         if (sources)
             return DecoderItems::toBytes(DecoderItems::groupsFromTree(panel->videoSourceTree()));
@@ -1978,13 +2012,171 @@ void TestDecoderPagesLink::wallTellsAnUnreadableList()
     DecoderSimServer::Failure failure;
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("unparseable@3/3"), &failure));
     m_sim->addFailure(failure);
+    QTreeWidget *wallTree = panel->decoderConfigWidget()->sourceTree();
+    const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(wallTree));
+    QVERIFY(wallTree->topLevelItemCount() > 0);
     MaskWatch watch;
     clickButton(panel.get(), "pushButtonRefrush");
     QCOMPARE(watch.texts, QStringList{"读取视频源配置失败：设备返回的数据无法解析！"});
     QCOMPARE(watch.underMask, QList<bool>{false});
-    // The refresh ends there, as on a failed request.
+    // The refresh ends there, as on a failed request, and the list stays.
     QCOMPARE(requestsOf(m_sim, 3, 4), 0);
-    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItemCount(), 0);
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(wallTree)), shown);
+}
+
+void TestDecoderPagesLink::wallKeepsWhatItCouldNotRead_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("connect");    // the answer comes at the connect, else at 更新配置
+    QTest::addColumn<bool>("viewMode");   // the applied mode is not read, else a layout
+    QTest::addColumn<int>("mode");        // the mode whose layout or application is tried
+    QTest::addColumn<QString>("message"); // told once
+
+    const QString unreadable = QStringLiteral("读取画面布局失败：设备返回的数据无法解析！");
+    QTest::newRow("layouts, 更新配置") << "unparseable@3/4*4" << false << false << 3 << unreadable;
+    QTest::newRow("layouts, at the connect")
+        << "unparseable@3/4*4" << true << false << 3 << unreadable;
+    QTest::newRow("one-picture layout never answered")
+        << "no-reply@3/4" << false << false << 0
+        << "读取画面布局失败：设备无应答或连接已断开（错误码18）";
+    QTest::newRow("view mode, 更新配置") << "unparseable@3/8" << false << true << 3 << unreadable;
+    QTest::newRow("view mode, at the connect")
+        << "unparseable@3/8" << true << true << 0 << unreadable;
+}
+
+void TestDecoderPagesLink::wallKeepsWhatItCouldNotRead()
+{
+    QFETCH(QString, rule);
+    QFETCH(bool, connect);
+    QFETCH(bool, viewMode);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+
+    // Channel 0 of the box: nine pictures of which four are filled, applied,
+    // and one picture of its own.
+    Decoder nine;
+    nine.set_viewmode(3);
+    for (int k = 0; k < 4; ++k)
+        *nine.add_videosources() = camera(QByteArray("N").append(char('0' + k)).constData(), k);
+    Decoder one;
+    one.set_viewmode(0);
+    *one.add_videosources() = camera("Solo", 7);
+    m_sim->box()->setLayout(0, nine);
+    m_sim->box()->setLayout(0, one);
+    DecoderApply applied;
+    applied.set_viewmode(3);
+    m_sim->box()->setAppliedViewMode(0, applied);
+
+    const auto panel = shownPanel(!connect);
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    // The names on the tiles the operator sees.
+    const auto tiles = [wall] {
+        QStringList names;
+        for (ScreenIpWidget *cell : wall->cells()) {
+            if (cell->isVisibleTo(wall))
+                names << QString::fromStdString(
+                    DecoderItems::sourceFromBytes(cell->property("VideoSource").toByteArray())
+                        .name());
+        }
+        return names;
+    };
+    const QStringList nineShown{"N0", "N1", "N2", "N3", "", "", "", "", ""};
+    if (!connect) {
+        QCOMPARE(wall->viewModeGroup()->checkedId(), 3);
+        QCOMPARE(tiles(), nineShown);
+    }
+
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+    m_sim->addFailure(failure);
+    {
+        MaskWatch watch;
+        clickButton(panel.get(), connect ? "DecoderConnectButton" : "pushButtonRefrush");
+        QCOMPARE(watch.texts, QStringList{message});
+        QCOMPARE(watch.underMask, QList<bool>{false});
+    }
+    // Nothing made up is shown in place of what could not be read: what the
+    // page showed stays, and a mode it never read is not taken for 单画面.
+    if (!connect) {
+        QCOMPARE(wall->viewModeGroup()->checkedId(), 3);
+        QCOMPARE(tiles(), nineShown);
+    } else if (viewMode) {
+        QCOMPARE(wall->viewModeGroup()->checkedId(), -1);
+    }
+
+    // What was not read is not written back.
+    const char *const radios[] = {"radioButton", "radioButton_2", "radioButton_3", "radioButton_4"};
+    const char *action = viewMode ? "useBtn" : "pushButtonOk";
+    const auto tryIt = [&] {
+        if (wall->viewModeGroup()->checkedId() != mode)
+            clickButton(panel.get(), radios[mode]);
+        QCOMPARE(wall->viewModeGroup()->checkedId(), mode);
+        clickButton(panel.get(), action);
+    };
+    m_sim->box()->clearHistory();
+    KitBoxes boxes;
+    tryIt();
+    QCOMPARE(boxes.texts(), QStringList{viewMode ? "未能读取设备当前的画面模式，请先更新配置！"
+                                                 : "未能读取该画面模式的布局，请先更新配置！"});
+    QCOMPARE(requestsOf(m_sim, 4), 0);
+    QCOMPARE(m_sim->box()->layout(0, 3).SerializeAsString(), nine.SerializeAsString());
+    QCOMPARE(m_sim->box()->layout(0, 0).SerializeAsString(), one.SerializeAsString());
+    QCOMPARE(m_sim->box()->appliedViewMode(0).viewmode(), 3);
+
+    // A read that succeeds lifts it.
+    boxes.boxes.clear();
+    clickButton(panel.get(), "pushButtonRefrush");
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(wall->viewModeGroup()->checkedId(), 3);
+    QCOMPARE(tiles(), nineShown);
+    tryIt();
+    QCOMPARE(boxes.texts(), QStringList{viewMode ? "更新成功！" : "保存成功！"});
+    QCOMPARE(requestsOf(m_sim, 4, viewMode ? 8 : 4), 1);
+}
+
+void TestDecoderPagesLink::failedSourcesReadKeepsTheTree_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the box's failure code") << "result-code:9@3/3"
+                                            << "读取视频源配置失败，错误码9";
+    QTest::newRow("no answer") << "no-reply@3/3"
+                               << "读取视频源配置失败：设备无应答或连接已断开（错误码18）";
+}
+
+void TestDecoderPagesLink::failedSourcesReadKeepsTheTree()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, message);
+    const auto panel = shownPanel(true);
+    QVERIFY(panel);
+    QTreeWidget *tree = panel->videoSourceTree();
+    QTreeWidget *wallTree = panel->decoderConfigWidget()->sourceTree();
+    const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
+    QCOMPARE(shown, DecoderItems::toBytes(m_sim->box()->videoSourceGroups()));
+    const int wallItems = wallTree->topLevelItemCount();
+    QVERIFY(wallItems > 0);
+
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(rule, &failure));
+    m_sim->addFailure(failure);
+    {
+        MaskWatch watch;
+        clickButton(panel.get(), "SourcesUpdateButton");
+        QCOMPARE(watch.texts, QStringList{message});
+        QCOMPARE(watch.underMask, QList<bool>{false});
+    }
+    // Both trees still show the box's cameras.
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
+    QCOMPARE(wallTree->topLevelItemCount(), wallItems);
+
+    // They are this box's list: a save gives the box its own cameras back.
+    KitBoxes boxes;
+    clickButton(panel.get(), "SourcesSaveButton");
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(requestsOf(m_sim, 4, 3), 1);
+    QCOMPARE(DecoderItems::toBytes(m_sim->box()->videoSourceGroups()), shown);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

@@ -310,6 +310,11 @@ void TestDecoderPagesUnit::confirmValidates_data()
         << "rtsp://10.0.0.1/a\nb";
     QTest::newRow("tab in the password")
         << "cam" << "10.0.0.1" << "密码只能包含英文字母、数字和符号！" << "password" << "pa\tss";
+    QTest::newRow("control character in the name") << "En\x19rance"
+                                                   << "10.0.0.1"
+                                                   << "设备名称不能包含控制字符！"
+                                                   << ""
+                                                   << "";
 }
 
 void TestDecoderPagesUnit::confirmValidates()
@@ -366,6 +371,7 @@ void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow_data()
     QTest::addColumn<int>("mediaPort");
     QTest::addColumn<int>("onvifPort");
     QTest::addColumn<int>("transport");
+    QTest::addColumn<QString>("portsShown"); // media and ONVIF port fields before any edit
 
     const QByteArray gbk = QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("前门"));
     VideoSource named = camera("x", 3);
@@ -379,18 +385,17 @@ void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow_data()
     oddTransport.set_sockettype(5);
 
     QTest::newRow("name in GBK, untouched")
-        << DecoderItems::toBytes(named) << "" << gbk << 554 << 80 << 0;
-    QTest::newRow("name in GBK, typed anew")
-        << DecoderItems::toBytes(named) << "name" << QByteArray("Gate 2") << 554 << 80 << 0;
+        << DecoderItems::toBytes(named) << "" << gbk << 554 << 80 << 0 << "554/80";
+    QTest::newRow("name in GBK, typed anew") << DecoderItems::toBytes(named) << "name"
+                                             << QByteArray("Gate 2") << 554 << 80 << 0 << "554/80";
     QTest::newRow("ports of 0, untouched")
-        << DecoderItems::toBytes(portless) << "" << QByteArray("cam") << 0 << 0 << 0;
-    QTest::newRow("ports of 0, media port typed")
-        << DecoderItems::toBytes(portless) << "media port" << QByteArray("cam") << 8554 << 0 << 0;
-    QTest::newRow("transport 5, untouched")
-        << DecoderItems::toBytes(oddTransport) << "" << QByteArray("cam") << 554 << 80 << 5;
-    QTest::newRow("transport 5, TCP chosen")
-        << DecoderItems::toBytes(oddTransport) << "transport" << QByteArray("cam") << 554 << 80
-        << 0;
+        << DecoderItems::toBytes(portless) << "" << QByteArray("cam") << 0 << 0 << 0 << "0/0";
+    QTest::newRow("ports of 0, media port typed") << DecoderItems::toBytes(portless) << "media port"
+                                                  << QByteArray("cam") << 8554 << 0 << 0 << "0/0";
+    QTest::newRow("transport 5, untouched") << DecoderItems::toBytes(oddTransport) << ""
+                                            << QByteArray("cam") << 554 << 80 << 5 << "554/80";
+    QTest::newRow("transport 5, TCP chosen") << DecoderItems::toBytes(oddTransport) << "transport"
+                                             << QByteArray("cam") << 554 << 80 << 0 << "554/80";
 }
 
 void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow()
@@ -401,11 +406,14 @@ void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow()
     QFETCH(int, mediaPort);
     QFETCH(int, onvifPort);
     QFETCH(int, transport);
+    QFETCH(QString, portsShown);
 
     VideoSourceConfigDialog dialog;
     dialog.setVideoSource(DecoderItems::sourceFromBytes(given));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The fields show the camera's values as they are.
+    QCOMPARE(dialog.mediaPortSpin()->text() + "/" + dialog.onvifPortSpin()->text(), portsShown);
     const auto retype = [](QWidget *field, const QString &text) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);

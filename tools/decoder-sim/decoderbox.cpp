@@ -179,12 +179,27 @@ Decoder DecoderBox::layout(int channel, int viewMode) const
     return m_layouts[channel][viewMode];
 }
 
+void DecoderBox::setLayout(int channel, const Decoder &layout)
+{
+    QMutexLocker lock(&m_mutex);
+    if (channel >= 0 && channel < Channels && layout.viewmode() >= 0 &&
+        layout.viewmode() < ViewModes)
+        m_layouts[channel][layout.viewmode()] = layout;
+}
+
 DecoderApply DecoderBox::appliedViewMode(int channel) const
 {
     QMutexLocker lock(&m_mutex);
     if (channel < 0 || channel >= Channels)
         return DecoderApply();
     return m_applied[channel];
+}
+
+void DecoderBox::setAppliedViewMode(int channel, const DecoderApply &apply)
+{
+    QMutexLocker lock(&m_mutex);
+    if (channel >= 0 && channel < Channels)
+        m_applied[channel] = apply;
 }
 
 LogSearchResponse DecoderBox::logs() const

@@ -59,7 +59,10 @@ public:
     com::zem::protobuf::VideoSourceGroup searchResult() const;
     void setSearchResult(const com::zem::protobuf::VideoSourceGroup &found);
     com::zem::protobuf::Decoder layout(int channel, int viewMode) const;
+    // Stores layout as the one of its view mode on channel.
+    void setLayout(int channel, const com::zem::protobuf::Decoder &layout);
     com::zem::protobuf::DecoderApply appliedViewMode(int channel) const;
+    void setAppliedViewMode(int channel, const com::zem::protobuf::DecoderApply &apply);
     com::zem::protobuf::LogSearchResponse logs() const;
     void setLogs(const com::zem::protobuf::LogSearchResponse &logs);
     com::zem::protobuf::VersionInfo version() const;

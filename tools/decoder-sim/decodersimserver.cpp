@@ -38,6 +38,7 @@ const ModeName kModeNames[] = {
     {DecoderSimServer::FailureMode::PausedReply, "paused-reply"},
     {DecoderSimServer::FailureMode::Unparseable, "unparseable"},
     {DecoderSimServer::FailureMode::GbkNames, "gbk-names"},
+    {DecoderSimServer::FailureMode::LengthZero, "length-zero"},
 };
 
 // The same names in GBK: every group and camera name of a camera list
@@ -335,6 +336,14 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             reply.head.bodyLen = quint16(reply.body.size());
             sendReply(socket, reply);
             break;
+        case FailureMode::LengthZero: {
+            QByteArray stray = reply.body;
+            if (failure.arg > 0)
+                stray = (stray + QByteArray(failure.arg, 'x')).left(failure.arg);
+            reply.head.bodyLen = 0;
+            writeQueued(socket, ZemMsg::encodeHead(reply.head) + stray, 0);
+            break;
+        }
         case FailureMode::Close:
             socket->close();
             return;

@@ -206,6 +206,12 @@ void MInputTreeList::onCurSelectItemChanged(QTreeWidgetItem *current, QTreeWidge
     }
     m_curIndex = current->data(0, IndexRole).toInt();
     m_curFlag = current->data(0, IpFlagRole).toInt();
+    // A click makes an item current before it selects it; whatever the
+    // port's page does now (a box it raises) must already see the new port
+    // highlighted.
+    if (!current->isSelected() && selectionMode() == QAbstractItemView::SingleSelection)
+        selectionModel()->select(indexFromItem(current),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     emit signalSelectIndexChanged(m_curIndex);
     m_curText = current->text(0);
 }
