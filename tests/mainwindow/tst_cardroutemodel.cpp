@@ -475,8 +475,8 @@ void TstCardRouteModel::noisyLinesRouteNothing()
         before.insert(o, o);
     }
     int refreshed = 0, queried = 0;
-    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
-                                     [] { return false; }, [](int, int) {}});
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
+                                     [](int, int) {}, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     // One second of a 1 MB/s noisy line; digits, "A" and "V" weighted up so
     // that report-like pieces are common.
@@ -595,8 +595,8 @@ void TstCardRouteModel::reportForms()
     for (int o = 0; o < 4; ++o)
         model.setRoute(o, o);
     int queried = 0;
-    DeviceReplyParser parser(model,
-                             {[] {}, [&] { ++queried; }, [] { return false; }, [](int, int) {}});
+    DeviceReplyParser parser(
+        model, {[] {}, [&] { ++queried; }, [] { return false; }, [](int, int) {}, nullptr});
     parser.handle(line);
     QCOMPARE(routes(model), after);
     QCOMPARE(queried, statusQueries);
@@ -620,8 +620,8 @@ void TstCardRouteModel::parser()
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         model.setRoute(it.key(), it.value());
     int refreshed = 0, queried = 0;
-    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
-                                     [] { return false; }, [](int, int) {}});
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
+                                     [](int, int) {}, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     parser.handle(line);
     QCOMPARE(routes(model), after);
@@ -659,8 +659,8 @@ void TstCardRouteModel::recallPendingPreviewOnlyForPorts()
         model.setCardInfo(id, QJsonObject{{"id", id}, {"out-card", out}});
     }
     QList<int> seen;
-    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; },
-                                     [&](int in, int out) { seen = {in, out}; }});
+    const auto pointPreview = [&](int in, int out) { seen = {in, out}; };
+    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; }, pointPreview, nullptr});
     parser.handle(line);
     QCOMPARE(seen, preview);
 }
