@@ -181,6 +181,19 @@ void TestMatrixSim::cardListsAsTheLoginReadsThem()
     QVERIFY(feed(*device, "/~Lock.").contains("Locked"));
     const QByteArray version = feed(*device, "/^FrontVer.");
     QVERIFY(version.endsWith("\r\n") && !parserActsOn(QString::fromLatin1(version)));
+
+    // A matrix of another wording starts its lists with its own prefixes.
+    MatrixOptions options;
+    options.dataDir = m_folder->filePath(QStringLiteral("data"));
+    options.model = 16;
+    options.inCards = QStringLiteral("azfb");
+    options.outCards = QStringLiteral("abzb");
+    options.inListPrefix = QStringLiteral("INP");
+    options.outListPrefix = QStringLiteral("OUT");
+    MatrixDevice other;
+    QVERIFY(other.configure(options));
+    QCOMPARE(feed(other, "/*InCard."), QByteArray("INPazfb.\r\n"));
+    QCOMPARE(feed(other, "/*OutCard."), QByteArray("OUTabzb.\r\n"));
 }
 
 void TestMatrixSim::statusRebuildsTheRouteMap()

@@ -38,22 +38,35 @@ void TstCardLetters::cardListShapes_data()
 
     QTest::newRow("two characters and a colon") << "In:ab*f." << true << "ab*f";
     QTest::newRow("prefix in capitals") << "OT:ab**." << true << "ab**";
-    // Only a list's own prefix: a line of five characters that follows the
-    // list is not the next one.
-    QTest::newRow("three letters, no colon") << "OUTab**." << false << "";
-    QTest::newRow("digits and signs as prefix") << "#1>a;" << false << "";
-    QTest::newRow("a line of five characters") << "Done." << false << "";
+    // Any three characters begin a list, the matrix's own.
+    QTest::newRow("three capitals, no colon") << "OUTabzb." << true << "abzb";
+    QTest::newRow("INP") << "INPaz*f." << true << "az*f";
+    QTest::newRow("digits and signs as prefix") << "#1>a;" << true << "a";
+    QTest::newRow("prefix ending in a blank") << "IN a*f." << true << "a*f";
+    QTest::newRow("one slot") << "OUTe." << true << "e";
+    QTest::newRow("4K aliases and fibre") << "Ot:03z1." << true << "03z1";
     QTest::newRow("closing character other than a dot") << "Ot:ae!" << true << "ae";
     QTest::newRow("only empty slots") << "In:****." << true << "****";
     QTest::newRow("blank slot inside") << "In:a b." << true << "a b";
     QTest::newRow("letters spelling fail") << "In:fail." << true << "fail";
+    // A prefix ending in a lower-case letter or digit runs on into the card
+    // letters: the late end of an earlier reply, not a list.
+    QTest::newRow("Done.") << "Done." << false << "";
+    QTest::newRow("word of card letters") << "Card list released." << false << "";
+    QTest::newRow("prefix ending in a digit") << "AB1abzb." << false << "";
+    // Slot characters outside the table.
+    QTest::newRow("letter outside the table") << "In:axbz." << false << "";
+    QTest::newRow("capital letters") << "OUTABZB." << false << "";
+    QTest::newRow("sign among the letters") << "In:a-b." << false << "";
+    QTest::newRow("line break among the letters") << "In:a\nb." << false << "";
     QTest::newRow("no letters") << "In:." << false << "";
     QTest::newRow("only blanks") << "In:  ." << false << "";
     QTest::newRow("too short") << "In:" << false << "";
     QTest::newRow("empty") << "" << false << "";
     QTest::newRow("refusal") << "Error: command refused." << false << "";
-    QTest::newRow("sign among the letters") << "In:a-b." << false << "";
-    QTest::newRow("line break among the letters") << "In:a\nb." << false << "";
+    // A report is never a list, even one whose characters read as one
+    // ("1V " + "3 1 " + "3").
+    QTest::newRow("status list of card letters") << "1V 3 1 3" << false << "";
 }
 
 void TstCardLetters::repliesWithReports_data()

@@ -235,6 +235,8 @@ private slots:
     void deviceQueryEndsWhenTheLinkGoes_data();
     void deviceQueryEndsWhenTheLinkGoes();
     void deviceQueryOverSerial();
+    void cardListsWithOtherPrefixes_data();
+    void cardListsWithOtherPrefixes();
     void deviceQueryWhileAnotherConsoleSwitches();
     void deviceQueryWithReportsInTheReplies_data();
     void deviceQueryWithReportsInTheReplies();
@@ -664,6 +666,78 @@ void TstLogin::deviceQueryOverSerial()
     socat.waitForFinished(3000);
 }
 
+void TstLogin::cardListsWithOtherPrefixes_data()
+{
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<QString>("inPrefix");
+    QTest::addColumn<QString>("outPrefix");
+    QTest::addColumn<QString>("inCards");
+    QTest::addColumn<QString>("outCards");
+
+    QTest::newRow("INP and OUT") << 2 << "INP" << "OUT" << "azfb" << "abzb";
+    QTest::newRow("prefixes ending in a blank") << 2 << "IN " << "OT " << "a*f3" << "e*01";
+    QTest::newRow("prefixes of signs") << 1 << "<#>" << "<#>" << "fz" << "ze";
+    // One slot: a list as short as any line of five characters.
+    QTest::newRow("4 x 4, INP and OUT") << 0 << "INP" << "OUT" << "f" << "e";
+    // The simulator's own prefixes, in other letter cases.
+    QTest::newRow("in: and OT:") << 1 << "in:" << "OT:" << "ab" << "ba";
+}
+
+// A matrix whose card lists start with prefixes of its own: the lists are
+// read through the real link, so the versions and keyboard lock follow, and
+// the card types the operator confirms are the matrix's.
+void TstLogin::cardListsWithOtherPrefixes()
+{
+    QFETCH(int, modelIndex);
+    QFETCH(QString, inPrefix);
+    QFETCH(QString, outPrefix);
+    QFETCH(QString, inCards);
+    QFETCH(QString, outCards);
+
+    TestProgramFolder folder;
+    SimThread sim;
+    MatrixOptions options;
+    options.dataDir = folder.filePath("data");
+    options.model = inCards.size() * 4;
+    options.inCards = inCards;
+    options.outCards = outCards;
+    options.inListPrefix = inPrefix;
+    options.outListPrefix = outPrefix;
+    options.keyboardLocked = true;
+    QString error;
+    QVERIFY2(sim.start(options, 0, &error), qPrintable(error));
+    writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
+    writeClient(SettingsKeys::Client::DevTcpPort, sim.port());
+    writeClient(SettingsKeys::Client::KeyBoardLock, -1);
+
+    CLoginDialog login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.modelCombo()->setCurrentIndex(modelIndex);
+    QTest::keyClicks(login.passwordEdit(), kAdminPassword);
+    QString seenIn, seenOut;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shownAtMs = -1;
+    answerCardTypeDialog(true, &seenIn, &seenOut, &clock, &shownAtMs);
+    QTest::mouseClick(login.okButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(login.messageLabel()->text(), QString("获取数据完成！"));
+    // Each list answered its own query: no wait ran out on a refused answer.
+    QVERIFY2(shownAtMs >= 0 && shownAtMs < 5000, qPrintable(QString::number(shownAtMs)));
+    QCOMPARE(commandKeys(sim.received()),
+             (QStringList{"InitCardList", "InCardList", "OutCardList", "ReleaseCardList",
+                          "FrontPanelVer", "BackPanelVer", "KeyBoardLock"}));
+    QCOMPARE(seenIn, inCards);
+    QCOMPARE(seenOut, outCards);
+    QCOMPARE(readClient(SettingsKeys::Client::InCardType).toString(), inCards);
+    QCOMPARE(readClient(SettingsKeys::Client::OutCardType).toString(), outCards);
+    QCOMPARE(readClient(SettingsKeys::Client::KeyBoardLock).toInt(), 0);
+    QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(),
+             QString("Front panel version V1.20"));
+}
+
 // Another console switches every 0.15 s while this one logs in: its reports
 // arrive inside the replies to the card-list and version queries.
 void TstLogin::deviceQueryWhileAnotherConsoleSwitches()
@@ -792,9 +866,14 @@ void TstLogin::deviceQueryWithReportsInTheReplies()
 void TstLogin::cardListTailIsNoList_data()
 {
     QTest::addColumn<int>("pauseMs");
-    QTest::newRow("250 ms") << 250;
-    QTest::newRow("400 ms") << 400;
-    QTest::newRow("1 s") << 1000;
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<QString>("inList");
+    QTest::addColumn<QString>("outList");
+    QTest::newRow("250 ms") << 250 << 2 << "In:aaaa" << "Ot:abza";
+    QTest::newRow("400 ms") << 400 << 2 << "In:aaaa" << "Ot:abza";
+    QTest::newRow("1 s") << 1000 << 2 << "In:aaaa" << "Ot:abza";
+    // One slot: "Done." is as long as an output list ("Don" + "e" + ".").
+    QTest::newRow("4 x 4, other prefixes") << 250 << 0 << "INPa" << "OUTz";
 }
 
 // The device ends its input list with a line of its own after a pause: that
@@ -802,9 +881,12 @@ void TstLogin::cardListTailIsNoList_data()
 void TstLogin::cardListTailIsNoList()
 {
     QFETCH(int, pauseMs);
+    QFETCH(int, modelIndex);
+    QFETCH(QString, inList);
+    QFETCH(QString, outList);
     TestProgramFolder folder;
     ScriptedDevice device({{"/*Init.", "Card scan done.\r\n"},
-                           {"/*InCard.", "In:aaaa.\r\n"},
+                           {"/*InCard.", inList.toLatin1() + ".\r\n"},
                            {"/*OutCard.", ""},
                            {"/*Release.", "Card list released.\r\n"},
                            {"/^FrontVer.", "FP V1.0\r\n"},
@@ -812,7 +894,7 @@ void TstLogin::cardListTailIsNoList()
                            {"/~Lock.", "Keyboard Unlocked.\r\n"}});
     // The device answers in order: the output list after that line.
     device.sendLater("/*InCard.", pauseMs, "Done.\r\n");
-    device.sendLater("/*OutCard.", pauseMs, "Ot:abza.\r\n");
+    device.sendLater("/*OutCard.", pauseMs, outList.toLatin1() + ".\r\n");
     writeClient(SettingsKeys::Client::DevAddr, "127.0.0.1");
     writeClient(SettingsKeys::Client::DevTcpPort, device.port());
 
@@ -820,16 +902,16 @@ void TstLogin::cardListTailIsNoList()
     CLoginDialog login;
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
-    login.modelCombo()->setCurrentIndex(2); // 16 x 16: four slots
+    login.modelCombo()->setCurrentIndex(modelIndex);
     login.passwordEdit()->setText(kAdminPassword);
     QString seenIn, seenOut;
     answerCardTypeDialog(true, &seenIn, &seenOut);
     QTest::mouseClick(login.okButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!login.isVisible(), 20000);
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    QCOMPARE(seenIn, QString("aaaa"));
-    QCOMPARE(seenOut, QString("abza"));
-    QCOMPARE(readClient(SettingsKeys::Client::OutCardType).toString(), QString("abza"));
+    QCOMPARE(seenIn, inList.mid(3));
+    QCOMPARE(seenOut, outList.mid(3));
+    QCOMPARE(readClient(SettingsKeys::Client::OutCardType).toString(), outList.mid(3));
     QCOMPARE(readClient(SettingsKeys::Client::FrontPanelVer).toString(), QString("FP V1.0"));
     // The line went to the reply parser like any other the device sends.
     QStringList handed;

@@ -55,6 +55,8 @@ private slots:
     void parser_data();
     void parser();
     void noisyLinesRouteNothing();
+    void reportForms_data();
+    void reportForms();
     void recallPendingPreviewOnlyForPorts_data();
     void recallPendingPreviewOnlyForPorts();
 };
@@ -388,8 +390,9 @@ void TstCardRouteModel::parser_data()
         << RouteMap{{0, -1}, {1, -1}, {2, -1}, {3, -1}} << 1 << 0 << -1;
     QTest::newRow("Closed. with number") << "Out 3 Closed." << four
         << RouteMap{{0, 0}, {1, 1}, {2, -2}, {3, 3}} << 1 << 0 << -1;
+    // The close report at the line's end: its output is the number before "Closed.".
     QTest::newRow("Closed. and A: is a close") << "A:1->2 Closed." << four
-        << RouteMap{{0, -2}, {1, 1}, {2, 2}, {3, 3}} << 1 << 0 << -1;
+        << RouteMap{{0, 0}, {1, -2}, {2, 2}, {3, 3}} << 1 << 0 << -1;
     QTest::newRow("A:3->0 sets no route") << "A:3->0" << four << four << 1 << 0 << -1;
     QTest::newRow("AV:3->7") << "AV:3->7" << four
         << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
@@ -472,8 +475,8 @@ void TstCardRouteModel::noisyLinesRouteNothing()
         before.insert(o, o);
     }
     int refreshed = 0, queried = 0;
-    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
-                                     [] { return false; }, [](int, int) {}});
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
+                                     [](int, int) {}, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     // One second of a 1 MB/s noisy line; digits, "A" and "V" weighted up so
     // that report-like pieces are common.
@@ -500,6 +503,107 @@ void TstCardRouteModel::noisyLinesRouteNothing()
     QCOMPARE(refreshed, 0);
 }
 
+// The reports found by a token ("Closed.", "Recall", "To All") take their
+// number from their own form at the end of the line, wherever noise or a cut
+// line put other digits before it; a line that merely holds the words is no
+// report, for the parser and for the link alike.
+void TstCardRouteModel::reportForms_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind"); // DeviceReplyParser::Kind
+    QTest::addColumn<RouteMap>("after");
+    QTest::addColumn<int>("statusQueries");
+    QTest::addColumn<int>("storedScene"); // -1 none
+
+    using K = DeviceReplyParser::Kind;
+    const RouteMap four{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    const auto all = [](int input) {
+        RouteMap map;
+        for (int o = 0; o < 4; ++o)
+            map.insert(o, input);
+        return map;
+    };
+    const auto closed = [&](int index) {
+        RouteMap map = four;
+        map[index] = -2;
+        return map;
+    };
+
+    // To All: the number directly before " To All".
+    QTest::newRow("To All, the matrix's form") << "2 To All." << int(K::ToAll) << all(1) << 0 << -1;
+    QTest::newRow("To All with blanks") << " 2  To All . " << int(K::ToAll) << all(1) << 0 << -1;
+    QTest::newRow("To All after a cut line") << "zz3q2 To All." << int(K::ToAll) << all(1) << 0
+                                            << -1;
+    QTest::newRow("To All after words") << "In 12 To All" << int(K::ToAll) << all(11) << 0 << -1;
+    QTest::newRow("To All, no number before it") << "zz3q To All." << int(K::ToAll) << four << 0
+                                                << -1;
+    QTest::newRow("To All inside other text") << "Set 3 To All outputs" << int(K::None) << four
+                                              << 0 << -1;
+    QTest::newRow("To All, number after it") << "To All 3" << int(K::None) << four << 0 << -1;
+    QTest::newRow("To Allow") << "3 To Allow." << int(K::None) << four << 0 << -1;
+
+    // Closed.: the output directly before it; without one, all outputs.
+    QTest::newRow("Closed., the matrix's form") << "Out3 Closed." << int(K::Closed) << closed(2)
+                                                << 0 << -1;
+    QTest::newRow("Closed. with blanks") << "Out 3 Closed ." << int(K::Closed) << closed(2) << 0
+                                         << -1;
+    QTest::newRow("Closed. after a cut line") << "zz3qOut4 Closed." << int(K::Closed) << closed(3)
+                                              << 0 << -1;
+    QTest::newRow("all closed, the matrix's form") << "All Closed." << int(K::Closed) << all(-1)
+                                                   << 0 << -1;
+    QTest::newRow("all closed after a cut line") << "zz3qAll Closed." << int(K::Closed) << all(-1)
+                                                 << 0 << -1;
+    QTest::newRow("Closed. inside other text") << "Out 3 Closed. Retry 4" << int(K::None) << four
+                                               << 0 << -1;
+    QTest::newRow("Closed. with a number elsewhere") << "Output 3 is Closed." << int(K::None)
+                                                     << four << 0 << -1;
+    QTest::newRow("Closed. inside a word") << "NotClosed." << int(K::None) << four << 0 << -1;
+
+    // Recall: the scene after the word.
+    QTest::newRow("Recall, the matrix's form") << "Recall scene 4." << int(K::Recall) << four << 1
+                                               << 4;
+    QTest::newRow("Recall From F1") << "Recall From F1" << int(K::Recall) << four << 1 << 1;
+    QTest::newRow("Recall after a cut line") << "zz3qRecall scene 4." << int(K::Recall) << four
+                                             << 1 << 4;
+    QTest::newRow("Recall without a scene") << "Recall done." << int(K::Recall) << four << 0 << -1;
+    QTest::newRow("Recall inside a word") << "Recalled 3 items" << int(K::None) << four << 0 << -1;
+    QTest::newRow("Recall with two numbers") << "Recall 3 of 7" << int(K::None) << four << 0 << -1;
+
+    // Lines of the reply forms the console asks for are no reports.
+    QTest::newRow("card list") << "Ot:abze." << int(K::None) << four << 0 << -1;
+    QTest::newRow("version") << "Back panel version V2.05" << int(K::None) << four << 0 << -1;
+}
+
+void TstCardRouteModel::reportForms()
+{
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+    QFETCH(RouteMap, after);
+    QFETCH(int, statusQueries);
+    QFETCH(int, storedScene);
+
+    QCOMPARE(int(DeviceReplyParser::kindOf(line)), kind);
+    // What the link tells reports from answers by: the same line as it
+    // arrives, line end included.
+    QCOMPARE(DeviceReplyParser::isReportLine(line.toLatin1() + "\r\n"),
+             kind != int(DeviceReplyParser::Kind::None));
+
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    VortanHelper::Device_Type = 16;
+    CardRouteModel model;
+    for (int o = 0; o < 4; ++o)
+        model.setRoute(o, o);
+    int queried = 0;
+    DeviceReplyParser parser(
+        model, {[] {}, [&] { ++queried; }, [] { return false; }, [](int, int) {}, nullptr});
+    parser.handle(line);
+    QCOMPARE(routes(model), after);
+    QCOMPARE(queried, statusQueries);
+    QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
+    QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene, -1).toInt(), storedScene);
+}
+
 void TstCardRouteModel::parser()
 {
     QFETCH(QString, line);
@@ -516,8 +620,8 @@ void TstCardRouteModel::parser()
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         model.setRoute(it.key(), it.value());
     int refreshed = 0, queried = 0;
-    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; },
-                                     [] { return false; }, [](int, int) {}});
+    DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
+                                     [](int, int) {}, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     parser.handle(line);
     QCOMPARE(routes(model), after);
@@ -555,8 +659,8 @@ void TstCardRouteModel::recallPendingPreviewOnlyForPorts()
         model.setCardInfo(id, QJsonObject{{"id", id}, {"out-card", out}});
     }
     QList<int> seen;
-    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; },
-                                     [&](int in, int out) { seen = {in, out}; }});
+    const auto pointPreview = [&](int in, int out) { seen = {in, out}; };
+    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; }, pointPreview, nullptr});
     parser.handle(line);
     QCOMPARE(seen, preview);
 }

@@ -88,6 +88,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOpt(QStringLiteral("out-cards"),
                                     QStringLiteral("Output card letters, one per slot."),
                                     QStringLiteral("letters"));
+    const QCommandLineOption inPrefixOpt(QStringLiteral("in-prefix"),
+                                         QStringLiteral("Text before the input card letters."),
+                                         QStringLiteral("text"), QStringLiteral("In:"));
+    const QCommandLineOption outPrefixOpt(QStringLiteral("out-prefix"),
+                                          QStringLiteral("Text before the output card letters."),
+                                          QStringLiteral("text"), QStringLiteral("Ot:"));
     const QCommandLineOption lockedOpt(QStringLiteral("locked"),
                                        QStringLiteral("Start with the keyboard locked."));
     const QCommandLineOption previewOpt(
@@ -115,8 +121,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption gapOpt(QStringLiteral("split-gap-ms"),
                                     QStringLiteral("Pause between pieces of the split mode."),
                                     QStringLiteral("ms"), QStringLiteral("40"));
-    parser.addOptions({dataOpt, portOpt, serialOpt, modelOpt, inOpt, outOpt, lockedOpt, previewOpt,
-                       failOpt, countOpt, keyOpt, delayOpt, splitOpt, gapOpt});
+    parser.addOptions({dataOpt, portOpt, serialOpt, modelOpt, inOpt, outOpt, inPrefixOpt,
+                       outPrefixOpt, lockedOpt, previewOpt, failOpt, countOpt, keyOpt, delayOpt,
+                       splitOpt, gapOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -129,6 +136,8 @@ int main(int argc, char *argv[])
     options.model = parser.value(modelOpt).toInt();
     options.inCards = parser.value(inOpt);
     options.outCards = parser.value(outOpt);
+    options.inListPrefix = parser.value(inPrefixOpt);
+    options.outListPrefix = parser.value(outPrefixOpt);
     options.keyboardLocked = parser.isSet(lockedOpt);
     options.previewAddress = parser.value(previewOpt);
 

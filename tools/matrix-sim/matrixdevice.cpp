@@ -122,6 +122,8 @@ bool MatrixDevice::configure(const MatrixOptions &options, QString *error)
     }
     m_inCards = options.inCards;
     m_outCards = options.outCards;
+    m_inListPrefix = options.inListPrefix;
+    m_outListPrefix = options.outListPrefix;
     m_locked = options.keyboardLocked;
     m_front = options.frontVersion;
     m_back = options.backVersion;
@@ -399,9 +401,9 @@ QByteArray MatrixDevice::handleSystem(int session, const QString &key, const QSt
     if (key == QLatin1String("InitCardList"))
         return line(QStringLiteral("Card scan done."));
     if (key == QLatin1String("InCardList"))
-        return line(QStringLiteral("In:%1.").arg(m_inCards));
+        return line(m_inListPrefix + m_inCards + QLatin1Char('.'));
     if (key == QLatin1String("OutCardList"))
-        return line(QStringLiteral("Ot:%1.").arg(m_outCards));
+        return line(m_outListPrefix + m_outCards + QLatin1Char('.'));
     if (key == QLatin1String("ReleaseCardList"))
         return line(QStringLiteral("Card list released."));
     if (key == QLatin1String("FrontPanelVer"))

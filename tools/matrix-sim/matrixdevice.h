@@ -19,6 +19,8 @@ struct MatrixOptions
     int model = 8;    // ports per side: 4, 8, 16, 32, 64, 96, 128, 144 or 160
     QString inCards;  // one card letter per input slot; padded with "a"
     QString outCards; // one card letter per output slot; padded with "a"
+    QString inListPrefix = QStringLiteral("In:");  // text before the input card letters ("INP")
+    QString outListPrefix = QStringLiteral("Ot:"); // text before the output card letters ("OUT")
     bool keyboardLocked = false;
     // Address of every preview card (dotted IPv4); empty: 192.168.0.200 + slot.
     QString previewAddress;
@@ -122,6 +124,8 @@ private:
     int m_model = 8;
     QString m_inCards;
     QString m_outCards;
+    QString m_inListPrefix;
+    QString m_outListPrefix;
     QVector<int> m_routes; // per output: 1-based input, 0 = closed
     QMap<int, QVector<int>> m_scenes;
     QVector<QByteArray> m_inputEdid;

@@ -2,8 +2,9 @@
 #include "settingswrite.h"
 
 #include "cacceptdialog.h"
-#include "cconsetdialog.h"
+#include "cardletters.h"
 #include "cchelper.h"
+#include "cconsetdialog.h"
 #include "credentials.h"
 #include "cselectcardtypedialog.h"
 #include "cusermanage.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -324,32 +324,50 @@ void CLoginDialog::clientConnected()
     });
 }
 
-bool CLoginDialog::isCardListReply(const QString &trimmedReply, const QString &prefix)
+bool CLoginDialog::isCardListReply(const QString &trimmedReply)
 {
-    // The list's prefix, the slot letters ("*" an empty slot, a blank one the
-    // device left empty), one closing character: mid(3, length - 4). Another
-    // line of five characters ("Done.") is no list.
-    static const QRegularExpression shape(
-        QStringLiteral("^.{3}[0-9A-Za-z* ]*[0-9A-Za-z*][0-9A-Za-z* ]*.$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const QStringRef head = trimmedReply.leftRef(3);
-    const bool ownPrefix =
-        prefix.isEmpty()
-            ? head.compare(QLatin1String(InListPrefix), Qt::CaseInsensitive) == 0 ||
-                  head.compare(QLatin1String(OutListPrefix), Qt::CaseInsensitive) == 0
-            : head.compare(prefix, Qt::CaseInsensitive) == 0;
-    return ownPrefix && shape.match(trimmedReply).hasMatch();
+    // A card list is the matrix's three-character prefix, whatever it is
+    // ("In:", "OUT", "INP"), one character per slot and one closing
+    // character: mid(3, length - 4). A line of that length is a list only
+    // when it reads as one:
+    // - every slot character is a card letter of the table, "*" (an empty
+    //   slot) or a blank (a slot the matrix left empty), at least one not a
+    //   blank;
+    // - the prefix ends apart from the letters: card letters are lower-case
+    //   letters and digits, so a prefix ending in one of those runs on into
+    //   them as one word, and nothing tells where the list would start. That
+    //   is the late "Done." of a card-list request ("Don" + "e"), which no
+    //   slot count tells from the list of a 4 x 4 matrix;
+    // - it is none of the matrix's reports ("Out3 Closed.", "1V 3 4 5").
+    // The slot count of the chosen model is no test: an operator who picks
+    // a smaller model than the matrix still gets its whole list.
+    if (trimmedReply.size() < 5)
+        return false;
+    const QChar prefixEnd = trimmedReply.at(2);
+    if ((prefixEnd >= QLatin1Char('a') && prefixEnd <= QLatin1Char('z')) ||
+        (prefixEnd >= QLatin1Char('0') && prefixEnd <= QLatin1Char('9')))
+        return false;
+    bool slotNamed = false;
+    for (int i = 3; i < trimmedReply.size() - 1; ++i) {
+        const QChar c = trimmedReply.at(i);
+        if (c == QLatin1Char(' '))
+            continue;
+        if (c != QLatin1Char('*') && !CardLetters::isValidLetter(c))
+            return false;
+        slotNamed = true;
+    }
+    return slotNamed && !DeviceReplyParser::isReport(trimmedReply);
 }
 
-QString CLoginDialog::cardListLine(const QString &reply, const QString &prefix)
+QString CLoginDialog::cardListLine(const QString &reply)
 {
     // Another console's switch may be reported inside the reply: those lines
     // are the matrix's reports (they reach the reply parser on their own), and
-    // the card list is the line of its own shape among the rest.
+    // the card list is the first line that reads as one.
     const QStringList lines = reply.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (isCardListReply(line, prefix) && !DeviceReplyParser::isReport(line))
+        if (isCardListReply(line))
             return line;
     }
     return QString();
@@ -426,31 +444,29 @@ void CLoginDialog::getDeviceInfo()
 
         bool listsRead = false;
         displayMessage(tr("正在获取输入板卡信息！"));
-        // A card list is answered by a line of its own form only: a line
-        // that comes after it ("Done.") is not the next list.
-        auto listForm = [](const char *prefix) {
-            return LinkAnswerForm::lineOf([prefix](const QByteArray &line) {
-                return isCardListReply(CCHelper::replyText(line).trimmed(),
-                                       QLatin1String(prefix));
-            });
-        };
-        query(QStringLiteral("InCardList"), reply, listForm(InListPrefix));
+        // A card list is answered by a line that reads as one, the same rule
+        // that picks the list out of the reply: a line that comes late after
+        // the previous list ("Done.") is not the next list.
+        const LinkAnswerForm listForm = LinkAnswerForm::lineOf([](const QByteArray &line) {
+            return isCardListReply(CCHelper::replyText(line).trimmed());
+        });
+        query(QStringLiteral("InCardList"), reply, listForm);
         if (stopped())
             return;
         // A device that answered the request holds its lists until released;
         // one that stayed silent has nothing to release.
         bool answered = !reply.trimmed().isEmpty();
         // A card list is judged by its shape: its letters may spell "fail".
-        QString in = cardListLine(reply, QLatin1String(InListPrefix));
+        QString in = cardListLine(reply);
         if (in.isEmpty()) {
             displayMessage(tr("获取输入板卡信息失败！"));
         } else {
             VortanHelper::strInCardTypeList = in.mid(3, in.length() - 4);
             displayMessage(tr("正在获取输出板卡信息！"));
-            query(QStringLiteral("OutCardList"), reply, listForm(OutListPrefix));
+            query(QStringLiteral("OutCardList"), reply, listForm);
             if (stopped())
                 return;
-            QString out = cardListLine(reply, QLatin1String(OutListPrefix));
+            QString out = cardListLine(reply);
             if (out.isEmpty()) {
                 displayMessage(tr("获取输出板卡信息失败！"));
             } else {

@@ -34,16 +34,13 @@ public:
     // password, 3 the user file cannot be read (it is left as it is).
     int checkAccount();
 
-    // The prefixes of the input and the output card list.
-    static constexpr const char *InListPrefix = "In:";
-    static constexpr const char *OutListPrefix = "Ot:";
-    // Whether a card-list reply has the shape of one: the list's own
-    // three-character prefix (either list's when prefix is empty; case aside),
-    // the slot letters (at least one letter or "*"), one closing character.
-    static bool isCardListReply(const QString &trimmedReply, const QString &prefix = QString());
-    // The card list among the reply's lines: the first line of that shape
-    // that is not one of the matrix's reports; empty when there is none.
-    static QString cardListLine(const QString &reply, const QString &prefix = QString());
+    // Whether a line of a card-list reply is the list: a three-character
+    // prefix of the matrix's own, one card letter, "*" or blank per slot,
+    // one closing character (see the rule in the source).
+    static bool isCardListReply(const QString &trimmedReply);
+    // The card list among the reply's lines: the first line that is one;
+    // empty when there is none.
+    static QString cardListLine(const QString &reply);
     // The device's answer among the reply's lines: the first line, trimmed,
     // that is not one of the matrix's reports; empty when there is none.
     static QString answerLine(const QString &reply);

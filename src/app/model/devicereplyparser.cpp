@@ -62,6 +62,83 @@ bool isStatusListForm(const QString &line)
         ++i;
     return i == n;
 }
+
+// The reports found by their words sit at the end of their line: whatever
+// comes before them (line noise, the cut end of an earlier line) is not part
+// of the report and lends it no number. Each takes its number from its own
+// form, blanks and a closing point allowed; a line that only holds the words
+// inside other text reports nothing.
+
+// "Out3 Closed.": the output is the number directly before "Closed.".
+const QRegularExpression &closedOneForm()
+{
+    static const QRegularExpression form(QStringLiteral("(\\d+)\\s*Closed\\s*\\.$"));
+    return form;
+}
+
+// "All Closed.", or "Closed." in a line without any number: every output.
+// A line with a number elsewhere ("Output 3 is Closed.") is neither form:
+// taking it for all outputs would close what the matrix still shows.
+bool isAllClosedForm(const QString &line)
+{
+    static const QRegularExpression all(QStringLiteral("All\\s*Closed\\s*\\.$"));
+    static const QRegularExpression bare(QStringLiteral("^\\D*(?<![A-Za-z])Closed\\s*\\.$"));
+    return all.match(line).hasMatch() || bare.match(line).hasMatch();
+}
+
+// "Recall scene 4.", "Recall From F1": the scene is the one number after the
+// word; a recall the matrix words without a scene ("Recall done.") names
+// none.
+const QRegularExpression &recallForm()
+{
+    static const QRegularExpression form(QStringLiteral("Recall(?![A-Za-z])\\D*?(\\d+)?\\D*$"));
+    return form;
+}
+
+// "2 To All.": the input is the number directly before "To All"; "To All."
+// with no number before it names none.
+const QRegularExpression &toAllForm()
+{
+    static const QRegularExpression form(QStringLiteral("(?:(\\d+)|(?<!\\d))\\s*To All\\s*\\.?$"));
+    return form;
+}
+
+// A report found by its words, and the number its form carries (0 when it
+// carries none; a number too long to read is 0 as well and names no port).
+struct WordReport
+{
+    DeviceReplyParser::Kind kind = DeviceReplyParser::Kind::None;
+    bool hasNumber = false;
+    qint64 number = 0;
+};
+
+WordReport numbered(DeviceReplyParser::Kind kind, const QRegularExpressionMatch &match)
+{
+    WordReport report;
+    report.kind = kind;
+    report.hasNumber = match.capturedStart(1) >= 0;
+    report.number = report.hasNumber ? match.captured(1).toLongLong() : 0;
+    return report;
+}
+
+WordReport closedReport(const QString &line)
+{
+    const QRegularExpressionMatch one = closedOneForm().match(line);
+    if (one.hasMatch())
+        return numbered(DeviceReplyParser::Kind::Closed, one);
+    WordReport report;
+    if (isAllClosedForm(line))
+        report.kind = DeviceReplyParser::Kind::Closed;
+    return report;
+}
+
+WordReport wordReport(const QString &line, DeviceReplyParser::Kind kind)
+{
+    const QRegularExpression &form =
+        kind == DeviceReplyParser::Kind::Recall ? recallForm() : toAllForm();
+    const QRegularExpressionMatch match = form.match(line);
+    return match.hasMatch() ? numbered(kind, match) : WordReport();
+}
 } // namespace
 
 DeviceReplyParser::DeviceReplyParser(CardRouteModel &model, Hooks hooks)
@@ -91,13 +168,13 @@ void DeviceReplyParser::refresh()
 DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
 {
     const QString line = text.trimmed();
-    if (line.contains(QLatin1String("Closed.")))
+    if (closedReport(line).kind == Kind::Closed)
         return Kind::Closed;
     if (switchReportForm().match(line).hasMatch())
         return Kind::Switch;
-    if (line.contains(QLatin1String("Recall")))
+    if (wordReport(line, Kind::Recall).kind == Kind::Recall)
         return Kind::Recall;
-    if (line.contains(QLatin1String("To All")))
+    if (wordReport(line, Kind::ToAll).kind == Kind::ToAll)
         return Kind::ToAll;
     if (line.contains(QLatin1String("All Through.")))
         return Kind::AllThrough;
@@ -155,16 +232,16 @@ void DeviceReplyParser::handle(QString line)
     const Kind kind = kindOf(line);
 
     if (kind == Kind::Closed) {
-        const QList<int> numbers = VortanHelper::extractIntegers(line);
-        if (numbers.isEmpty()) {
+        const WordReport report = closedReport(line);
+        if (!report.hasNumber) {
             m_model.updateRoutes(1, 0, 0);
             refresh();
             qDebug() << "所有输出端口"
                      << "已关闭";
         } else {
-            const int n = numbers.first();
+            const qint64 n = report.number;
             if (isPort(n))
-                m_model.setRoute(n - 1, -2);
+                m_model.setRoute(int(n - 1), -2);
             refresh();
             qDebug() << "输出端口" << n << "已关闭";
         }
@@ -196,15 +273,15 @@ void DeviceReplyParser::handle(QString line)
     }
 
     if (kind == Kind::Recall) {
-        const QList<int> numbers = VortanHelper::extractIntegers(line);
-        if (numbers.isEmpty())
+        const WordReport report = wordReport(line, Kind::Recall);
+        if (!report.hasNumber)
             return;
-        const int n = numbers.first();
+        const qint64 n = report.number;
         if (n >= 1 && n <= 10) {
             if (m_hooks.sceneRecalled)
-                m_hooks.sceneRecalled(n);
+                m_hooks.sceneRecalled(int(n));
             else
-                storeRecalledScene(n);
+                storeRecalledScene(int(n));
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();
@@ -213,9 +290,9 @@ void DeviceReplyParser::handle(QString line)
     }
 
     if (kind == Kind::ToAll) {
-        const QList<int> numbers = VortanHelper::extractIntegers(line);
-        if (!numbers.isEmpty() && isPort(numbers.first())) {
-            m_model.updateRoutes(2, numbers.first(), 0);
+        const WordReport report = wordReport(line, Kind::ToAll);
+        if (isPort(report.number)) {
+            m_model.updateRoutes(2, int(report.number), 0);
             refresh();
         }
         return;

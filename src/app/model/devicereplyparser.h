@@ -35,7 +35,10 @@ public:
     // A switch report ("A:", "V:" or "AV:", input "->" output) and a status
     // list (an input directly followed by "A", "V" or "AV", then the outputs
     // that show it) count only when the whole line has that form: a noisy
-    // line that merely holds such a piece reports nothing.
+    // line that merely holds such a piece reports nothing. A close ("Out3
+    // Closed.", "All Closed."), a recall ("Recall scene 4.") and an
+    // all-switch ("2 To All.") count when the line ends in their form, and
+    // take their number from it, not from what came before it on the line.
     enum class Kind {
         None,
         Closed,
