@@ -35,38 +35,44 @@ void TstCardLetters::cardListShapes_data()
     QTest::addColumn<QString>("reply"); // trimmed
     QTest::addColumn<bool>("isList");
     QTest::addColumn<QString>("letters"); // mid(3, length - 4)
+    QTest::addColumn<int>("slotCount");       // the chosen model's card slots
 
-    QTest::newRow("two characters and a colon") << "In:ab*f." << true << "ab*f";
-    QTest::newRow("prefix in capitals") << "OT:ab**." << true << "ab**";
+    QTest::newRow("two characters and a colon") << "In:ab*f." << true << "ab*f" << 4;
+    QTest::newRow("prefix in capitals") << "OT:ab**." << true << "ab**" << 4;
     // Any three characters begin a list, the matrix's own.
-    QTest::newRow("three capitals, no colon") << "OUTabzb." << true << "abzb";
-    QTest::newRow("INP") << "INPaz*f." << true << "az*f";
-    QTest::newRow("digits and signs as prefix") << "#1>a;" << true << "a";
-    QTest::newRow("prefix ending in a blank") << "IN a*f." << true << "a*f";
-    QTest::newRow("one slot") << "OUTe." << true << "e";
-    QTest::newRow("4K aliases and fibre") << "Ot:03z1." << true << "03z1";
-    QTest::newRow("closing character other than a dot") << "Ot:ae!" << true << "ae";
-    QTest::newRow("only empty slots") << "In:****." << true << "****";
-    QTest::newRow("blank slot inside") << "In:a b." << true << "a b";
-    QTest::newRow("letters spelling fail") << "In:fail." << true << "fail";
-    // A prefix ending in a lower-case letter or digit runs on into the card
-    // letters: the late end of an earlier reply, not a list.
-    QTest::newRow("Done.") << "Done." << false << "";
-    QTest::newRow("word of card letters") << "Card list released." << false << "";
-    QTest::newRow("prefix ending in a digit") << "AB1abzb." << false << "";
+    QTest::newRow("three capitals, no colon") << "OUTabzb." << true << "abzb" << 4;
+    QTest::newRow("INP") << "INPaz*f." << true << "az*f" << 4;
+    QTest::newRow("digits and signs as prefix") << "#1>a;" << true << "a" << 1;
+    QTest::newRow("prefix ending in a blank") << "IN a*f." << true << "a*f" << 4;
+    QTest::newRow("one slot") << "OUTe." << true << "e" << 1;
+    // A list longer than the chosen model's is the matrix's whole list.
+    QTest::newRow("more slots than the model") << "OUTabzbab." << true << "abzbab" << 2;
+    QTest::newRow("prefix ending in a digit") << "AB1abzb." << true << "abzb" << 4;
+    QTest::newRow("4K aliases and fibre") << "Ot:03z1." << true << "03z1" << 4;
+    QTest::newRow("closing character other than a dot") << "Ot:ae!" << true << "ae" << 4;
+    QTest::newRow("only empty slots") << "In:****." << true << "****" << 4;
+    QTest::newRow("blank slot inside") << "In:a b." << true << "a b" << 4;
+    QTest::newRow("letters spelling fail") << "In:fail." << true << "fail" << 4;
+    // "Done." has the shape of a one-slot list ("Don" + "e"): on a model of
+    // several slots it names too few to be one. On a 4 x 4 matrix only the
+    // card-list read's settle keeps it from being taken (tst_login).
+    QTest::newRow("Done.") << "Done." << false << "" << 4;
+    QTest::newRow("Done. on an 8 x 8 matrix") << "Done." << false << "" << 2;
+    QTest::newRow("Done. on a 4 x 4 matrix") << "Done." << true << "e" << 1;
+    QTest::newRow("word of card letters") << "Card list released." << false << "" << 4;
     // Slot characters outside the table.
-    QTest::newRow("letter outside the table") << "In:axbz." << false << "";
-    QTest::newRow("capital letters") << "OUTABZB." << false << "";
-    QTest::newRow("sign among the letters") << "In:a-b." << false << "";
-    QTest::newRow("line break among the letters") << "In:a\nb." << false << "";
-    QTest::newRow("no letters") << "In:." << false << "";
-    QTest::newRow("only blanks") << "In:  ." << false << "";
-    QTest::newRow("too short") << "In:" << false << "";
-    QTest::newRow("empty") << "" << false << "";
-    QTest::newRow("refusal") << "Error: command refused." << false << "";
+    QTest::newRow("letter outside the table") << "In:axbz." << false << "" << 4;
+    QTest::newRow("capital letters") << "OUTABZB." << false << "" << 4;
+    QTest::newRow("sign among the letters") << "In:a-b." << false << "" << 4;
+    QTest::newRow("line break among the letters") << "In:a\nb." << false << "" << 4;
+    QTest::newRow("no letters") << "In:." << false << "" << 4;
+    QTest::newRow("only blanks") << "In:  ." << false << "" << 4;
+    QTest::newRow("too short") << "In:" << false << "" << 4;
+    QTest::newRow("empty") << "" << false << "" << 4;
+    QTest::newRow("refusal") << "Error: command refused." << false << "" << 4;
     // A report is never a list, even one whose characters read as one
     // ("1V " + "3 1 " + "3").
-    QTest::newRow("status list of card letters") << "1V 3 1 3" << false << "";
+    QTest::newRow("status list of card letters") << "1V 3 1 3" << false << "" << 4;
 }
 
 void TstCardLetters::repliesWithReports_data()
@@ -94,7 +100,7 @@ void TstCardLetters::repliesWithReports()
     QFETCH(QString, reply);
     QFETCH(QString, list);
     QFETCH(QString, answer);
-    QCOMPARE(CLoginDialog::cardListLine(reply), list);
+    QCOMPARE(CLoginDialog::cardListLine(reply, 4), list);
     QCOMPARE(CLoginDialog::answerLine(reply), answer);
 }
 
@@ -103,7 +109,8 @@ void TstCardLetters::cardListShapes()
     QFETCH(QString, reply);
     QFETCH(bool, isList);
     QFETCH(QString, letters);
-    QCOMPARE(CLoginDialog::isCardListReply(reply), isList);
+    QFETCH(int, slotCount);
+    QCOMPARE(CLoginDialog::isCardListReply(reply, slotCount), isList);
     if (isList)
         QCOMPARE(reply.mid(3, reply.length() - 4), letters);
 }

@@ -34,8 +34,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-CLoginDialog::CLoginDialog(QWidget *parent)
-    : CMeetingBaseDialog(parent)
+CLoginDialog::CLoginDialog(QWidget *parent) : CMeetingBaseDialog(parent)
 {
     initUi();
     initLayout();
@@ -161,7 +160,8 @@ void CLoginDialog::readSettings()
     VortanHelper::nConnectType = settings.value(QLatin1String(ConType), ConTypeDefault).toInt();
     VortanHelper::strDevAddr =
         settings.value(QLatin1String(DevAddr), QString::fromLatin1(DevAddrDefault)).toString();
-    VortanHelper::nDevTcpPort = settings.value(QLatin1String(DevTcpPort), DevTcpPortDefault).toInt();
+    VortanHelper::nDevTcpPort =
+        settings.value(QLatin1String(DevTcpPort), DevTcpPortDefault).toInt();
     VortanHelper::strSerialPort =
         settings.value(QLatin1String(DevSerialPort), QString::fromLatin1(DevSerialPortDefault))
             .toString();
@@ -222,9 +222,8 @@ int CLoginDialog::checkAccount()
     if (!match) {
         // A remembered login holds the stored transform itself; it counts only
         // while the field is untouched and the account is the remembered one.
-        match = !m_passwordEdited && !m_rememberedPassword.isEmpty() &&
-                name == m_rememberedName && password == m_rememberedPassword &&
-                password == stored;
+        match = !m_passwordEdited && !m_rememberedPassword.isEmpty() && name == m_rememberedName &&
+                password == m_rememberedPassword && password == stored;
     }
     if (!match)
         return 2;
@@ -324,7 +323,7 @@ void CLoginDialog::clientConnected()
     });
 }
 
-bool CLoginDialog::isCardListReply(const QString &trimmedReply)
+bool CLoginDialog::isCardListReply(const QString &trimmedReply, int slotCount)
 {
     // A card list is the matrix's three-character prefix, whatever it is
     // ("In:", "OUT", "INP"), one character per slot and one closing
@@ -333,33 +332,30 @@ bool CLoginDialog::isCardListReply(const QString &trimmedReply)
     // - every slot character is a card letter of the table, "*" (an empty
     //   slot) or a blank (a slot the matrix left empty), at least one not a
     //   blank;
-    // - the prefix ends apart from the letters: card letters are lower-case
-    //   letters and digits, so a prefix ending in one of those runs on into
-    //   them as one word, and nothing tells where the list would start. That
-    //   is the late "Done." of a card-list request ("Don" + "e"), which no
-    //   slot count tells from the list of a 4 x 4 matrix;
+    // - it names at least two slotCount when the chosen model has two or more:
+    //   a line such as "Done." ("Don" + "e"), the late end of an earlier
+    //   reply, is then no list. On a 4 x 4 matrix (one slot) it has a list's
+    //   shape; there the card-list read lets the device finish its reply
+    //   first (kListSettleMs);
     // - it is none of the matrix's reports ("Out3 Closed.", "1V 3 4 5").
-    // The slot count of the chosen model is no test: an operator who picks
-    // a smaller model than the matrix still gets its whole list.
+    // A longer list than the chosen model's is still the matrix's whole list.
     if (trimmedReply.size() < 5)
         return false;
-    const QChar prefixEnd = trimmedReply.at(2);
-    if ((prefixEnd >= QLatin1Char('a') && prefixEnd <= QLatin1Char('z')) ||
-        (prefixEnd >= QLatin1Char('0') && prefixEnd <= QLatin1Char('9')))
-        return false;
-    bool slotNamed = false;
+    int named = 0;
+    bool letter = false;
     for (int i = 3; i < trimmedReply.size() - 1; ++i) {
         const QChar c = trimmedReply.at(i);
-        if (c == QLatin1Char(' '))
-            continue;
-        if (c != QLatin1Char('*') && !CardLetters::isValidLetter(c))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('*') && !CardLetters::isValidLetter(c))
             return false;
-        slotNamed = true;
+        letter = letter || c != QLatin1Char(' ');
+        ++named;
     }
-    return slotNamed && !DeviceReplyParser::isReport(trimmedReply);
+    if (!letter || named < qMin(2, qMax(1, slotCount)))
+        return false;
+    return !DeviceReplyParser::isReport(trimmedReply);
 }
 
-QString CLoginDialog::cardListLine(const QString &reply)
+QString CLoginDialog::cardListLine(const QString &reply, int slotCount)
 {
     // Another console's switch may be reported inside the reply: those lines
     // are the matrix's reports (they reach the reply parser on their own), and
@@ -367,7 +363,7 @@ QString CLoginDialog::cardListLine(const QString &reply)
     const QStringList lines = reply.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (isCardListReply(line))
+        if (isCardListReply(line, slotCount))
             return line;
     }
     return QString();
@@ -447,9 +443,14 @@ void CLoginDialog::getDeviceInfo()
         // A card list is answered by a line that reads as one, the same rule
         // that picks the list out of the reply: a line that comes late after
         // the previous list ("Done.") is not the next list.
-        const LinkAnswerForm listForm = LinkAnswerForm::lineOf([](const QByteArray &line) {
-            return isCardListReply(CCHelper::replyText(line).trimmed());
-        });
+        // The device gets longer than the usual settle to finish a list
+        // reply, so that a line it adds after a pause is not taken for the
+        // next list (see isCardListReply).
+        const int slotCount = VortanHelper::Device_Type / 4;
+        const LinkAnswerForm listForm =
+            LinkAnswerForm::lineOf([slotCount](const QByteArray &line) {
+                return isCardListReply(CCHelper::replyText(line).trimmed(), slotCount);
+            }).settlingFor(kListSettleMs);
         query(QStringLiteral("InCardList"), reply, listForm);
         if (stopped())
             return;
@@ -457,7 +458,7 @@ void CLoginDialog::getDeviceInfo()
         // one that stayed silent has nothing to release.
         bool answered = !reply.trimmed().isEmpty();
         // A card list is judged by its shape: its letters may spell "fail".
-        QString in = cardListLine(reply);
+        QString in = cardListLine(reply, slotCount);
         if (in.isEmpty()) {
             displayMessage(tr("获取输入板卡信息失败！"));
         } else {
@@ -466,7 +467,7 @@ void CLoginDialog::getDeviceInfo()
             query(QStringLiteral("OutCardList"), reply, listForm);
             if (stopped())
                 return;
-            QString out = cardListLine(reply);
+            QString out = cardListLine(reply, slotCount);
             if (out.isEmpty()) {
                 displayMessage(tr("获取输出板卡信息失败！"));
             } else {

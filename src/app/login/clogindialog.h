@@ -37,10 +37,13 @@ public:
     // Whether a line of a card-list reply is the list: a three-character
     // prefix of the matrix's own, one card letter, "*" or blank per slot,
     // one closing character (see the rule in the source).
-    static bool isCardListReply(const QString &trimmedReply);
+    // slotCount: the chosen model's card slots.
+    static bool isCardListReply(const QString &trimmedReply, int slotCount);
+    // How long the device may pause inside a card-list reply.
+    static constexpr int kListSettleMs = 500;
     // The card list among the reply's lines: the first line that is one;
     // empty when there is none.
-    static QString cardListLine(const QString &reply);
+    static QString cardListLine(const QString &reply, int slotCount);
     // The device's answer among the reply's lines: the first line, trimmed,
     // that is not one of the matrix's reports; empty when there is none.
     static QString answerLine(const QString &reply);
@@ -68,8 +71,7 @@ private:
     void writeSettings();
     void restoreForm();
     // Sends one device-wide command and waits for its reply.
-    bool query(const QString &key, QString &reply,
-               const LinkAnswerForm &answer = LinkAnswerForm());
+    bool query(const QString &key, QString &reply, const LinkAnswerForm &answer = LinkAnswerForm());
     // Whether the link went away during the device query (without pinging).
     bool linkGone() const;
     // Ends the device query after the link went: message, form usable again.

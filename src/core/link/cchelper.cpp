@@ -603,14 +603,15 @@ CCHelper::Gathered CCHelper::exchange(const QByteArray &bytes, Intake &intake, i
     auto blockWhole = [&] { return ReplyRouter::edidWhole(given + intake.bytes); };
     const bool reportAnswer = intake.form.kind == AnswerForm::Kind::Report ||
                               (probe && intake.form.kind == AnswerForm::Kind::Line);
-    const qint64 end = wait + kSettleMs + (block ? kEdidPasses * kSettleMs : 0);
+    const int settleMs = intake.form.settleMs > 0 ? intake.form.settleMs : kSettleMs;
+    const qint64 end = wait + settleMs + (block ? kEdidPasses * kSettleMs : 0);
     const qint64 endBase = deadlineBase();
     const qint64 settleAt = m_router.now();
     bool cut = false;
     for (;;) {
         pull(device);
         const qint64 quietMs =
-            qMax<qint64>(block && !blockWhole() ? kEdidPasses * kSettleMs : kSettleMs,
+            qMax<qint64>(block && !blockWhole() ? kEdidPasses * kSettleMs : settleMs,
                          2 * intake.activity.longestGap);
         const qint64 quiet = qMin(since(intake.activity.lastAt), since(settleAt));
         qint64 quietLeft = quietMs - quiet;

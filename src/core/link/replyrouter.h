@@ -25,6 +25,17 @@ struct LinkAnswerForm
     enum class Kind { Reply, Report, Line, Any };
     Kind kind = Kind::Reply;
     std::function<bool(const QByteArray &line)> line;
+    // How long the device must stay quiet after the answer before it is
+    // over; 0: the link's settle time. A query whose answer a device may
+    // follow with a line of its own after a pause waits that out here.
+    int settleMs = 0;
+
+    LinkAnswerForm settlingFor(int ms) const
+    {
+        LinkAnswerForm form = *this;
+        form.settleMs = ms;
+        return form;
+    }
 
     static LinkAnswerForm reply() { return LinkAnswerForm(); }
     static LinkAnswerForm report()
