@@ -35,6 +35,9 @@ MatrixSession::MatrixSession(QObject *parent)
     m_sliceTimer->setSingleShot(true);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &MatrixSession::nextSlice);
+    m_statusWait = new QTimer(this);
+    m_statusWait->setSingleShot(true);
+    connect(m_statusWait, &QTimer::timeout, this, &MatrixSession::statusWaitOver);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
     // The parser's reports do not hold a waiting command's reply open.
@@ -191,39 +194,50 @@ void MatrixSession::nextSlice()
     readLines();
 }
 
-void MatrixSession::queryIOStatus()
+int MatrixSession::statusWaitMs()
 {
-    // One status read at a time. A request that comes while one runs (a
-    // recall or "Open." reported inside its wait) may have changed the
-    // routing after the query went out: one more read follows, however many
-    // requests came.
-    if (m_queryingStatus) {
+    return VortanHelper::Device_Type * 40;
+}
+
+bool MatrixSession::queryIOStatus()
+{
+    // One status read at a time. A request that comes while one waits (a
+    // recall or "Open." reported meanwhile) may have changed the routing
+    // after the query went out: one more read follows once the wait is over,
+    // however many requests came.
+    if (m_statusWait->isActive()) {
         m_statusRequeued = true;
-        return;
+        return false;
     }
-    QPointer<MatrixSession> self(this);
-    m_queryingStatus = true;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
-    do {
-        m_statusRequeued = false;
-        // The reconnection asks for the read the link being down skipped.
-        if (!linkReady())
-            break;
-        ++m_statusQueries;
-        // Its answer is the status list: report lines, read by the parser
-        // whenever they come. So the operator goes on meanwhile: a command
-        // started from the window runs inside this wait.
-        CCHelper::getInstance()->sendData(
-            cmd, false, false,
+    m_statusRequeued = false;
+    // The reconnection asks for the read the link being down skipped.
+    if (!linkReady())
+        return false;
+    // Its answer is the status list: report lines, read by the parser
+    // whenever they come. The wait for them is a timer, not a loop of its
+    // own: the operator's gestures (a drag under way included) go on in the
+    // event loop that runs now.
+    if (!CCHelper::getInstance()->sendData(
+            VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"),
+                                 QStringLiteral("IOStatus")),
+            false, false,
             DeviceReplyParser::answerOf({DeviceReplyParser::Kind::StatusList,
                                          DeviceReplyParser::Kind::Switch,
-                                         DeviceReplyParser::Kind::Closed}));
-        VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
-        if (!self)
-            return;
-    } while (m_statusRequeued);
-    m_queryingStatus = false;
+                                         DeviceReplyParser::Kind::Closed})))
+        return false;
+    ++m_statusQueries;
+    m_statusWait->start(statusWaitMs());
+    return true;
+}
+
+void MatrixSession::statusWaitOver()
+{
+    // The read asked for during the wait goes the way of every request:
+    // from the event loop, never inside another command's wait.
+    if (m_statusRequeued) {
+        m_statusRequeued = false;
+        requestIOStatus();
+    }
 }
 
 void MatrixSession::requestIOStatus()
@@ -231,9 +245,9 @@ void MatrixSession::requestIOStatus()
     // Runs from the event loop, not from inside the signal: every request
     // that arrives before then becomes the same single read. Nor does it run
     // inside another wait (a command awaiting its answer, a paced switch,
-    // the start-up): it would lengthen that wait by its own, find the link
-    // busy and be lost. It follows once that wait is over.
-    if (m_queryingStatus) {
+    // the start-up): it would find the link busy and be lost. It follows
+    // once that wait is over.
+    if (m_statusWait->isActive()) {
         m_statusRequeued = true;
         return;
     }
