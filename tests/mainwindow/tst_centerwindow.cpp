@@ -267,6 +267,7 @@ private slots:
     void reReadServesTheOperator_data();
     void reReadServesTheOperator();
     void reReadWaitsForTheCommandInProgress();
+    void refusalBurstToldOnce();
     void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
@@ -855,6 +856,33 @@ void TstCenterWindow::reReadWaitsForTheCommandInProgress()
     QTRY_COMPARE(device.heardCount("Status."), 1);
     QVERIFY(device.heardAt("Status.") > device.heardAt("Save1."));
     QTest::qWait(100);
+    QCOMPARE(device.heardCount("Status."), 1);
+    QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// The matrix refuses several commands sent without waiting, its failure
+// lines coming in one read of the link: the operator is told once, naming
+// every refused command in the order sent, and the routing is read once.
+void TstCenterWindow::refusalBurstToldOnce()
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    VortanHelper::Device_Type = 8;
+    connectLink(device.port());
+    MatrixSession session;
+    QSignalSpy told(&session, &MatrixSession::commandsRefused);
+    QCOMPARE(session.switchIO(1, {0}), 1);
+    QCOMPARE(session.closeOutputs({5}), 1);
+    QCOMPARE(session.switchIO(2, {3}), 1);
+    QTRY_COMPARE(device.heardCount("3V4."), 1);
+    QCOMPARE(session.model().routeOf(5), -1);
+
+    device.burst(QByteArray("Error: command refused.\r\n").repeated(3), [] {});
+    QTRY_COMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toStringList(), (QStringList{"2V1.", "Close6.", "3V4."}));
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    QTest::qWait(MatrixSession::statusWaitMs() + 200);
+    QCOMPARE(told.count(), 1);
     QCOMPARE(device.heardCount("Status."), 1);
     QCOMPARE(session.statusQueryCount(), 1);
 }

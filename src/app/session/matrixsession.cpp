@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 MatrixSession *MatrixSession::s_instance = nullptr;
 
@@ -43,6 +44,9 @@ MatrixSession::MatrixSession(QObject *parent)
     // The parser's reports do not hold a waiting command's reply open.
     link->setReportLineFilter(&DeviceReplyParser::isReportLine);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
+    // A refused switch or close was recorded when it was written: the
+    // routing is read again so that the views show what the matrix does.
+    connect(link, &CCHelper::commandRefused, this, &MatrixSession::noteRefusal);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
     connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
@@ -257,7 +261,18 @@ void MatrixSession::requestIOStatus()
     VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_statusScheduled = false;
         queryIOStatus();
+        // The refusals that asked for this read are told together.
+        if (!m_refused.isEmpty())
+            emit commandsRefused(std::exchange(m_refused, QStringList()));
     });
+}
+
+void MatrixSession::noteRefusal(const QString &command, const QString &line)
+{
+    qInfo() << "设备拒绝了命令" << command << ":" << line;
+    if (!m_refused.contains(command))
+        m_refused.append(command);
+    requestIOStatus();
 }
 
 void MatrixSession::queryIpCardAddress()

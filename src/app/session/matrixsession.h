@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QTimer;
@@ -89,8 +90,9 @@ public:
     // (ModalWait::whenNoWait): requests that come before it starts, or while
     // a read is under way, are served by one read more at most; a request
     // made while a command waits is served after that command. A batch of
-    // lines that reports recalls or reopened outputs asks for one, and so
-    // does the link coming back (clientConnected).
+    // lines that reports recalls or reopened outputs asks for one, so does
+    // the matrix refusing a command (CCHelper::commandRefused), and so does
+    // the link coming back (clientConnected).
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
@@ -134,6 +136,10 @@ signals:
     // During a scene recall the matrix reported input -> output (1-based) on
     // a preview output.
     void previewSourceReported(int input, int output);
+    // The matrix refused commands that no longer waited for their answer
+    // (a switch, a close): told once for all the refusals that came before
+    // the routing re-read they asked for went out, in the order refused.
+    void commandsRefused(const QStringList &commands);
 
 private:
     // Whether the link is up for a background read (the link's own check,
@@ -146,6 +152,7 @@ private:
     // skipped or cut short.
     void rereadMissedAddresses();
     void statusWaitOver();
+    void noteRefusal(const QString &command, const QString &line);
     void readLines();
     void nextSlice();
     void endBatch();
@@ -172,4 +179,5 @@ private:
     bool m_statusRequeued = false;
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
+    QStringList m_refused; // refused commands not told yet
 };
