@@ -10,20 +10,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 
 namespace {
-// Ends the console of a case (whether it passed or not) while its program
-// folder is still there.
-void closeConsole()
-{
-    delete CenterWindow::existingInstance();
-    delete MCenterMainWindow::existingInstance();
-    CCHelper::getInstance()->disConnectToDevice();
-}
-
 QStringList moveTo(const QPoint &at)
 {
     return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
@@ -80,6 +70,8 @@ class TstSwitchingGui : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void realDragSwitchesInput_data();
     void realDragSwitchesInput();
     void dragAfterReportDuringDrag_data();
@@ -88,12 +80,35 @@ private slots:
 private:
     // The administrator's console on a simulated matrix of model HDMI ports,
     // shown with the skin at the top left of the screen, scene 1 saved.
-    CenterWindow *showConsole(SimThread &sim, const TestProgramFolder &folder, int model);
+    CenterWindow *showConsole(int model);
+
+    QScopedPointer<TestProgramFolder> m_folder;
+    QScopedPointer<SimThread> m_sim;
 };
 
-CenterWindow *TstSwitchingGui::showConsole(SimThread &sim, const TestProgramFolder &folder,
-                                           int model)
+void TstSwitchingGui::init()
 {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    m_folder.reset(new TestProgramFolder);
+    m_sim.reset(new SimThread);
+}
+
+void TstSwitchingGui::cleanup()
+{
+    // The console ends (whether the case passed or not) while its program
+    // folder is still there.
+    delete CenterWindow::existingInstance();
+    delete MCenterMainWindow::existingInstance();
+    CCHelper::getInstance()->disConnectToDevice();
+    m_sim.reset();
+    m_folder.reset();
+}
+
+CenterWindow *TstSwitchingGui::showConsole(int model)
+{
+    const TestProgramFolder &folder = *m_folder;
+    SimThread &sim = *m_sim;
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     VortanHelper::bIsAdmin = true;
     VortanHelper::lLoginID = 1;
@@ -143,13 +158,9 @@ void TstSwitchingGui::realDragSwitchesInput()
 {
     QFETCH(int, model);
     QFETCH(bool, duringReRead);
-    if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("xdotool is not installed");
-    TestProgramFolder folder;
-    SimThread sim;
-    const auto teardown = qScopeGuard(closeConsole);
-    CenterWindow *center = showConsole(sim, folder, model);
+    CenterWindow *center = showConsole(model);
     QVERIFY(center);
+    SimThread &sim = *m_sim;
 
     MCenterMainWindow *page = MCenterMainWindow::getInstance();
     MInputTreeList *tree = page->inputList()->treeList();
@@ -216,13 +227,9 @@ void TstSwitchingGui::dragAfterReportDuringDrag()
 {
     QFETCH(int, model);
     QFETCH(QString, report);
-    if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("xdotool is not installed");
-    TestProgramFolder folder;
-    SimThread sim;
-    const auto teardown = qScopeGuard(closeConsole);
-    CenterWindow *center = showConsole(sim, folder, model);
+    CenterWindow *center = showConsole(model);
     QVERIFY(center);
+    SimThread &sim = *m_sim;
     WarningLog warnings;
 
     MCenterMainWindow *page = MCenterMainWindow::getInstance();
