@@ -245,6 +245,21 @@ private:
     QByteArray m_name;
     int m_count = 0;
 };
+
+// A matrix session of its own (no window) on a BurstDevice, for a model of
+// the given ports; the link is up before the session is made.
+struct DeviceSession
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    QScopedPointer<MatrixSession> session;
+    explicit DeviceSession(int model)
+    {
+        VortanHelper::Device_Type = model;
+        connectLink(device.port());
+        session.reset(new MatrixSession);
+    }
+};
 } // namespace
 
 class TstCenterWindow : public QObject
@@ -268,6 +283,7 @@ private slots:
     void reReadServesTheOperator();
     void reReadWaitsForTheCommandInProgress();
     void refusalBurstToldOnce();
+    void refusedStatusQueryIsNotRepeated();
     void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
@@ -835,12 +851,10 @@ void TstCenterWindow::reReadServesTheOperator()
 // Device_Type x 40 ms and where the link is busy, and never dropped.
 void TstCenterWindow::reReadWaitsForTheCommandInProgress()
 {
-    TestProgramFolder folder;
-    BurstDevice device;
+    DeviceSession fixture(64);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
     device.answer("Save1.", "OK\r\n", 300);
-    VortanHelper::Device_Type = 64;
-    connectLink(device.port());
-    MatrixSession session;
     // The request comes while the command waits (a report read meanwhile,
     // the link coming back).
     QTimer::singleShot(100, &session, [&session] { session.requestIOStatus(); });
@@ -865,11 +879,9 @@ void TstCenterWindow::reReadWaitsForTheCommandInProgress()
 // every refused command in the order sent, and the routing is read once.
 void TstCenterWindow::refusalBurstToldOnce()
 {
-    TestProgramFolder folder;
-    BurstDevice device;
-    VortanHelper::Device_Type = 8;
-    connectLink(device.port());
-    MatrixSession session;
+    DeviceSession fixture(8);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
     QSignalSpy told(&session, &MatrixSession::commandsRefused);
     QCOMPARE(session.switchIO(1, {0}), 1);
     QCOMPARE(session.closeOutputs({5}), 1);
@@ -885,6 +897,23 @@ void TstCenterWindow::refusalBurstToldOnce()
     QCOMPARE(told.count(), 1);
     QCOMPARE(device.heardCount("Status."), 1);
     QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// A matrix that refuses the routing query itself: the read is not repeated
+// (it would be refused again, without end), and the operator, who asked for
+// nothing, is not told.
+void TstCenterWindow::refusedStatusQueryIsNotRepeated()
+{
+    DeviceSession fixture(8);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
+    device.answer("Status.", "Error: command refused.\r\n", 0);
+    QSignalSpy told(&session, &MatrixSession::commandsRefused);
+    session.requestIOStatus();
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    QTest::qWait(MatrixSession::statusWaitMs() * 3);
+    QCOMPARE(device.heardCount("Status."), 1);
+    QCOMPARE(told.count(), 0);
 }
 
 // The operator recalls the first scene (number 0 on this model); the matrix

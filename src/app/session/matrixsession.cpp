@@ -198,6 +198,12 @@ void MatrixSession::nextSlice()
     readLines();
 }
 
+QString MatrixSession::statusCommand()
+{
+    return VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"),
+                                QStringLiteral("IOStatus"));
+}
+
 int MatrixSession::statusWaitMs()
 {
     return VortanHelper::Device_Type * 40;
@@ -222,9 +228,7 @@ bool MatrixSession::queryIOStatus()
     // own: the operator's gestures (a drag under way included) go on in the
     // event loop that runs now.
     if (!CCHelper::getInstance()->sendData(
-            VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"),
-                                 QStringLiteral("IOStatus")),
-            false, false,
+            statusCommand(), false, false,
             DeviceReplyParser::answerOf({DeviceReplyParser::Kind::StatusList,
                                          DeviceReplyParser::Kind::Switch,
                                          DeviceReplyParser::Kind::Closed})))
@@ -270,6 +274,10 @@ void MatrixSession::requestIOStatus()
 void MatrixSession::noteRefusal(const QString &command, const QString &line)
 {
     qInfo() << "设备拒绝了命令" << command << ":" << line;
+    // A refused status query is not asked again: it would be refused again,
+    // without end. The next report or reconnection reads the routing.
+    if (command == statusCommand())
+        return;
     if (!m_refused.contains(command))
         m_refused.append(command);
     requestIOStatus();

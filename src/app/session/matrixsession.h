@@ -151,6 +151,7 @@ private:
     // Asks for a read of the card addresses from the event loop when one was
     // skipped or cut short.
     void rereadMissedAddresses();
+    static QString statusCommand();
     void statusWaitOver();
     void noteRefusal(const QString &command, const QString &line);
     void readLines();
