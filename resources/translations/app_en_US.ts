@@ -1390,6 +1390,10 @@ E</translation>
         <translation>Device connection timed out</translation>
     </message>
     <message>
+        <source>设备拒绝了命令: %1</source>
+        <translation>Refused by the device: %1</translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation>Are you sure you want to exit?</translation>
     </message>

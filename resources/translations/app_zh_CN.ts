@@ -1382,6 +1382,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>设备拒绝了命令: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1384,6 +1384,10 @@
         <translation>連線裝置逾時</translation>
     </message>
     <message>
+        <source>设备拒绝了命令: %1</source>
+        <translation>裝置拒絕了命令: %1</translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation>您確定要離開嗎？</translation>
     </message>

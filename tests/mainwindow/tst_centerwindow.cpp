@@ -245,6 +245,21 @@ private:
     QByteArray m_name;
     int m_count = 0;
 };
+
+// A matrix session of its own (no window) on a BurstDevice, for a model of
+// the given ports; the link is up before the session is made.
+struct DeviceSession
+{
+    TestProgramFolder folder;
+    BurstDevice device;
+    QScopedPointer<MatrixSession> session;
+    explicit DeviceSession(int model)
+    {
+        VortanHelper::Device_Type = model;
+        connectLink(device.port());
+        session.reset(new MatrixSession);
+    }
+};
 } // namespace
 
 class TstCenterWindow : public QObject
@@ -267,6 +282,8 @@ private slots:
     void reReadServesTheOperator_data();
     void reReadServesTheOperator();
     void reReadWaitsForTheCommandInProgress();
+    void refusalBurstToldOnce();
+    void refusedStatusQueryIsNotRepeated();
     void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
@@ -834,12 +851,10 @@ void TstCenterWindow::reReadServesTheOperator()
 // Device_Type x 40 ms and where the link is busy, and never dropped.
 void TstCenterWindow::reReadWaitsForTheCommandInProgress()
 {
-    TestProgramFolder folder;
-    BurstDevice device;
+    DeviceSession fixture(64);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
     device.answer("Save1.", "OK\r\n", 300);
-    VortanHelper::Device_Type = 64;
-    connectLink(device.port());
-    MatrixSession session;
     // The request comes while the command waits (a report read meanwhile,
     // the link coming back).
     QTimer::singleShot(100, &session, [&session] { session.requestIOStatus(); });
@@ -857,6 +872,48 @@ void TstCenterWindow::reReadWaitsForTheCommandInProgress()
     QTest::qWait(100);
     QCOMPARE(device.heardCount("Status."), 1);
     QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// The matrix refuses several commands sent without waiting, its failure
+// lines coming in one read of the link: the operator is told once, naming
+// every refused command in the order sent, and the routing is read once.
+void TstCenterWindow::refusalBurstToldOnce()
+{
+    DeviceSession fixture(8);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
+    QSignalSpy told(&session, &MatrixSession::commandsRefused);
+    QCOMPARE(session.switchIO(1, {0}), 1);
+    QCOMPARE(session.closeOutputs({5}), 1);
+    QCOMPARE(session.switchIO(2, {3}), 1);
+    QTRY_COMPARE(device.heardCount("3V4."), 1);
+    QCOMPARE(session.model().routeOf(5), -1);
+
+    device.burst(QByteArray("Error: command refused.\r\n").repeated(3), [] {});
+    QTRY_COMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toStringList(), (QStringList{"2V1.", "Close6.", "3V4."}));
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    QTest::qWait(MatrixSession::statusWaitMs() + 200);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(device.heardCount("Status."), 1);
+    QCOMPARE(session.statusQueryCount(), 1);
+}
+
+// A matrix that refuses the routing query itself: the read is not repeated
+// (it would be refused again, without end), and the operator, who asked for
+// nothing, is not told.
+void TstCenterWindow::refusedStatusQueryIsNotRepeated()
+{
+    DeviceSession fixture(8);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
+    device.answer("Status.", "Error: command refused.\r\n", 0);
+    QSignalSpy told(&session, &MatrixSession::commandsRefused);
+    session.requestIOStatus();
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    QTest::qWait(MatrixSession::statusWaitMs() * 3);
+    QCOMPARE(device.heardCount("Status."), 1);
+    QCOMPARE(told.count(), 0);
 }
 
 // The operator recalls the first scene (number 0 on this model); the matrix

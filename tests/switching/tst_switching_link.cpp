@@ -1,4 +1,5 @@
 #include "fcheckabelbutton.h"
+#include "mainwindow.h"
 #include "matrixswitchleftwidget.h"
 #include "matrixswitchpage.h"
 #include "matrixswitchrightwidget.h"
@@ -22,6 +23,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
 
 namespace {
 QByteArray joined(int first, int last)
@@ -50,6 +53,8 @@ private slots:
     void panelChunks_data();
     void panelChunks();
     void failedChunkRestoresRoutes();
+    void refusedCommandsShowTheMatrixRoutes_data();
+    void refusedCommandsShowTheMatrixRoutes();
     void closeSelectedShowsRemainingMarks();
     void disabledInputThroughLeftList();
     void portPageSwitchesOnlyWhatIsTicked();
@@ -103,6 +108,10 @@ void TstSwitchingLink::init()
 
 void TstSwitchingLink::cleanup()
 {
+    if (MainWindow *main = MainWindow::existingInstance()) {
+        main->setSkipExitConfirm(true);
+        delete main;
+    }
     delete CenterWindow::existingInstance();
     // A non-administrator's central window does not host the Switch page,
     // but the reply parser may have made it.
@@ -245,6 +254,103 @@ void TstSwitchingLink::failedChunkRestoresRoutes()
         QCOMPARE(center->routeOf(o), 2);
     for (int o = 32; o < 40; ++o)
         QCOMPARE(center->routeOf(o), o);
+}
+
+void TstSwitchingLink::refusedCommandsShowTheMatrixRoutes_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("key");                // the template key the matrix refuses
+    QTest::addColumn<int>("refusals");               // how many of those it refuses
+    QTest::addColumn<QList<QByteArray>>("commands"); // what the gesture sends
+    QTest::addColumn<int>("output");                 // index of an output it touched
+    QTest::addColumn<int>("route");                  // the input index the matrix routes there
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("screen click, switch refused")
+        << 16 << "click"
+        << "SwitchIO" << 1 << QList<QByteArray>{"2V1."} << 0 << 0
+        << QString::fromUtf8("设备拒绝了命令: 2V1.");
+    // The matrix routes input 12 to output 6; closing it is refused.
+    QTest::newRow("screen double click, close refused")
+        << 16 << "double click"
+        << "CloseOut" << 1 << QList<QByteArray>{"Close6."} << 5 << 11
+        << QString::fromUtf8("设备拒绝了命令: Close6.");
+    // Both commands of one action refused: told once, read once.
+    const QByteArray first = "3V" + joined(1, 32) + ".", second = "3V33,34,35,36,37,38,39,40.";
+    QTest::newRow("port page, both chunks refused")
+        << 64 << "port page"
+        << "SwitchIO" << 2 << QList<QByteArray>{first, second} << 7 << 7
+        << QString::fromUtf8("设备拒绝了命令: %1 %2")
+               .arg(QString::fromLatin1(first), QString::fromLatin1(second));
+}
+
+// The matrix refuses what the operator asked for: the console had already
+// shown the new routes, and now reads the routing again so that every view
+// shows what the matrix does, and says so once on the status bar.
+void TstSwitchingLink::refusedCommandsShowTheMatrixRoutes()
+{
+    QFETCH(int, model);
+    QFETCH(QString, gesture);
+    QFETCH(QString, key);
+    QFETCH(int, refusals);
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(int, output);
+    QFETCH(int, route);
+    QFETCH(QString, message);
+
+    VortanHelper::Device_Type = model;
+    VortanHelper::strInCardTypeList = letters(model);
+    VortanHelper::strOutCardTypeList = letters(model);
+    QVERIFY(startSim(model));
+    MainWindow *main = MainWindow::getInstance();
+    CCHelper::getInstance()->setAutoReconnect(false);
+    CenterWindow *center = startCenter();
+    QVERIFY(center);
+    m_sim->run([](MatrixSimServer *s) { s->device()->frontPanelSwitch(12, {6}); });
+    QTRY_COMPARE(center->routeOf(5), 11);
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.key = key;
+    plan.count = refusals;
+    m_sim->setFailure(plan);
+    m_sim->clearReceived();
+    QSignalSpy shown(main->getStatusBar(), &QStatusBar::messageChanged);
+    const int reads = center->statusQueryCount();
+
+    MCenterMainWindow *page = MCenterMainWindow::getInstance();
+    ScreenWidget *screen = page->screens().at(output % 16);
+    if (gesture == "click") {
+        MInputTreeList *tree = page->inputList()->treeList();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->itemOfPort(1)).center());
+        QCOMPARE(page->inputList()->currentIndex(), 1);
+        QTest::mouseClick(screen, Qt::LeftButton);
+    } else if (gesture == "double click") {
+        QTest::mouseDClick(screen, Qt::LeftButton);
+    } else {
+        MatrixSwitchRightWidget *right = MatrixSwitchPage::getInstance()->rightWidget();
+        right->inputButton(2)->click();
+        right->on_pushButtonUnchecked_clicked();
+        for (int o = 0; o < 40; ++o)
+            right->outputButton(o)->setChecked(true);
+        QTest::mouseClick(right->findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+    }
+
+    QTRY_COMPARE(wire(*m_sim), commands + QList<QByteArray>{"Status."});
+    QTRY_COMPARE(center->routeOf(output), route);
+    QTRY_COMPARE(screen->sourceText(), cardTypeName(1, 0) + QString("-%1").arg(route + 1));
+    // Nothing more comes of it: one read, one message.
+    QTest::qWait(MatrixSession::statusWaitMs() + 300);
+    QCOMPARE(wire(*m_sim), commands + QList<QByteArray>{"Status."});
+    QCOMPARE(center->statusQueryCount(), reads + 1);
+    QStringList refusalMessages;
+    for (const QList<QVariant> &args : qAsConst(shown)) {
+        if (args.value(0).toString().contains(QString::fromUtf8("拒绝")))
+            refusalMessages << args.value(0).toString();
+    }
+    QCOMPARE(refusalMessages, QStringList{message});
 }
 
 void TstSwitchingLink::closeSelectedShowsRemainingMarks()

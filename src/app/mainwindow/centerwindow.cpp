@@ -154,7 +154,10 @@ void CenterWindow::runStartupSequence()
     QPointer<CenterWindow> self(this);
     {
         WaitGuard guard;
-        queryIOStatus();
+        // The status read's replies are awaited here, under the busy mask,
+        // before the pages are filled; a link that is down skips the wait.
+        if (queryIOStatus())
+            VortanHelper::sleepMs(MatrixSession::statusWaitMs());
         if (!self)
             return;
         VortanHelper::sleepMs(s_startupSettleMs);

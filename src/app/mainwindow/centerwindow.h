@@ -80,7 +80,7 @@ public:
     CardRouteModel &model() { return m_session->model(); }
 
     // The session's queries (see MatrixSession).
-    void queryIOStatus() { m_session->queryIOStatus(); }
+    bool queryIOStatus() { return m_session->queryIOStatus(); }
     void requestIOStatus() { m_session->requestIOStatus(); }
     // Status queries sent since the window was made.
     int statusQueryCount() const { return m_session->statusQueryCount(); }

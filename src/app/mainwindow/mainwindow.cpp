@@ -62,6 +62,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(link, &CCHelper::clientConnectTimeout, this, &MainWindow::clientConnectTimeout);
     connect(link, &CCHelper::clientConnected, this, &MainWindow::clientConnected);
     connect(link, &CCHelper::message, this, &MainWindow::displayMessage);
+    connect(CenterWindow::getInstance()->session(), &MatrixSession::commandsRefused, this,
+            &MainWindow::commandsRefused);
     readSettings();
     qApp->installEventFilter(this);
     WaitGuard::setMainWindowHooks([this] { slotShowWait(); }, [this] { slotHideWait(); });
@@ -130,11 +132,24 @@ void MainWindow::writeSettings()
     VortanHelper::commitSettings(settings);
 }
 
+void MainWindow::showStatus(const QString &text)
+{
+    getStatusBar()->showMessage(text, 6000);
+    qDebug() << text;
+}
+
 void MainWindow::displayMessage(QString strMsg)
 {
-    getStatusBar()->showMessage(strMsg, 6000);
-    qDebug() << strMsg;
+    showStatus(strMsg);
+    // Painted now: the link's messages come while it blocks the thread.
     QCoreApplication::processEvents();
+}
+
+void MainWindow::commandsRefused(const QStringList &commands)
+{
+    // Told from the event loop, which paints it: no events are run here, so
+    // nothing the operator is doing (a drag) is nested in this.
+    showStatus(tr("设备拒绝了命令: %1").arg(commands.join(QLatin1Char(' '))));
 }
 
 void MainWindow::clientConnected()

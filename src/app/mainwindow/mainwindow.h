@@ -2,6 +2,8 @@
 
 #include "fmainwindow.h"
 
+#include <QStringList>
+
 class QKeyEvent;
 class SettingMenu;
 
@@ -37,6 +39,9 @@ public slots:
     void clientConnected();
     void clientConnectTimeout();
     void displayMessage(QString strMsg);
+    // The matrix refused commands: told on the status bar like the link's
+    // own messages.
+    void commandsRefused(const QStringList &commands);
 
     // Left and Right change pages (with wrap-around) from wherever the focus
     // is in this window, except in a widget that moves within itself on them.
@@ -55,6 +60,8 @@ protected:
 private:
     explicit MainWindow(QWidget *parent = nullptr);
     void initUi();
+    // Shows text on the status bar for 6000 ms and logs it.
+    void showStatus(const QString &text);
     void readSettings();
     void writeSettings();
     void fadeOutAndClose();

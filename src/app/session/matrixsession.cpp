@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 MatrixSession *MatrixSession::s_instance = nullptr;
 
@@ -35,12 +36,18 @@ MatrixSession::MatrixSession(QObject *parent)
     m_sliceTimer->setSingleShot(true);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &MatrixSession::nextSlice);
+    m_statusWait = new QTimer(this);
+    m_statusWait->setSingleShot(true);
+    connect(m_statusWait, &QTimer::timeout, this, &MatrixSession::statusWaitOver);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
     // The parser's reports do not hold a waiting command's reply open, and
     // the routing-status read settles what earlier commands still owe.
     DeviceReplyParser::teachLink(link);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
+    // A refused switch or close was recorded when it was written: the
+    // routing is read again so that the views show what the matrix does.
+    connect(link, &CCHelper::commandRefused, this, &MatrixSession::noteRefusal);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
     connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
@@ -192,37 +199,51 @@ void MatrixSession::nextSlice()
     readLines();
 }
 
-void MatrixSession::queryIOStatus()
+QString MatrixSession::statusCommand()
 {
-    // One status read at a time. A request that comes while one runs (a
-    // recall or "Open." reported inside its wait) may have changed the
-    // routing after the query went out: one more read follows, however many
-    // requests came.
-    if (m_queryingStatus) {
+    return VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM, QStringLiteral("COMMAND"),
+                                QStringLiteral("IOStatus"));
+}
+
+int MatrixSession::statusWaitMs()
+{
+    return VortanHelper::Device_Type * 40;
+}
+
+bool MatrixSession::queryIOStatus()
+{
+    // One status read at a time. A request that comes while one waits (a
+    // recall or "Open." reported meanwhile) may have changed the routing
+    // after the query went out: one more read follows once the wait is over,
+    // however many requests came.
+    if (m_statusWait->isActive()) {
         m_statusRequeued = true;
-        return;
+        return false;
     }
-    QPointer<MatrixSession> self(this);
-    m_queryingStatus = true;
-    const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus"));
-    do {
+    m_statusRequeued = false;
+    // The reconnection asks for the read the link being down skipped.
+    if (!linkReady())
+        return false;
+    // Its answer is the status list: report lines, read by the parser
+    // whenever they come. The wait for them is a timer, not a loop of its
+    // own: the operator's gestures (a drag under way included) go on in the
+    // event loop that runs now.
+    if (!CCHelper::getInstance()->sendData(statusCommand(), false, false,
+                                           DeviceReplyParser::statusAnswer()))
+        return false;
+    ++m_statusQueries;
+    m_statusWait->start(statusWaitMs());
+    return true;
+}
+
+void MatrixSession::statusWaitOver()
+{
+    // The read asked for during the wait goes the way of every request:
+    // from the event loop, never inside another command's wait.
+    if (m_statusRequeued) {
         m_statusRequeued = false;
-        // The reconnection asks for the read the link being down skipped.
-        if (!linkReady())
-            break;
-        ++m_statusQueries;
-        // Its answer is the status list: report lines, read by the parser
-        // whenever they come. So the operator goes on meanwhile: a command
-        // started from the window runs inside this wait.
-        CCHelper::getInstance()->sendData(
-            cmd, false, false,
-            DeviceReplyParser::statusAnswer());
-        VortanHelper::sleepMs(VortanHelper::Device_Type * 40, VortanHelper::OperatorInput::Served);
-        if (!self)
-            return;
-    } while (m_statusRequeued);
-    m_queryingStatus = false;
+        requestIOStatus();
+    }
 }
 
 void MatrixSession::requestIOStatus()
@@ -230,9 +251,9 @@ void MatrixSession::requestIOStatus()
     // Runs from the event loop, not from inside the signal: every request
     // that arrives before then becomes the same single read. Nor does it run
     // inside another wait (a command awaiting its answer, a paced switch,
-    // the start-up): it would lengthen that wait by its own, find the link
-    // busy and be lost. It follows once that wait is over.
-    if (m_queryingStatus) {
+    // the start-up): it would find the link busy and be lost. It follows
+    // once that wait is over.
+    if (m_statusWait->isActive()) {
         m_statusRequeued = true;
         return;
     }
@@ -242,7 +263,22 @@ void MatrixSession::requestIOStatus()
     VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_statusScheduled = false;
         queryIOStatus();
+        // The refusals that asked for this read are told together.
+        if (!m_refused.isEmpty())
+            emit commandsRefused(std::exchange(m_refused, QStringList()));
     });
+}
+
+void MatrixSession::noteRefusal(const QString &command, const QString &line)
+{
+    qInfo() << "设备拒绝了命令" << command << ":" << line;
+    // A refused status query is not asked again: it would be refused again,
+    // without end. The next report or reconnection reads the routing.
+    if (command == statusCommand())
+        return;
+    if (!m_refused.contains(command))
+        m_refused.append(command);
+    requestIOStatus();
 }
 
 void MatrixSession::queryIpCardAddress()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QTimer;
@@ -75,19 +76,23 @@ public:
     bool switchAll(int input);
 
     // --- Start-up queries --------------------------------------------------
-    // Sends the routing-status query without waiting for its reply, then
-    // waits Device_Type x 40 ms with events processed (the replies fill the
-    // route map meanwhile). The operator's input acts during that wait;
-    // called inside a modal wait (the start-up's, under the busy mask) it
-    // stays held by that one. A query asked for while one waits is not sent
-    // then: one more read follows the running one instead.
-    void queryIOStatus();
+    // Sends the routing-status query without waiting for its reply; the
+    // replies, read whenever they come, fill the route map. The read then
+    // counts as under way for statusWaitMs() (Device_Type x 40 ms), measured
+    // by a timer: nothing here runs an event loop of its own, so a drag or
+    // any other gesture under way is never nested in the read. A query asked
+    // for while one is under way is not sent then: one more read follows
+    // once that one's time is over. Returns whether the query was written
+    // (false: the link is down or busy, or a read is under way).
+    bool queryIOStatus();
+    static int statusWaitMs();
     // Asks for a status read from the event loop once no other wait runs
     // (ModalWait::whenNoWait): requests that come before it starts, or while
-    // a read runs, are served by one read more at most; a request made while
-    // a command waits is served after that command. A batch of lines that
-    // reports recalls or reopened outputs asks for one, and so does the link
-    // coming back (clientConnected).
+    // a read is under way, are served by one read more at most; a request
+    // made while a command waits is served after that command. A batch of
+    // lines that reports recalls or reopened outputs asks for one, so does
+    // the matrix refusing a command (CCHelper::commandRefused), and so does
+    // the link coming back (clientConnected).
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
@@ -131,6 +136,10 @@ signals:
     // During a scene recall the matrix reported input -> output (1-based) on
     // a preview output.
     void previewSourceReported(int input, int output);
+    // The matrix refused commands that no longer waited for their answer
+    // (a switch, a close): told once for all the refusals that came before
+    // the routing re-read they asked for went out, in the order refused.
+    void commandsRefused(const QStringList &commands);
 
 private:
     // Whether the link is up for a background read (the link's own check,
@@ -142,6 +151,9 @@ private:
     // Asks for a read of the card addresses from the event loop when one was
     // skipped or cut short.
     void rereadMissedAddresses();
+    static QString statusCommand();
+    void statusWaitOver();
+    void noteRefusal(const QString &command, const QString &line);
     void readLines();
     void nextSlice();
     void endBatch();
@@ -164,8 +176,9 @@ private:
     bool m_readingAddresses = false;
     bool m_addressesMissed = false;   // a read of the card addresses was skipped
     bool m_addressesScheduled = false;
-    bool m_queryingStatus = false;
+    QTimer *m_statusWait = nullptr; // runs while a status read's replies are awaited
     bool m_statusRequeued = false;
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
+    QStringList m_refused; // refused commands not told yet
 };
