@@ -2,12 +2,12 @@
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QTime>
 #include <atomic>
+#include <cstring>
 
 namespace {
 std::atomic<QtMessageHandler> g_previousHandler{nullptr};
@@ -144,14 +144,15 @@ bool st_logger::typeIsWritten(QtMsgType type) const
 
 bool st_logger::openFile()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString folder = baseFolder() + QStringLiteral("/Log/") +
-                           now.toString(QStringLiteral("yyyy_MM_dd"));
+    const LogClock::Local now = m_clock.now();
+    const QString day = now.date.toString(QStringLiteral("yyyy_MM_dd"));
+    const QString folder = baseFolder() + QStringLiteral("/Log/") + day;
     QDir().mkpath(folder);
-    m_fileName = folder + QLatin1Char('/') +
-                 now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss_")) +
-                 QString::fromLatin1(VortanHelper::applicationTitle()) +
-                 QStringLiteral("(%1).log").arg(QCoreApplication::applicationPid());
+    m_fileName =
+        folder + QLatin1Char('/') + day +
+        QTime::fromMSecsSinceStartOfDay(now.msOfDay).toString(QStringLiteral("_HH_mm_ss_")) +
+        QString::fromLatin1(VortanHelper::applicationTitle()) +
+        QStringLiteral("(%1).log").arg(QCoreApplication::applicationPid());
 
     if (m_file) {
         m_file->close();
@@ -181,18 +182,27 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
             if (!m_file && m_openAllowed)
                 m_openAllowed = openFile();
             if (m_file) {
-                QString record = QDateTime::currentDateTime().toString(
-                                     QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                                 QLatin1Char('\t') + QLatin1String(recordLabel(type)) +
-                                 QLatin1Char('\t') + text + QLatin1Char('\n') +
-                                 QStringLiteral("\t\t\t\t\t\t\t\t\t\t\tFrom    :\t%1:%2\n")
-                                     .arg(context.line)
-                                     .arg(QString::fromUtf8(context.function));
-                QTextStream stream(m_file.get());
-                stream << record;
-                stream.flush();
+                // Built in one piece and encoded as a text stream with the
+                // default (locale) codec would: no stream to set up per record.
+                const QLatin1String from("\n\t\t\t\t\t\t\t\t\t\t\tFrom    :\t");
+                const QString function = QString::fromUtf8(context.function);
+                QString record = m_clock.stamp();
+                record.reserve(record.size() + 11 + text.size() + from.size() + 12 +
+                               function.size() + 1);
+                record += QLatin1Char('\t');
+                record += QLatin1String(recordLabel(type));
+                record += QLatin1Char('\t');
+                record += text;
+                record += from;
+                record += QString::number(context.line);
+                record += QLatin1Char(':');
+                record += function;
+                record += QLatin1Char('\n');
+                m_file->write(record.toLocal8Bit());
                 m_file->flush();
-                if (m_file->size() >= m_maxFileSize)
+                // The position is the size (written from the start, or
+                // appended): no asking the file system for every record.
+                if (m_file->pos() >= m_maxFileSize)
                     m_openAllowed = openFile();
             }
         }
@@ -202,33 +212,54 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
 
 } // namespace STMsgLogger
 
+namespace {
+// Appends "[file]->[function](line)\t<label><text>" to line. The file and
+// function are cut on their bytes, before any conversion: "/", "\\", "::"
+// and "(" never occur inside a multi-byte UTF-8 character.
+void appendMessageLine(QString &line, QtMsgType type, const QMessageLogContext &context,
+                       const QString &text)
+{
+    const char *file = context.file ? context.file : "";
+    for (const char *p = file; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            file = p + 1;
+    }
+    const char *function = context.function ? context.function : "";
+    if (const char *scope = std::strstr(function, "::"))
+        function = scope + 2;
+    const char *paren = std::strchr(function, '(');
+    const int functionSize = int(paren ? paren - function : qstrlen(function));
+
+    const QLatin1String label(lineLabel(type));
+    line.reserve(line.size() + int(qstrlen(file)) + functionSize + 20 + label.size() + text.size());
+    line += QLatin1Char('[');
+    line += QString::fromUtf8(file);
+    line += QLatin1String("]->[");
+    line += QString::fromUtf8(function, functionSize);
+    line += QLatin1String("](");
+    line += QString::number(context.line);
+    line += QLatin1String(")\t");
+    line += label;
+    line += text;
+}
+} // namespace
+
 QString composeMessageLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    QString file = QString::fromUtf8(context.file);
-    const int slash = qMax(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
-    if (slash >= 0)
-        file = file.mid(slash + 1);
-
-    QString function = QString::fromUtf8(context.function);
-    const int scope = function.indexOf(QLatin1String("::"));
-    if (scope >= 0)
-        function = function.mid(scope + 2);
-    const int paren = function.indexOf(QLatin1Char('('));
-    if (paren >= 0)
-        function = function.left(paren);
-
-    return QStringLiteral("[%1]->[%2](%3)\t").arg(file, function).arg(context.line) +
-           QLatin1String(lineLabel(type)) + text;
+    QString line;
+    appendMessageLine(line, type, context, text);
+    return line;
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
-        composeMessageLine(type, context, text);
+    STMsgLogger::st_logger &logger = STMsgLogger::st_logger::instance();
+    QString line = logger.clock().stamp();
+    line += QLatin1Char(' ');
+    appendMessageLine(line, type, context, text);
     if (QtMessageHandler previous = g_previousHandler.load())
         previous(type, context, line);
-    STMsgLogger::st_logger::instance().writeRecord(type, context, line);
+    logger.writeRecord(type, context, line);
 }
 
 void installMessageHandler()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logclock.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,8 @@ public:
     void setBaseFolder(const QString &folder);
     // Closes the current file and allows opening again (tests).
     void reset();
+    // The time of records and file names (tests give it a source of their own).
+    LogClock &clock() { return m_clock; }
 
 public slots:
     void setMaxFileSize(int nSize);
@@ -55,6 +59,7 @@ private:
     int m_maxFileSize = 268435456;
     mutable QMutex m_lock;
     QString m_baseFolder;
+    LogClock m_clock;
 };
 
 } // namespace STMsgLogger
