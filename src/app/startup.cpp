@@ -195,6 +195,16 @@ void setDataFolder(const VortanHelper::DataFolder &folder)
 }
 } // namespace
 
+void initLogging()
+{
+    STMsgLogger::st_logger::instance().setLogLevel(3);
+    installMessageHandler();
+    // The preview player's library stays quiet: FFmpeg's own log and the
+    // player's messages are off.
+    Media::setFFmpegLogLevel(Media::LogLevel::Off);
+    Media::setLogLevel(Media::LogLevel::Off);
+}
+
 void initData()
 {
     // The names first: the account's own data folder is named after them.
@@ -206,8 +216,7 @@ void initData()
     // Before the first record: the log goes where the data goes.
     setDataFolder(VortanHelper::chooseDataFolder(QCoreApplication::applicationDirPath(),
                                                  VortanHelper::ownDataFolder()));
-    STMsgLogger::st_logger::instance().setLogLevel(3);
-    installMessageHandler();
+    initLogging();
     if (dataFolder().own)
         qInfo() << "program folder not writable; data kept in" << dataFolder().root;
 
@@ -218,11 +227,6 @@ void initData()
         VortanHelper::screenWidth = available.width();
         VortanHelper::screenHeight = available.height();
     }
-
-    // The preview player's library stays quiet: FFmpeg's own log and the
-    // player's messages are off.
-    Media::setFFmpegLogLevel(Media::LogLevel::Off);
-    Media::setLogLevel(Media::LogLevel::Off);
 
     // The data folder, not the launch folder, holds the log.
     cleanOldLogs(dataFolder().root);

@@ -27,6 +27,10 @@ void disableUnusedGlIntegration();
 // first in main.
 void disableCoreDumps();
 
+// The log as the console runs it: every message (debug included) into the
+// file logger and on to the platform's output; the preview player's own
+// messages off. Part of initData; tests call it to run as shipped.
+void initLogging();
 void initData();
 // Where this run keeps data/ and Log/ (chosen by initData).
 const VortanHelper::DataFolder &dataFolder();
