@@ -221,11 +221,13 @@ class Console:
         raise Broken("window %r %s within %d s" % (name, "stayed" if gone else "not shown",
                                                     timeout))
 
-    def start_and_login(self, preview_stats=False):
+    def start_and_login(self, preview_stats=False, shipped_log=False):
         """Starts the console, logs in as Admin, confirms the card types and
         returns once the main window is shown. The console's log lines go to
         a file of the run (log_lines()); with preview_stats the previews log
-        their frame counts once a second (preview_counts())."""
+        their frame counts once a second (preview_counts()); with shipped_log
+        no logging rules are given at all (not even the user's), so the
+        console logs as it does when installed."""
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         env.pop("QT_XCB_GL_INTEGRATION", None)
         # The user's settings (the language above all: the dialogs are found
@@ -234,7 +236,10 @@ class Console:
         rules = "orvix.preview.info=true"
         if preview_stats:
             rules += ";orvix.preview.stats.debug=true"
-        env["QT_LOGGING_RULES"] = rules
+        if shipped_log:
+            env.pop("QT_LOGGING_RULES", None)
+        else:
+            env["QT_LOGGING_RULES"] = rules
         self.log_path = os.path.join(self.folder, "console.log")
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen([self.program], env=env,

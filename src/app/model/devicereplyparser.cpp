@@ -93,7 +93,9 @@ DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
     const QString line = text.trimmed();
     if (line.contains(QLatin1String("Closed.")))
         return Kind::Closed;
-    if (switchReportForm().match(line).hasMatch())
+    // The form begins with A or V: other lines skip the expression.
+    if ((line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) &&
+        switchReportForm().match(line).hasMatch())
         return Kind::Switch;
     if (line.contains(QLatin1String("Recall")))
         return Kind::Recall;
