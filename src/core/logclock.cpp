@@ -61,6 +61,13 @@ LogClock::Local LogClock::now()
 
 QString LogClock::stamp()
 {
+    QString text;
+    appendStamp(text);
+    return text;
+}
+
+void LogClock::appendStamp(QString &text)
+{
     QMutexLocker locker(&m_lock);
     int ms = readLocked();
     char time[12]; // "HH:mm:ss.zzz"
@@ -75,9 +82,6 @@ QString LogClock::stamp()
     time[8] = '.';
     time[9] = char('0' + ms / 100);
     putTwo(time + 10, ms % 100);
-    QString text;
-    text.reserve(m_dateText.size() + int(sizeof time));
     text += m_dateText;
     text += QLatin1String(time, int(sizeof time));
-    return text;
 }

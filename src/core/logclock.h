@@ -32,6 +32,8 @@ public:
     Local now();
     // The current local time as "yyyy-MM-dd HH:mm:ss.zzz".
     QString stamp();
+    // The same, appended to text.
+    void appendStamp(QString &text);
 
 private:
     // Reads the source, refreshing the cache when needed: ms of the local day.

@@ -32,6 +32,36 @@ const char *recordLabel(QtMsgType type)
     }
 }
 
+constexpr int kStampSize = 23; // "yyyy-MM-dd HH:mm:ss.zzz"
+
+void appendNumber(QString &text, int value)
+{
+    char digits[12];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = '-';
+    text += QLatin1String(p, int(end - p));
+}
+
+// Source names and signatures are ASCII nearly always: those need no
+// conversion of their own.
+void appendUtf8(QString &text, const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (uchar(bytes[i]) >= 0x80) {
+            text += QString::fromUtf8(bytes, size);
+            return;
+        }
+    }
+    text += QLatin1String(bytes, size);
+}
+
 const char *lineLabel(QtMsgType type)
 {
     switch (type) {
@@ -185,18 +215,19 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
                 // Built in one piece and encoded as a text stream with the
                 // default (locale) codec would: no stream to set up per record.
                 const QLatin1String from("\n\t\t\t\t\t\t\t\t\t\t\tFrom    :\t");
-                const QString function = QString::fromUtf8(context.function);
-                QString record = m_clock.stamp();
-                record.reserve(record.size() + 11 + text.size() + from.size() + 12 +
-                               function.size() + 1);
+                const char *function = context.function ? context.function : "";
+                const int functionSize = int(qstrlen(function));
+                QString record;
+                record.reserve(kStampSize + 11 + text.size() + from.size() + 12 + functionSize + 1);
+                m_clock.appendStamp(record);
                 record += QLatin1Char('\t');
                 record += QLatin1String(recordLabel(type));
                 record += QLatin1Char('\t');
                 record += text;
                 record += from;
-                record += QString::number(context.line);
+                appendNumber(record, context.line);
                 record += QLatin1Char(':');
-                record += function;
+                appendUtf8(record, function, functionSize);
                 record += QLatin1Char('\n');
                 m_file->write(record.toLocal8Bit());
                 m_file->flush();
@@ -231,13 +262,14 @@ void appendMessageLine(QString &line, QtMsgType type, const QMessageLogContext &
     const int functionSize = int(paren ? paren - function : qstrlen(function));
 
     const QLatin1String label(lineLabel(type));
-    line.reserve(line.size() + int(qstrlen(file)) + functionSize + 20 + label.size() + text.size());
+    const int fileSize = int(qstrlen(file));
+    line.reserve(line.size() + fileSize + functionSize + 20 + label.size() + text.size());
     line += QLatin1Char('[');
-    line += QString::fromUtf8(file);
+    appendUtf8(line, file, fileSize);
     line += QLatin1String("]->[");
-    line += QString::fromUtf8(function, functionSize);
+    appendUtf8(line, function, functionSize);
     line += QLatin1String("](");
-    line += QString::number(context.line);
+    appendNumber(line, context.line);
     line += QLatin1String(")\t");
     line += label;
     line += text;
@@ -254,7 +286,9 @@ QString composeMessageLine(QtMsgType type, const QMessageLogContext &context, co
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     STMsgLogger::st_logger &logger = STMsgLogger::st_logger::instance();
-    QString line = logger.clock().stamp();
+    QString line;
+    line.reserve(kStampSize + 64 + text.size());
+    logger.clock().appendStamp(line);
     line += QLatin1Char(' ');
     appendMessageLine(line, type, context, text);
     if (QtMessageHandler previous = g_previousHandler.load())
