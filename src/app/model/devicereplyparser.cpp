@@ -155,7 +155,9 @@ void DeviceReplyParser::handle(QString line)
             if (isPort(n))
                 m_model.setRoute(n - 1, -2);
             refresh();
-            qDebug() << "输出端口" << n << "已关闭";
+            // One line per report, and reports come in bursts: formatted
+            // without a debug stream.
+            qDebug("输出端口 %d 已关闭", n);
         }
         return;
     }
@@ -197,7 +199,7 @@ void DeviceReplyParser::handle(QString line)
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();
-        qDebug() << "已调用场景" << n;
+        qDebug("已调用场景 %d", n);
         return;
     }
 
