@@ -28,10 +28,8 @@ the goal is missed (median <= 0.5 s of processor time per 100 000 lines).
 
 import argparse
 import os
-import socket
 import statistics
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,69 +42,6 @@ GOAL_CPU_S = 0.5  # per 100 000 lines
 RECORD = "已调用场景".encode("utf-8")  # the parser's debug record for a scene report
 ROUND_LIMIT_S = 60
 QUIET_S, QUIET_CPU_S = 0.3, 0.003
-
-
-class Proxy:
-    """Forwards one port on 127.0.0.1 to another; inject() writes bytes to
-    the console between two of the matrix's chunks, never inside one."""
-
-    def __init__(self, target_port):
-        self.target = target_port
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        self.lock = threading.Lock()
-        self.console = None
-        self.sockets = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.server.accept()
-            except OSError:
-                return
-            upstream = socket.create_connection(("127.0.0.1", self.target))
-            self.sockets += [client, upstream]
-            with self.lock:
-                self.console = client
-            threading.Thread(target=self._pump, args=(client, upstream, False),
-                             daemon=True).start()
-            threading.Thread(target=self._pump, args=(upstream, client, True),
-                             daemon=True).start()
-
-    def _pump(self, src, dst, to_console):
-        while True:
-            try:
-                data = src.recv(65536)
-            except OSError:
-                return
-            if not data:
-                try:
-                    dst.shutdown(socket.SHUT_WR)
-                except OSError:
-                    pass
-                return
-            try:
-                if to_console:
-                    with self.lock:
-                        dst.sendall(data)
-                else:
-                    dst.sendall(data)
-            except OSError:
-                return
-
-    def inject(self, data):
-        with self.lock:
-            if self.console is None:
-                raise Broken("the console is not connected through the proxy")
-            self.console.sendall(data)
-
-    def close(self):
-        self.server.close()
-        for s in self.sockets:
-            s.close()
 
 
 class RecordCounter:
@@ -197,7 +132,7 @@ def main():
     console = proxy = None
     try:
         console = consolerun.Console(args.build, display, 8, "aa", "aa")
-        proxy = Proxy(console.sim_port)
+        proxy = consolerun.Proxy(console.sim_port)
         console.connect_through(proxy.port)
         console.start_and_login(shipped_log=True)
         console.wait_startup_done()
