@@ -43,6 +43,17 @@ protected:
     }
 };
 
+// Starts the loopback source (startSource) or ends the test: skipped where
+// GStreamer's RTSP server is not installed, failed otherwise.
+#define START_SOURCE_OR_SKIP(source, ...)                                                          \
+    do {                                                                                           \
+        if (!startSource(source, __VA_ARGS__)) {                                                   \
+            if ((source).unavailable())                                                            \
+                QSKIP("GStreamer's RTSP server is not installed");                                 \
+            QFAIL(qPrintable((source).errorText()));                                               \
+        }                                                                                          \
+    } while (false)
+
 Media::WidgetRenderer *rendererOf(PreviewControlWidget *tile)
 {
     return qobject_cast<Media::WidgetRenderer *>(tile->videoWidget());
@@ -128,11 +139,7 @@ AvPlayerControl *TstPreviewStream::startControl(bool productPauses)
 void TstPreviewStream::loopbackReachesEveryTile()
 {
     RtspSource source;
-    if (!startSource(source, {"--pattern", "ball"})) {
-        if (source.unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source.errorText()));
-    }
+    START_SOURCE_OR_SKIP(source, {"--pattern", "ball"});
     AvPlayerControl::setStreamPort(source.port());
     QElapsedTimer clock;
     clock.start();
@@ -164,11 +171,7 @@ void TstPreviewStream::loopbackReachesEveryTile()
 void TstPreviewStream::lostSourceIsRetriedAndPickedUp()
 {
     QScopedPointer<RtspSource> source(new RtspSource);
-    if (!startSource(*source, {})) {
-        if (source->unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source->errorText()));
-    }
+    START_SOURCE_OR_SKIP(*source, {});
     const int port = source->port();
     AvPlayerControl::setStreamPort(port);
     AvPlayerControl *control = startControl();
@@ -202,11 +205,7 @@ void TstPreviewStream::lostSourceIsRetriedAndPickedUp()
 void TstPreviewStream::killedSourceBlanksTilesUntilItReturns()
 {
     QScopedPointer<RtspSource> source(new RtspSource);
-    if (!startSource(*source, {"--pattern", "ball"})) {
-        if (source->unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source->errorText()));
-    }
+    START_SOURCE_OR_SKIP(*source, {"--pattern", "ball"});
     const int port = source->port();
     AvPlayerControl::setStreamPort(port);
     AvPlayerControl *control = startControl(true);
@@ -248,11 +247,7 @@ void TstPreviewStream::killedSourceBlanksTilesUntilItReturns()
 void TstPreviewStream::stalledSourceBlanksTilesAtTheTimeout()
 {
     RtspSource source;
-    if (!startSource(source, {"--pattern", "ball"})) {
-        if (source.unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source.errorText()));
-    }
+    START_SOURCE_OR_SKIP(source, {"--pattern", "ball"});
     AvPlayerControl::setStreamPort(source.port());
     startControl(true);
     const QList<PreviewControlWidget *> tiles = m_strip->tiles();
@@ -318,11 +313,7 @@ void TstPreviewStream::deadAddressTimesOut()
 void TstPreviewStream::startupPlaysPreviewCards()
 {
     RtspSource source;
-    if (!startSource(source, {"--pattern", "snow"})) {
-        if (source.unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source.errorText()));
-    }
+    START_SOURCE_OR_SKIP(source, {"--pattern", "snow"});
     AvPlayerControl::setStreamPort(source.port());
 
     SimThread sim;
