@@ -71,6 +71,28 @@ def require_tools(*tools):
         raise Broken("missing tools: %s" % ", ".join(missing))
 
 
+def prepare(build, *tools):
+    """The start of a console benchmark: a network and IPC namespace of its
+    own (private_namespaces()), the tools it needs and a built console.
+    Returns the build folder's absolute path."""
+    private_namespaces()
+    require_tools(*tools)
+    build = os.path.abspath(build)
+    if not os.access(os.path.join(build, "bin", "orvix"), os.X_OK):
+        raise Broken("build the console first: %s/bin/orvix" % build)
+    return build
+
+
+def run(main):
+    """Runs a benchmark's main and exits with its status; a broken run says
+    why and exits with 1."""
+    try:
+        sys.exit(main())
+    except Broken as e:
+        print("FAIL: %s" % e)
+        sys.exit(1)
+
+
 def start_xvfb():
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",

@@ -121,11 +121,7 @@ def main():
     args = ap.parse_args()
     if args.rounds < 1 or args.lines < 1000:
         ap.error("--rounds must be at least 1 and --lines at least 1000")
-    consolerun.private_namespaces()
-    consolerun.require_tools("Xvfb", "xdotool")
-    args.build = os.path.abspath(args.build)
-    if not os.access(os.path.join(args.build, "bin", "orvix"), os.X_OK):
-        raise Broken("build the console first: %s/bin/orvix" % args.build)
+    args.build = consolerun.prepare(args.build, "Xvfb", "xdotool")
 
     print("machine: %s" % framecpu.load_text(), flush=True)
     xvfb, display = consolerun.start_xvfb()
@@ -164,8 +160,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Broken as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    consolerun.run(main)

@@ -116,11 +116,7 @@ def main():
     args = ap.parse_args()
     if args.drops < 10:
         ap.error("--drops must be at least 10")
-    consolerun.private_namespaces()
-    consolerun.require_tools("Xvfb", "xdotool")
-    args.build = os.path.abspath(args.build)
-    if not os.access(os.path.join(args.build, "bin", "orvix"), os.X_OK):
-        raise Broken("build the console first: %s/bin/orvix" % args.build)
+    args.build = consolerun.prepare(args.build, "Xvfb", "xdotool")
 
     xvfb, display = consolerun.start_xvfb()
     source = consolerun.start_rtsp_source(1280, 720, 4, stream="ball")
@@ -178,8 +174,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Broken as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    consolerun.run(main)
