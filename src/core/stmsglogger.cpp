@@ -212,8 +212,9 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
             if (!m_file && m_openAllowed)
                 m_openAllowed = openFile();
             if (m_file) {
-                // Built in one piece and encoded as a text stream with the
-                // default (locale) codec would: no stream to set up per record.
+                // Built in one piece and encoded with the locale's codec, as a
+                // text stream with its default codec encodes it, without a
+                // stream to set up per record.
                 const QLatin1String from("\n\t\t\t\t\t\t\t\t\t\t\tFrom    :\t");
                 const char *function = context.function ? context.function : "";
                 const int functionSize = int(qstrlen(function));
