@@ -18,9 +18,11 @@ import configparser
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -67,6 +69,28 @@ def require_tools(*tools):
     missing = [t for t in tools if not shutil.which(t)]
     if missing:
         raise Broken("missing tools: %s" % ", ".join(missing))
+
+
+def prepare(build, *tools):
+    """The start of a console benchmark: a network and IPC namespace of its
+    own (private_namespaces()), the tools it needs and a built console.
+    Returns the build folder's absolute path."""
+    private_namespaces()
+    require_tools(*tools)
+    build = os.path.abspath(build)
+    if not os.access(os.path.join(build, "bin", "orvix"), os.X_OK):
+        raise Broken("build the console first: %s/bin/orvix" % build)
+    return build
+
+
+def run(main):
+    """Runs a benchmark's main and exits with its status; a broken run says
+    why and exits with 1."""
+    try:
+        sys.exit(main())
+    except Broken as e:
+        print("FAIL: %s" % e)
+        sys.exit(1)
 
 
 def start_xvfb():
@@ -221,11 +245,13 @@ class Console:
         raise Broken("window %r %s within %d s" % (name, "stayed" if gone else "not shown",
                                                     timeout))
 
-    def start_and_login(self, preview_stats=False):
+    def start_and_login(self, preview_stats=False, shipped_log=False):
         """Starts the console, logs in as Admin, confirms the card types and
         returns once the main window is shown. The console's log lines go to
         a file of the run (log_lines()); with preview_stats the previews log
-        their frame counts once a second (preview_counts())."""
+        their frame counts once a second (preview_counts()); with shipped_log
+        no logging rules are given at all (not even the user's), so the
+        console logs as it does when installed."""
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         env.pop("QT_XCB_GL_INTEGRATION", None)
         # The user's settings (the language above all: the dialogs are found
@@ -234,7 +260,10 @@ class Console:
         rules = "orvix.preview.info=true"
         if preview_stats:
             rules += ";orvix.preview.stats.debug=true"
-        env["QT_LOGGING_RULES"] = rules
+        if shipped_log:
+            env.pop("QT_LOGGING_RULES", None)
+        else:
+            env["QT_LOGGING_RULES"] = rules
         self.log_path = os.path.join(self.folder, "console.log")
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen([self.program], env=env,
@@ -318,6 +347,90 @@ class Console:
         stop(self.proc)
         stop(self.sim)
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Proxy:
+    """Forwards one port on 127.0.0.1 to another (the console to matrix-sim),
+    noting the monotonic time of every chunk the console sends (chunks);
+    inject() writes bytes to the console between two chunks of the matrix,
+    never inside one."""
+
+    def __init__(self, target_port):
+        self.target = target_port
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        self.chunks = []  # (time, bytes) from the console
+        self.lock = threading.Lock()
+        self.to_console = threading.Lock()  # one writer at a time toward the console
+        self.console = None
+        self.sockets = []
+        self.threads = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            upstream = socket.create_connection(("127.0.0.1", self.target))
+            for s in (client, upstream):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                self.sockets.append(s)
+            with self.to_console:
+                self.console = client
+            for args in ((client, upstream, True), (upstream, client, False)):
+                t = threading.Thread(target=self._pump, args=args, daemon=True)
+                t.start()
+                self.threads.append(t)
+
+    def close(self):
+        try:
+            self.server.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.server.close()
+        for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        for t in self.threads:
+            t.join(2)
+
+    def _pump(self, src, dst, from_console):
+        while True:
+            try:
+                data = src.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                for s in (src, dst):
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                return
+            try:
+                if from_console:
+                    now = time.monotonic()
+                    with self.lock:
+                        self.chunks.append((now, data))
+                    dst.sendall(data)
+                else:
+                    with self.to_console:
+                        dst.sendall(data)
+            except OSError:
+                return
+
+    def inject(self, data):
+        """Writes data to the console as if the matrix had sent it."""
+        with self.to_console:
+            if self.console is None:
+                raise Broken("the console is not connected through the proxy")
+            self.console.sendall(data)
 
 
 def screen_rgb(display, x, y, w, h):

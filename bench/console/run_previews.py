@@ -365,11 +365,7 @@ def main():
         ap.error("--rounds must be at least 5 and --seconds at least 5")
     if not streams or any(s not in consolerun.STREAMS for s in streams):
         ap.error("--streams takes bars and/or ball")
-    consolerun.private_namespaces()
-    consolerun.require_tools("Xvfb", "xdotool", "import", "ffmpeg")
-    args.build = os.path.abspath(args.build)
-    if not os.access(os.path.join(args.build, "bin", "orvix"), os.X_OK):
-        raise Broken("build the console first: %s/bin/orvix" % args.build)
+    args.build = consolerun.prepare(args.build, "Xvfb", "xdotool", "import", "ffmpeg")
 
     print("machine: %s" % framecpu.load_text(), flush=True)
     xvfb, display = consolerun.start_xvfb()
@@ -383,8 +379,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Broken as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    consolerun.run(main)

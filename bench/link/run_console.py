@@ -25,10 +25,8 @@ import argparse
 import ctypes
 import os
 import re
-import socket
 import statistics
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,72 +44,9 @@ SCREEN_ROWS = (171, 365, 558)  # the first three rows of output screens
 COMMAND = re.compile(rb"\d+V\d+\.")
 
 
-class Proxy:
-    """Forwards one port on 127.0.0.1 to another, noting the monotonic time
-    of every chunk the console sends."""
-
-    def __init__(self, target_port):
-        self.target = target_port
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        self.chunks = []  # (time, bytes) from the console
-        self.lock = threading.Lock()
-        self.sockets = []
-        self.threads = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.server.accept()
-            except OSError:
-                return
-            upstream = socket.create_connection(("127.0.0.1", self.target))
-            for s in (client, upstream):
-                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-                self.sockets.append(s)
-            for args in ((client, upstream, True), (upstream, client, False)):
-                t = threading.Thread(target=self._pump, args=args, daemon=True)
-                t.start()
-                self.threads.append(t)
-
-    def close(self):
-        try:
-            self.server.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self.server.close()
-        for s in self.sockets:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-        for t in self.threads:
-            t.join(2)
-
-    def _pump(self, src, dst, from_console):
-        while True:
-            try:
-                data = src.recv(65536)
-            except OSError:
-                data = b""
-            if not data:
-                for s in (src, dst):
-                    try:
-                        s.shutdown(socket.SHUT_RDWR)
-                    except OSError:
-                        pass
-                return
-            if from_console:
-                now = time.monotonic()
-                with self.lock:
-                    self.chunks.append((now, data))
-            try:
-                dst.sendall(data)
-            except OSError:
-                return
+class Proxy(consolerun.Proxy):
+    """The console's link to matrix-sim through a proxy that notes when each
+    chunk of the console's arrived."""
 
     def command_after(self, t0, timeout=5.0):
         """Receive time of the first chunk after t0 that holds a command."""
@@ -181,11 +116,7 @@ def main():
     args = ap.parse_args()
     if args.drops < 10:
         ap.error("--drops must be at least 10")
-    consolerun.private_namespaces()
-    consolerun.require_tools("Xvfb", "xdotool")
-    args.build = os.path.abspath(args.build)
-    if not os.access(os.path.join(args.build, "bin", "orvix"), os.X_OK):
-        raise Broken("build the console first: %s/bin/orvix" % args.build)
+    args.build = consolerun.prepare(args.build, "Xvfb", "xdotool")
 
     xvfb, display = consolerun.start_xvfb()
     source = consolerun.start_rtsp_source(1280, 720, 4, stream="ball")
@@ -243,8 +174,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Broken as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    consolerun.run(main)

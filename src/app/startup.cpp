@@ -196,6 +196,16 @@ void setDataFolder(const VortanHelper::DataFolder &folder)
 }
 } // namespace
 
+void initLogging()
+{
+    STMsgLogger::st_logger::instance().setLogLevel(3);
+    installMessageHandler();
+    // The preview player's library stays quiet: FFmpeg's own log and the
+    // player's messages are off.
+    Media::setFFmpegLogLevel(Media::LogLevel::Off);
+    Media::setLogLevel(Media::LogLevel::Off);
+}
+
 void initData()
 {
     // The names first: the account's own data folder is named after them.
@@ -210,8 +220,7 @@ void initData()
     STMsgLogger::st_logger::instance().holdRecords();
     setDataFolder(VortanHelper::locateDataFolder(QCoreApplication::applicationDirPath(),
                                                  VortanHelper::ownDataFolder()));
-    STMsgLogger::st_logger::instance().setLogLevel(3);
-    installMessageHandler();
+    initLogging();
     if (dataFolder().own)
         qInfo() << "program folder not writable; data kept in" << dataFolder().root;
 
@@ -223,10 +232,6 @@ void initData()
         VortanHelper::screenHeight = available.height();
     }
 
-    // The preview player's library stays quiet: FFmpeg's own log and the
-    // player's messages are off.
-    Media::setFFmpegLogLevel(Media::LogLevel::Off);
-    Media::setLogLevel(Media::LogLevel::Off);
 }
 
 void setUpDataFolder(SingleInstance &instance)

@@ -32,6 +32,10 @@ void disableCoreDumps();
 // first in main.
 void ignoreFileSizeSignal();
 
+// The log as the console runs it: every message (debug included) into the
+// file logger and on to the platform's output; the preview player's own
+// messages off. Part of initData; tests call it to run as shipped.
+void initLogging();
 // Logging (records held in memory until setUpDataFolder), names, screen size;
 // locates the data folder without writing below it.
 void initData();

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -382,12 +383,26 @@ void sleepMs(int ms, OperatorInput input)
 
 QList<int> extractIntegers(const QString &text)
 {
+    // Read by hand: every report line passes here. A run is what QChar
+    // calls digits (other scripts' too); only one of ASCII digits that fits
+    // an int is a number, any other run gives 0.
     QList<int> numbers;
-    static const QRegExp re(QStringLiteral("(\\d+)"));
-    int pos = 0;
-    while ((pos = re.indexIn(text, pos)) != -1) {
-        numbers.append(re.cap(1).toInt()); // toInt gives 0 on overflow
-        pos += re.matchedLength();
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        if (!text.at(i).isDigit()) {
+            ++i;
+            continue;
+        }
+        qint64 value = 0;
+        bool number = true;
+        for (; i < n && text.at(i).isDigit(); ++i) {
+            const ushort c = text.at(i).unicode();
+            if (c < '0' || c > '9')
+                number = false;
+            else if (number && (value = value * 10 + (c - '0')) > std::numeric_limits<int>::max())
+                number = false;
+        }
+        numbers.append(number ? int(value) : 0);
     }
     return numbers;
 }

@@ -4,14 +4,14 @@
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QTime>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +36,36 @@ const char *recordLabel(QtMsgType type)
     default:
         return "Unknown :";
     }
+}
+
+constexpr int kStampSize = 23; // "yyyy-MM-dd HH:mm:ss.zzz"
+
+void appendNumber(QString &text, int value)
+{
+    char digits[12];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = '-';
+    text += QLatin1String(p, int(end - p));
+}
+
+// Source names and signatures are ASCII nearly always: those need no
+// conversion of their own.
+void appendUtf8(QString &text, const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (uchar(bytes[i]) >= 0x80) {
+            text += QString::fromUtf8(bytes, size);
+            return;
+        }
+    }
+    text += QLatin1String(bytes, size);
 }
 
 const char *lineLabel(QtMsgType type)
@@ -189,15 +219,16 @@ bool st_logger::typeIsWritten(QtMsgType type) const
 
 bool st_logger::openFile()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString folder = baseFolder() + QStringLiteral("/Log/") +
-                           now.toString(QStringLiteral("yyyy_MM_dd"));
+    const LogClock::Local now = m_clock.now();
+    const QString day = now.date.toString(QStringLiteral("yyyy_MM_dd"));
+    const QString folder = baseFolder() + QStringLiteral("/Log/") + day;
     // The log is the account's own: folders 0700, files 0600.
     VortanHelper::makeFolderPath(folder, 0700);
-    m_fileName = folder + QLatin1Char('/') +
-                 now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss_")) +
-                 QString::fromLatin1(VortanHelper::applicationTitle()) +
-                 QStringLiteral("(%1).log").arg(QCoreApplication::applicationPid());
+    m_fileName =
+        folder + QLatin1Char('/') + day +
+        QTime::fromMSecsSinceStartOfDay(now.msOfDay).toString(QStringLiteral("_HH_mm_ss_")) +
+        QString::fromLatin1(VortanHelper::applicationTitle()) +
+        QStringLiteral("(%1).log").arg(QCoreApplication::applicationPid());
 
     if (m_file) {
         m_file->close();
@@ -229,12 +260,10 @@ void st_logger::writeText(const QString &record, QString *failure)
         m_openAllowed = openFile();
     if (!m_file)
         return;
-    QTextStream stream(m_file.get());
-    stream << record;
-    stream.flush();
+    const QByteArray bytes = record.toLocal8Bit();
     // A write the system refuses (a full disk, the file size limit) ends the
     // log for this run like a file that cannot be opened; it is told once.
-    if (stream.status() != QTextStream::Ok || !m_file->flush() ||
+    if (m_file->write(bytes) != bytes.size() || !m_file->flush() ||
         m_file->error() != QFileDevice::NoError) {
         *failure =
             QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + m_file->errorString();
@@ -243,7 +272,9 @@ void st_logger::writeText(const QString &record, QString *failure)
         m_openAllowed = false;
         return;
     }
-    if (m_file->size() >= m_maxFileSize)
+    // The position is the size (written from the start, or appended): no
+    // asking the file system for every record.
+    if (m_file->pos() >= m_maxFileSize)
         m_openAllowed = openFile();
 }
 
@@ -274,13 +305,24 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
     {
         QMutexLocker locker(&m_lock);
         if (typeIsWritten(type) && (m_holding || m_file || m_openAllowed)) {
-            const QString record =
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                QLatin1Char('\t') + QLatin1String(recordLabel(type)) + QLatin1Char('\t') + text +
-                QLatin1Char('\n') +
-                QStringLiteral("\t\t\t\t\t\t\t\t\t\t\tFrom    :\t%1:%2\n")
-                    .arg(context.line)
-                    .arg(QString::fromUtf8(context.function));
+            // Built in one piece and encoded with the locale's codec, as a
+            // text stream with its default codec encodes it, without a
+            // stream to set up per record.
+            const QLatin1String from("\n\t\t\t\t\t\t\t\t\t\t\tFrom    :\t");
+            const char *function = context.function ? context.function : "";
+            const int functionSize = int(qstrlen(function));
+            QString record;
+            record.reserve(kStampSize + 11 + text.size() + from.size() + 12 + functionSize + 1);
+            m_clock.appendStamp(record);
+            record += QLatin1Char('\t');
+            record += QLatin1String(recordLabel(type));
+            record += QLatin1Char('\t');
+            record += text;
+            record += from;
+            appendNumber(record, context.line);
+            record += QLatin1Char(':');
+            appendUtf8(record, function, functionSize);
+            record += QLatin1Char('\n');
             if (!m_holding)
                 writeText(record, &failure);
             else if (m_held.size() < kMaxHeldRecords)
@@ -295,33 +337,57 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
 
 } // namespace STMsgLogger
 
+namespace {
+// Appends "[file]->[function](line)\t<label><text>" to line. The file and
+// function are cut on their bytes, before any conversion: "/", "\\", "::"
+// and "(" never occur inside a multi-byte UTF-8 character.
+void appendMessageLine(QString &line, QtMsgType type, const QMessageLogContext &context,
+                       const QString &text)
+{
+    const char *file = context.file ? context.file : "";
+    for (const char *p = file; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            file = p + 1;
+    }
+    const char *function = context.function ? context.function : "";
+    if (const char *scope = std::strstr(function, "::"))
+        function = scope + 2;
+    const char *paren = std::strchr(function, '(');
+    const int functionSize = int(paren ? paren - function : qstrlen(function));
+
+    const QLatin1String label(lineLabel(type));
+    const int fileSize = int(qstrlen(file));
+    line.reserve(line.size() + fileSize + functionSize + 20 + label.size() + text.size());
+    line += QLatin1Char('[');
+    appendUtf8(line, file, fileSize);
+    line += QLatin1String("]->[");
+    appendUtf8(line, function, functionSize);
+    line += QLatin1String("](");
+    appendNumber(line, context.line);
+    line += QLatin1String(")\t");
+    line += label;
+    line += text;
+}
+} // namespace
+
 QString composeMessageLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    QString file = QString::fromUtf8(context.file);
-    const int slash = qMax(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
-    if (slash >= 0)
-        file = file.mid(slash + 1);
-
-    QString function = QString::fromUtf8(context.function);
-    const int scope = function.indexOf(QLatin1String("::"));
-    if (scope >= 0)
-        function = function.mid(scope + 2);
-    const int paren = function.indexOf(QLatin1Char('('));
-    if (paren >= 0)
-        function = function.left(paren);
-
-    return QStringLiteral("[%1]->[%2](%3)\t").arg(file, function).arg(context.line) +
-           QLatin1String(lineLabel(type)) + text;
+    QString line;
+    appendMessageLine(line, type, context, text);
+    return line;
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
-        composeMessageLine(type, context, text);
+    STMsgLogger::st_logger &logger = STMsgLogger::st_logger::instance();
+    QString line;
+    line.reserve(kStampSize + 64 + text.size());
+    logger.clock().appendStamp(line);
+    line += QLatin1Char(' ');
+    appendMessageLine(line, type, context, text);
     if (QtMessageHandler previous = g_previousHandler.load())
         previous(type, context, line);
-    STMsgLogger::st_logger::instance().writeRecord(type, context, line);
+    logger.writeRecord(type, context, line);
 }
 
 void installMessageHandler()

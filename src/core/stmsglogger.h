@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logclock.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -40,6 +42,8 @@ public:
     void setBaseFolder(const QString &folder);
     // Closes the current file and allows opening again (tests).
     void reset();
+    // The time of records and file names (tests give it a source of their own).
+    LogClock &clock() { return m_clock; }
 
     // Until writeHeldRecords(), records are kept in memory and no file is
     // made: the start-up decides first whether this copy may write in its
@@ -76,6 +80,7 @@ private:
     bool m_holding = false;
     QStringList m_held;
     int m_heldDropped = 0;
+    LogClock m_clock;
 };
 
 } // namespace STMsgLogger

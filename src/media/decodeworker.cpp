@@ -343,8 +343,11 @@ DecodeWorker::Outcome DecodeWorker::openInput(Session &s)
     ret = avformat_find_stream_info(s.fmt, nullptr);
     if (m_abort.load())
         return Outcome::Aborted;
-    if (ret < 0) {
-        fail(m_timedOut ? AVError::FindStreamInfoTimedout : AVError::FindStreamInfoError, ret);
+    // Probing cut off by the time-out may still end with what it had found:
+    // the input has stalled all the same.
+    if (ret < 0 || m_timedOut) {
+        fail(m_timedOut ? AVError::FindStreamInfoTimedout : AVError::FindStreamInfoError,
+             ret < 0 ? ret : AVERROR_EXIT);
         return Outcome::Failed;
     }
     disarmDeadline();
@@ -409,6 +412,15 @@ DecodeWorker::Outcome DecodeWorker::decodeLoop(Session &s)
         disarmDeadline();
         if (m_abort.load())
             return Outcome::Aborted;
+        if (m_timedOut) {
+            // The read was cut off by the time-out. FFmpeg then hands over
+            // what its parser still held as if it had been read: the input has
+            // stalled all the same, and reading on would wait a second
+            // time-out before saying so.
+            av_packet_unref(s.pkt);
+            fail(AVError::ReadTimedout, ret < 0 ? ret : AVERROR_EXIT);
+            return Outcome::Failed;
+        }
         if (ret == AVERROR(EAGAIN))
             continue;
         if (ret == AVERROR_EOF) {
@@ -418,7 +430,7 @@ DecodeWorker::Outcome DecodeWorker::decodeLoop(Session &s)
             return m_abort.load() ? Outcome::Aborted : Outcome::Ended;
         }
         if (ret < 0) {
-            fail(m_timedOut ? AVError::ReadTimedout : AVError::ReadError, ret);
+            fail(AVError::ReadError, ret);
             return Outcome::Failed;
         }
         if (s.pkt->stream_index != s.stream) {

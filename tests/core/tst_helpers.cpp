@@ -80,6 +80,12 @@ void TstHelpers::integers_data()
     QTest::newRow("no digits") << "Closed." << QList<int>{};
     QTest::newRow("separated runs") << "1V 3 4 5" << QList<int>{1, 3, 4, 5};
     QTest::newRow("too long for int") << "99999999999 7" << QList<int>{0, 7};
+    QTest::newRow("largest int, one past it")
+        << "2147483647,2147483648" << QList<int>{2147483647, 0};
+    QTest::newRow("leading zeros, at both ends") << "007 scene 10" << QList<int>{7, 10};
+    // Other scripts' digits make a run too, one that is no number.
+    QTest::newRow("Arabic-Indic digits")
+        << QString::fromUtf8("\u0663 5 1\u0663") << QList<int>{0, 5, 0};
 }
 
 void TstHelpers::integers()

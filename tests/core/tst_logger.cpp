@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <cstdlib>
+#include <ctime>
 
 using STMsgLogger::st_logger;
 
@@ -32,6 +34,50 @@ QByteArray readAll(const QString &path)
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
+
+// Milliseconds since the epoch of a UTC date and time.
+qint64 utc(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    t.setTimeSpec(Qt::UTC);
+    return t.toMSecsSinceEpoch();
+}
+
+// The process's time zone for the life of the object.
+class TimeZone
+{
+public:
+    explicit TimeZone(const QByteArray &zone)
+        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A clock the test moves by hand.
+struct ManualClock
+{
+    std::shared_ptr<std::atomic<qint64>> ms = std::make_shared<std::atomic<qint64>>(0);
+    LogClock::Source source() const
+    {
+        auto now = ms;
+        return [now] { return now->load(); };
+    }
+    void set(qint64 value) { ms->store(value); }
+};
 } // namespace
 
 class TstLogger : public QObject
@@ -51,6 +97,12 @@ private slots:
     void recordsFromSecondThread();
     void unwritableFolderSilencesLogger();
     void failedWriteIsToldOnce();
+    void stampAcrossDayAndOffsetChanges_data();
+    void stampAcrossDayAndOffsetChanges();
+    void stampMatchesLocalTime_data();
+    void stampMatchesLocalTime();
+    void recordsFollowTheDay();
+    void sizeRolloverAfterMidnight();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -280,6 +332,164 @@ void TstLogger::failedWriteIsToldOnce()
     QVERIFY(written.size() <= 300);
     QVERIFY(written.contains("\trecord 0\n"));
     QVERIFY(!written.contains("after the limit"));
+}
+
+void TstLogger::stampAcrossDayAndOffsetChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QStringList>("instants"); // UTC, read in this order
+    QTest::addColumn<QStringList>("stamps");   // what the log shows for each
+    QTest::newRow("new year, fixed offset")
+        << QByteArray("Asia/Shanghai")
+        << QStringList{"2024-12-31 15:59:59.999", "2024-12-31 16:00:00.000",
+                       "2025-01-01 15:59:59.000"}
+        << QStringList{"2024-12-31 23:59:59.999", "2025-01-01 00:00:00.000",
+                       "2025-01-01 23:59:59.000"};
+    QTest::newRow("summer time begins at 02:00")
+        << QByteArray("Europe/Berlin")
+        << QStringList{"2025-03-29 23:30:00.000", "2025-03-30 00:59:59.999",
+                       "2025-03-30 01:00:00.000"}
+        << QStringList{"2025-03-30 00:30:00.000", "2025-03-30 01:59:59.999",
+                       "2025-03-30 03:00:00.000"};
+    QTest::newRow("summer time ends at 03:00")
+        << QByteArray("Europe/Berlin")
+        << QStringList{"2025-10-26 00:59:59.999", "2025-10-26 01:00:00.000",
+                       "2025-10-26 01:30:00.000"}
+        << QStringList{"2025-10-26 02:59:59.999", "2025-10-26 02:00:00.000",
+                       "2025-10-26 02:30:00.000"};
+    QTest::newRow("summer time begins at midnight")
+        << QByteArray("America/Santiago")
+        << QStringList{"2024-09-08 03:59:59.999", "2024-09-08 04:00:00.000"}
+        << QStringList{"2024-09-07 23:59:59.999", "2024-09-08 01:00:00.000"};
+    QTest::newRow("summer time ends at midnight: the day before comes back")
+        << QByteArray("America/Santiago")
+        << QStringList{"2025-04-06 02:59:59.999", "2025-04-06 03:00:00.000",
+                       "2025-04-06 03:59:59.999", "2025-04-06 04:00:00.000"}
+        << QStringList{"2025-04-05 23:59:59.999", "2025-04-05 23:00:00.000",
+                       "2025-04-05 23:59:59.999", "2025-04-06 00:00:00.000"};
+    QTest::newRow("half-hour change")
+        << QByteArray("Australia/Lord_Howe")
+        << QStringList{"2025-04-05 14:59:59.999", "2025-04-05 15:00:00.000"}
+        << QStringList{"2025-04-06 01:59:59.999", "2025-04-06 01:30:00.000"};
+    QTest::newRow("clock set back a day")
+        << QByteArray("Asia/Shanghai")
+        << QStringList{"2025-01-01 16:00:00.000", "2024-12-31 15:00:00.000"}
+        << QStringList{"2025-01-02 00:00:00.000", "2024-12-31 23:00:00.000"};
+}
+
+// The offset and the date are kept between records; each instant is read
+// right after the one before it, so a kept value that should have changed
+// shows.
+void TstLogger::stampAcrossDayAndOffsetChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QStringList, instants);
+    QFETCH(QStringList, stamps);
+    TimeZone tz(zone);
+    ManualClock manual;
+    LogClock clock;
+    clock.setSource(manual.source());
+    for (int i = 0; i < instants.size(); ++i) {
+        manual.set(utc(instants[i]));
+        QCOMPARE(clock.stamp(), stamps[i]);
+        const LogClock::Local local = clock.now();
+        QCOMPARE(local.date.toString("yyyy-MM-dd"), stamps[i].left(10));
+        QCOMPARE(QTime::fromMSecsSinceStartOfDay(local.msOfDay).toString("HH:mm:ss.zzz"),
+                 stamps[i].mid(11));
+    }
+}
+
+void TstLogger::stampMatchesLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("from"); // UTC
+    QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << "2025-03-28 20:00:00.000";
+    QTest::newRow("Berlin, autumn") << QByteArray("Europe/Berlin") << "2025-10-24 20:00:00.000";
+    QTest::newRow("Santiago, autumn")
+        << QByteArray("America/Santiago") << "2025-04-04 20:00:00.000";
+    QTest::newRow("Lord Howe, autumn")
+        << QByteArray("Australia/Lord_Howe") << "2025-04-03 20:00:00.000";
+    QTest::newRow("Kathmandu, leap day")
+        << QByteArray("Asia/Kathmandu") << "2024-02-27 20:00:00.000";
+}
+
+// Three days in uneven steps: every stamp is the local time the system
+// gives for the same instant.
+void TstLogger::stampMatchesLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, from);
+    TimeZone tz(zone);
+    ManualClock manual;
+    LogClock clock;
+    clock.setSource(manual.source());
+    const qint64 start = utc(from);
+    const qint64 step = 7 * 60 * 1000 + 13457;
+    for (qint64 t = start; t < start + 3 * 24 * 3600 * 1000LL; t += step) {
+        manual.set(t);
+        const QString expected =
+            QDateTime::fromMSecsSinceEpoch(t).toString("yyyy-MM-dd HH:mm:ss.zzz");
+        QCOMPARE(clock.stamp(), expected);
+    }
+}
+
+// Records written through the handler carry the logger's clock in both time
+// stamps; past midnight they carry the new date, in the same file.
+void TstLogger::recordsFollowTheDay()
+{
+    TimeZone tz("Asia/Shanghai");
+    ManualClock manual;
+    st_logger &logger = st_logger::instance();
+    logger.clock().setSource(manual.source());
+    installMessageHandler();
+    manual.set(utc("2024-12-31 15:59:59.990"));
+    qWarning("before midnight");
+    manual.set(utc("2024-12-31 16:00:00.004"));
+    qWarning("after midnight");
+    removeMessageHandler();
+    logger.clock().setSource({});
+
+    const QStringList files = logFiles(m_dir->path());
+    QCOMPARE(files, QStringList{QString("2024_12_31/2024_12_31_23_59_59_Orvix(%1).log")
+                                    .arg(QCoreApplication::applicationPid())});
+    const QString text = QString::fromUtf8(readAll(m_dir->path() + "/Log/" + files.first()));
+    QVERIFY2(text.startsWith("2024-12-31 23:59:59.990\tWarning :\t2024-12-31 23:59:59.990 ["),
+             qPrintable(text));
+    QVERIFY2(text.contains("\n2025-01-01 00:00:00.004\tWarning :\t2025-01-01 00:00:00.004 ["),
+             qPrintable(text));
+    QVERIFY(text.contains("Warning : after midnight\n"));
+}
+
+// A file change at the size limit after midnight opens the file in the new
+// day's folder, named by the time of the change.
+void TstLogger::sizeRolloverAfterMidnight()
+{
+    TimeZone tz("Asia/Shanghai");
+    ManualClock manual;
+    st_logger &logger = st_logger::instance();
+    logger.clock().setSource(manual.source());
+    logger.setMaxFileSize(1048576);
+    const QString big(600 * 1024, QLatin1Char('x'));
+    const auto ctx = context("r.cpp", 1, "void r()");
+    manual.set(utc("2024-12-31 15:59:58.000"));
+    logger.writeRecord(QtWarningMsg, ctx, "first " + big);
+    manual.set(utc("2024-12-31 16:00:01.500"));
+    logger.writeRecord(QtWarningMsg, ctx, "second " + big); // reaches the limit
+    manual.set(utc("2024-12-31 16:00:02.000"));
+    logger.writeRecord(QtWarningMsg, ctx, "third");
+    logger.clock().setSource({});
+
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString first = "2024_12_31/2024_12_31_23_59_58_Orvix(" + pid + ").log";
+    const QString second = "2025_01_01/2025_01_01_00_00_01_Orvix(" + pid + ").log";
+    QCOMPARE(logFiles(m_dir->path()), (QStringList{first, second}));
+    const QByteArray before = readAll(m_dir->path() + "/Log/" + first);
+    QVERIFY(before.startsWith("2024-12-31 23:59:58.000\tWarning :\tfirst x"));
+    QVERIFY(before.contains("\n2025-01-01 00:00:01.500\tWarning :\tsecond x"));
+    QVERIFY(before.size() >= 1048576);
+    QCOMPARE(readAll(m_dir->path() + "/Log/" + second),
+             QByteArray("2025-01-01 00:00:02.000\tWarning :\tthird\n"
+                        "\t\t\t\t\t\t\t\t\t\t\tFrom    :\t1:void r()\n"));
 }
 
 QTEST_GUILESS_MAIN(TstLogger)

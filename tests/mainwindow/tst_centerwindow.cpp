@@ -4,32 +4,39 @@
 #include "fcheckabelbutton.h"
 #include "fnavgationbar.h"
 #include "helpers.h"
-#include "player.h"
+#include "kitmessagebox.h"
 #include "matrixswitchpage.h"
 #include "mcentermainwindow.h"
+#include "messageboxrecorder.h"
 #include "minputlistwidget.h"
 #include "minputtreelist.h"
 #include "msencelistwidget.h"
+#include "player.h"
 #include "settingskeys.h"
 #include "simthread.h"
-#include "messageboxrecorder.h"
-#include "kitmessagebox.h"
+#include "startup.h"
+#include "stmsglogger.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QThread>
-#include <QLoggingCategory>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +209,68 @@ private:
     QList<Answer> m_answers;
     int m_forgotten = 0;
 };
+
+// The log as the console ships it, for the life of the object: every message,
+// debug included, goes through the console's message handler into its log
+// file below folder and on to the platform's output (the process's standard
+// error, sent to /dev/null meanwhile, as for a console started from the
+// desktop), not to the test's own output.
+class ShippedLog
+{
+public:
+    explicit ShippedLog(const QString &folder) : m_folder(folder)
+    {
+        m_testHandler = qInstallMessageHandler(nullptr);
+        STMsgLogger::st_logger &logger = STMsgLogger::st_logger::instance();
+        logger.reset();
+        logger.setBaseFolder(folder);
+        Startup::initLogging();
+        std::fflush(stderr);
+        m_stderr = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~ShippedLog()
+    {
+        removeMessageHandler();
+        std::fflush(stderr);
+        if (m_stderr >= 0) {
+            ::dup2(m_stderr, STDERR_FILENO);
+            ::close(m_stderr);
+        }
+        qInstallMessageHandler(m_testHandler);
+        STMsgLogger::st_logger::instance().reset();
+    }
+    // How many records of the log files hold text.
+    int records(const QByteArray &text) const
+    {
+        int count = 0;
+        QDirIterator files(m_folder + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                count += file.readAll().count(text);
+        }
+        return count;
+    }
+
+private:
+    QString m_folder;
+    QtMessageHandler m_testHandler = nullptr;
+    int m_stderr = -1;
+};
+
+// Processor time of this process (all threads) in ms.
+qint64 processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
 
 // Counts the writes of one file of a folder: QSettings writes a new copy and
 // renames it into place. The renames away from the copies are watched too:
@@ -683,8 +752,8 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
         burst += "Recall " + QByteArray::number(i % scenes + 1) + "\r\n";
     const int lastScene = (lines - 1) % scenes + 1;
 
-    // The scene reports are logged line by line: not into the test's output.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // The scene reports are logged line by line, as the console logs them.
+    std::optional<ShippedLog> log(folder.path());
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = 0, longestGap = 0;
@@ -714,6 +783,7 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
 
     lastTick = clock.elapsed();
     probe.start(10);
+    const qint64 cpuBefore = processCpuMs();
     device.burst(burst, [&] { written = clock.elapsed(); });
     // Read once lines were seen waiting and none has waited for 100 ms.
     QTRY_VERIFY_WITH_TIMEOUT(written.loadRelaxed() >= 0 && lastPending >= 0 &&
@@ -722,15 +792,20 @@ void TstCenterWindow::reportBurstKeepsTheWindowServed()
                              30000);
     QTest::qWait(200);
     probe.stop();
-    QLoggingCategory::setFilterRules(QString());
+    const qint64 cpu = processCpuMs() - cpuBefore;
+    const int logged = log->records("\tDebug   : 已调用场景 ");
+    log.reset();
 
     const int batches = center->session()->readBatches() - batchesBefore;
     const int reads = center->statusQueryCount() - statusBefore;
-    qInfo("%d lines read in %lld ms in %d batches: click made %lld ms into the burst, acted %lld "
-          "ms later; longest timer gap %lld ms; %d settings writes, %d routing reads",
-          lines, lastPending - written.loadRelaxed(), batches,
+    qInfo("%d lines read in %lld ms (%lld ms of processor time) in %d batches: click made %lld ms "
+          "into the burst, acted %lld ms later; longest timer gap %lld ms; %d settings writes, %d "
+          "routing reads; %d scene records logged",
+          lines, lastPending - written.loadRelaxed(), cpu, batches,
           clickMade - written.loadRelaxed(), clickServed - clickMade, longestGap, writes.count(),
-          reads);
+          reads, logged);
+    // Logged as shipped: one debug record a line.
+    QCOMPARE(logged, lines);
     QVERIFY2(clickMade >= 0, "the burst was read before the click could be made");
     QVERIFY2(clickServed >= 0, "the click never acted");
     QVERIFY2(clickServed - clickMade < 500, qPrintable(QString::number(clickServed - clickMade)));

@@ -963,9 +963,19 @@ void TestMedia::rtspStallReportsAndStops()
 
     // The source freezes with its connection open: reads hang until the time-out.
     const pid_t pid = pid_t(source.pid());
+    QElapsedTimer stall;
+    qint64 errorAt = -1;
+    QObject::connect(&player, &Player::error, &player, [&] {
+        if (errorAt < 0)
+            errorAt = stall.elapsed();
+    });
     QVERIFY(::kill(pid, SIGSTOP) == 0);
+    stall.start();
     QTRY_COMPARE_WITH_TIMEOUT(probe.stopped.count(), 1, 8000);
     ::kill(pid, SIGCONT);
+    // Told after one time-out of the read that hangs (it may have begun up
+    // to a frame before the freeze), not after two.
+    QVERIFY2(errorAt >= 800 - 100 && errorAt < 800 + 500, qPrintable(QString::number(errorAt)));
     QCOMPARE(probe.errors.count(), 1);
     QCOMPARE(int(probe.lastError()), int(AVError::ReadTimedout));
     QCOMPARE(player.mediaStatus(), StalledMedia);

@@ -1,7 +1,8 @@
 // Preview players with the real player: a loopback RTSP source's four channels
 // reach the tiles, players restart after a stop, a source that goes away is
 // retried with growing pauses and picked up again, a peer that never answers
-// times out, and the administrator's start-up plays matrix-sim's preview card.
+// times out, a source that stalls goes black after the players' time-out, and
+// the administrator's start-up plays matrix-sim's preview card.
 
 #include "previewfixture.h"
 #include "rtspsource.h"
@@ -42,6 +43,17 @@ protected:
     }
 };
 
+// Starts the loopback source (startSource) or ends the test: skipped where
+// GStreamer's RTSP server is not installed, failed otherwise.
+#define START_SOURCE_OR_SKIP(source, ...)                                                          \
+    do {                                                                                           \
+        if (!startSource(source, __VA_ARGS__)) {                                                   \
+            if ((source).unavailable())                                                            \
+                QSKIP("GStreamer's RTSP server is not installed");                                 \
+            QFAIL(qPrintable((source).errorText()));                                               \
+        }                                                                                          \
+    } while (false)
+
 Media::WidgetRenderer *rendererOf(PreviewControlWidget *tile)
 {
     return qobject_cast<Media::WidgetRenderer *>(tile->videoWidget());
@@ -60,6 +72,7 @@ private slots:
     void loopbackReachesEveryTile();
     void lostSourceIsRetriedAndPickedUp();
     void killedSourceBlanksTilesUntilItReturns();
+    void stalledSourceBlanksTilesAtTheTimeout();
     void deadAddressTimesOut();
     void startupPlaysPreviewCards();
 
@@ -126,11 +139,7 @@ AvPlayerControl *TstPreviewStream::startControl(bool productPauses)
 void TstPreviewStream::loopbackReachesEveryTile()
 {
     RtspSource source;
-    if (!startSource(source, {"--pattern", "ball"})) {
-        if (source.unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source.errorText()));
-    }
+    START_SOURCE_OR_SKIP(source, {"--pattern", "ball"});
     AvPlayerControl::setStreamPort(source.port());
     QElapsedTimer clock;
     clock.start();
@@ -162,11 +171,7 @@ void TstPreviewStream::loopbackReachesEveryTile()
 void TstPreviewStream::lostSourceIsRetriedAndPickedUp()
 {
     QScopedPointer<RtspSource> source(new RtspSource);
-    if (!startSource(*source, {})) {
-        if (source->unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source->errorText()));
-    }
+    START_SOURCE_OR_SKIP(*source, {});
     const int port = source->port();
     AvPlayerControl::setStreamPort(port);
     AvPlayerControl *control = startControl();
@@ -200,11 +205,7 @@ void TstPreviewStream::lostSourceIsRetriedAndPickedUp()
 void TstPreviewStream::killedSourceBlanksTilesUntilItReturns()
 {
     QScopedPointer<RtspSource> source(new RtspSource);
-    if (!startSource(*source, {"--pattern", "ball"})) {
-        if (source->unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source->errorText()));
-    }
+    START_SOURCE_OR_SKIP(*source, {"--pattern", "ball"});
     const int port = source->port();
     AvPlayerControl::setStreamPort(port);
     AvPlayerControl *control = startControl(true);
@@ -240,6 +241,47 @@ void TstPreviewStream::killedSourceBlanksTilesUntilItReturns()
     QVERIFY2(back.elapsed() < 5000, qPrintable(QString::number(back.elapsed())));
 }
 
+// The source stops sending with its connections open (its process frozen):
+// every tile keeps its last picture until the players' time-out and goes
+// black then, not a time-out later; once the source goes on, they play again.
+void TstPreviewStream::stalledSourceBlanksTilesAtTheTimeout()
+{
+    RtspSource source;
+    START_SOURCE_OR_SKIP(source, {"--pattern", "ball"});
+    AvPlayerControl::setStreamPort(source.port());
+    startControl(true);
+    const QList<PreviewControlWidget *> tiles = m_strip->tiles();
+    QCOMPARE(tiles.size(), 4);
+    for (PreviewControlWidget *tile : tiles)
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->framesReceived() > 0, 10000);
+
+    const pid_t pid = pid_t(source.pid());
+    const int timeout = AvPlayerControl::InterruptTimeoutMs;
+    QVERIFY(::kill(pid, SIGSTOP) == 0);
+    QElapsedTimer stall;
+    stall.start();
+    QVector<qint64> blackAt(tiles.size(), -1);
+    while (blackAt.contains(-1) && stall.elapsed() < 2 * timeout + 2000) {
+        QTest::qWait(10);
+        for (int i = 0; i < tiles.size(); ++i)
+            if (blackAt[i] < 0 && rendererOf(tiles[i])->currentFrame().isNull())
+                blackAt[i] = stall.elapsed();
+    }
+    ::kill(pid, SIGCONT);
+    for (int i = 0; i < tiles.size(); ++i) {
+        // The read that hangs may have begun up to a frame before the freeze.
+        const QString text =
+            QStringLiteral("tile %1 black %2 ms into the stall").arg(i).arg(blackAt[i]);
+        qInfo("%s", qPrintable(text));
+        QVERIFY2(blackAt[i] >= timeout - 100 && blackAt[i] <= timeout + 1000, qPrintable(text));
+    }
+
+    for (PreviewControlWidget *tile : tiles) {
+        const quint64 seen = rendererOf(tile)->framesReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(rendererOf(tile)->framesReceived() > seen, 10000);
+    }
+}
+
 void TstPreviewStream::deadAddressTimesOut()
 {
     SilentServer server;
@@ -271,11 +313,7 @@ void TstPreviewStream::deadAddressTimesOut()
 void TstPreviewStream::startupPlaysPreviewCards()
 {
     RtspSource source;
-    if (!startSource(source, {"--pattern", "snow"})) {
-        if (source.unavailable())
-            QSKIP("GStreamer's RTSP server is not installed");
-        QFAIL(qPrintable(source.errorText()));
-    }
+    START_SOURCE_OR_SKIP(source, {"--pattern", "snow"});
     AvPlayerControl::setStreamPort(source.port());
 
     SimThread sim;

@@ -170,7 +170,9 @@ DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
     const QString line = text.trimmed();
     if (closedReport(line).kind == Kind::Closed)
         return Kind::Closed;
-    if (switchReportForm().match(line).hasMatch())
+    // The form begins with A or V: other lines skip the expression.
+    if ((line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) &&
+        switchReportForm().match(line).hasMatch())
         return Kind::Switch;
     if (wordReport(line, Kind::Recall).kind == Kind::Recall)
         return Kind::Recall;
@@ -243,7 +245,9 @@ void DeviceReplyParser::handle(QString line)
             if (isPort(n))
                 m_model.setRoute(int(n - 1), -2);
             refresh();
-            qDebug() << "输出端口" << n << "已关闭";
+            // One line per report, and reports come in bursts: formatted
+            // without a debug stream.
+            qDebug("输出端口 %lld 已关闭", static_cast<long long>(n));
         }
         return;
     }
@@ -285,7 +289,7 @@ void DeviceReplyParser::handle(QString line)
         }
         if (m_hooks.queryIOStatus)
             m_hooks.queryIOStatus();
-        qDebug() << "已调用场景" << n;
+        qDebug("已调用场景 %lld", static_cast<long long>(n));
         return;
     }
 
