@@ -877,8 +877,7 @@ void TestCCHelper::unansweredCommandCostsOnlyItself()
                  qPrintable(step + QStringLiteral(" -> ") + reply));
         // Every answer is the matrix's answer to this very command.
         if (ok && command.startsWith(QLatin1String("Save")))
-            QVERIFY2(reply.contains(QStringLiteral("Scene %1 saved").arg(command.mid(4, 1))),
-                     qPrintable(reply));
+            QCOMPARE(reply, QStringLiteral("Scene %1 saved.\r\n").arg(command.mid(4, 1)));
         if (ok && command.startsWith(QLatin1String("/*InCard")))
             QVERIFY2(reply.startsWith(QLatin1String("In:")), qPrintable(reply));
     }

@@ -3,7 +3,6 @@
 
 #include "replyrouter.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -62,10 +61,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("orvix.link.debug=false"));
-    }
     void init()
     {
         m_now = 1000;
