@@ -71,6 +71,24 @@ QString testTool(const QString &name)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
 
+// A test tool copied to where the other account that runs the console can
+// reach it: the build folder may be closed to that account (a clone in a
+// private temporary folder). Returns the copy's path, empty when it failed.
+QString placeTool(const QString &name, const QString &folder, QString target = QString())
+{
+    if (target.isEmpty())
+        target = name;
+    const QString path = folder + QLatin1Char('/') + target;
+    QFile::remove(path);
+    if (!QFile::copy(testTool(name), path) ||
+        !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther))
+        return QString();
+    return path;
+}
+
 // Every entry below folder with its mode and what it holds: a file's bytes
 // (as a digest), a link's target. What "byte-for-byte and link-for-link
 // unchanged" compares.
@@ -232,11 +250,8 @@ public:
     // The start-up, placed in the program folder as the console is.
     bool addStartupProbe() const
     {
-        const QString target = program() + QStringLiteral("/orvix-probe");
-        return QFile::copy(testTool(QStringLiteral("startup_probe")), target) &&
-               QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOther |
-                                                 QFileDevice::ReadOther | QFileDevice::ExeGroup |
-                                                 QFileDevice::ReadGroup);
+        return !placeTool(QStringLiteral("startup_probe"), program(), QStringLiteral("orvix-probe"))
+                    .isEmpty();
     }
 
     QString program() const { return m_base.filePath(QStringLiteral("opt/orvix")); }
@@ -611,9 +626,10 @@ void TstDataFolder::interruptedFirstStartIsFinished()
         QVERIFY(!QFileInfo::exists(folder.own() + "/data"));
         QVERIFY(QFile::remove(share + "/.filler")); // room again
     } else {
+        const QString shim = placeTool("killinwrite.so", folder.program());
+        QVERIFY(!shim.isEmpty());
         const StartRun first = runStartup(folder.program(), folder.home(),
-                                          {"LD_PRELOAD=" + testTool("killinwrite.so"),
-                                           "ORVIX_KILL_IN_WRITE=" + killedIn,
+                                          {"LD_PRELOAD=" + shim, "ORVIX_KILL_IN_WRITE=" + killedIn,
                                            "ORVIX_KILL_IN_WRITE_BELOW=" + folder.own()});
         QVERIFY2(first.crashed, qPrintable(first.boxes.join('\n') + first.errors));
     }
@@ -786,7 +802,9 @@ void TstDataFolder::fileSizeLimitIsToldNotFatal()
     QProcess console;
     console.setProcessEnvironment(accountEnvironment(home.path()));
     console.setWorkingDirectory(home.path());
-    console.start(probePath(), {"--exec", testTool("filesizelimit"), "100", program + "/orvix"});
+    const QString launcher = placeTool("filesizelimit", program);
+    QVERIFY(!launcher.isEmpty());
+    console.start(probePath(), {"--exec", launcher, "100", program + "/orvix"});
     QVERIFY(console.waitForStarted(5000));
     const QByteArray told = "日志文件写入失败";
     QByteArray errors;
