@@ -6,14 +6,11 @@
 #include "vortanhelper.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
-#include <algorithm>
-#include <cstring>
 
 Q_LOGGING_CATEGORY(lcLink, "orvix.link")
 

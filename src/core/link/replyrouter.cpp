@@ -197,17 +197,23 @@ void ReplyRouter::dropExpiredOwed()
     }
 }
 
-bool ReplyRouter::acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line) const
+ReplyRouter::LineFacts ReplyRouter::factsOf(const QByteArray &line) const
 {
-    if (replyFails(replyText(line)))
+    return LineFacts{replyFails(replyText(line)), isReport(line)};
+}
+
+bool ReplyRouter::acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line,
+                              const LineFacts &facts) const
+{
+    if (facts.fails)
         return true;
     if (raw)
         return false; // a raw read: only its frame, or a failure line
     switch (form.kind) {
     case LinkAnswerForm::Kind::Reply:
-        return !isReport(line);
+        return !facts.report;
     case LinkAnswerForm::Kind::Report:
-        return !m_reportFilter || isReport(line);
+        return !m_reportFilter || facts.report;
     case LinkAnswerForm::Kind::Line:
         return form.line && form.line(line);
     case LinkAnswerForm::Kind::Any:
@@ -216,12 +222,12 @@ bool ReplyRouter::acceptsLine(const LinkAnswerForm &form, bool raw, const QByteA
     return false;
 }
 
-bool ReplyRouter::settleOwed(const QByteArray &line)
+bool ReplyRouter::settleOwed(const QByteArray &line, const LineFacts &facts)
 {
     dropExpiredOwed();
     for (int i = 0; i < m_owed.size(); ++i) {
         const Owed &owed = m_owed.at(i);
-        if (!acceptsLine(owed.form, owed.raw, line))
+        if (!acceptsLine(owed.form, owed.raw, line, facts))
             continue;
         // The answer of a command that did not wait is no surprise; one that
         // comes after its command gave up is late.
@@ -229,7 +235,7 @@ bool ReplyRouter::settleOwed(const QByteArray &line)
             qCInfo(lcLink) << "迟到的回复属于命令" << owed.command << ":" << line;
         else
             qCDebug(lcLink) << "回复属于命令" << owed.command << ":" << line;
-        if (!owed.raw && replyFails(replyText(line)))
+        if (!owed.raw && facts.fails)
             m_refusedBy = owed.command;
         m_owed.removeAt(i);
         if (m_intake) {
@@ -533,10 +539,13 @@ void ReplyRouter::lineDone()
 {
     if (!m_lineTooLong) {
         // An earlier command's answer first: the matrix answers in order.
-        if (m_cut.active && acceptsLine(m_cut.form, false, m_line))
+        // What the line is, worked out once: it is offered to every owed
+        // command, and many may be owed.
+        const LineFacts facts = factsOf(m_line);
+        if (m_cut.active && acceptsLine(m_cut.form, false, m_line, facts))
             m_cut.lastAt = now(); // the rest of a cut reply
         m_refusedBy.clear();
-        const bool late = settleOwed(m_line);
+        const bool late = settleOwed(m_line, facts);
         if (late && m_intake)
             m_intake->sawLate = true;
         Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
@@ -549,14 +558,14 @@ void ReplyRouter::lineDone()
             // A command typed by hand takes the first line after it, of
             // whatever kind; what follows goes on unasked.
             if (!intake->raw)
-                answer = acceptsLine(intake->form, false, m_line) &&
+                answer = acceptsLine(intake->form, false, m_line, facts) &&
                          !(intake->form.kind == LinkAnswerForm::Kind::Any && intake->lineEnded);
             else if (!rawBegun)
-                answer = acceptsLine(intake->form, true, m_line) ||
-                         (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line));
+                answer = acceptsLine(intake->form, true, m_line, facts) ||
+                         (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line, facts));
         }
         if (m_intake && !m_intake->raw) {
-            if (isReport(m_line))
+            if (facts.report)
                 m_intake->reportPace = qMax(m_intake->reportPace, m_intake->lineGap);
             if (!answer)
                 m_intake->activity = m_intake->beforeLine;
@@ -565,7 +574,7 @@ void ReplyRouter::lineDone()
             // A raw read refused, or answered in another form: the line is
             // its reply.
             intake->bytes = m_line;
-            intake->failed = replyFails(replyText(m_line));
+            intake->failed = facts.fails;
             intake->lineEnded = true;
         } else if (answer) {
             if (intake->handOnLines)

@@ -244,9 +244,17 @@ private:
         qint64 lastAt = 0;   // the last piece of its rest
     };
 
-    bool settleOwed(const QByteArray &line);
+    // What a whole line is, for every form it is offered to.
+    struct LineFacts
+    {
+        bool fails = false;  // a failure line (answers every command)
+        bool report = false; // one of the matrix's reports
+    };
+    LineFacts factsOf(const QByteArray &line) const;
+    bool settleOwed(const QByteArray &line, const LineFacts &facts);
     void dropExpiredOwed();
-    bool acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line) const;
+    bool acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line,
+                     const LineFacts &facts) const;
     void digest();
     int startRaw(const char *data, int size);
     int continueRaw(const char *data, int size);
