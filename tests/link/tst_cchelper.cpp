@@ -792,7 +792,7 @@ void TestCCHelper::sendWorksAfterReplyTimeout()
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
     link->setReportLineFilter(&testReportLine);
-    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
+    link->setStatusRead(QStringLiteral("Status."), testStatusAnswer());
     QString reply;
     QElapsedTimer clock;
     clock.start();
@@ -864,7 +864,7 @@ void TestCCHelper::unansweredCommandCostsOnlyItself()
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
     link->setReportLineFilter(&testReportLine);
-    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
+    link->setStatusRead(QStringLiteral("Status."), testStatusAnswer());
     QString reply;
     for (const QString &step : qAsConst(steps)) {
         const QString command = step.mid(2);
@@ -890,7 +890,7 @@ void TestCCHelper::typedCommandTakesTheNextLineOfAnyKind()
     CCHelper *link = connectLink(m_sim->port());
     QVERIFY(link);
     link->setReportLineFilter(&testReportLine);
-    link->setStepProbe(QStringLiteral("Status."), testStatusAnswer());
+    link->setStatusRead(QStringLiteral("Status."), testStatusAnswer());
     QSignalSpy received(link, &CCHelper::clientReceived);
     QString reply;
     QElapsedTimer clock;

@@ -492,7 +492,7 @@ void TstSysConfig::rawCommandAnsweredWithReports()
         ~Untaught()
         {
             CCHelper::getInstance()->setReportLineFilter({});
-            CCHelper::getInstance()->setStepProbe(QString(), LinkAnswerForm());
+            CCHelper::getInstance()->setStatusRead(QString(), LinkAnswerForm());
         }
     } untaught;
     child<QPushButton>("pushButtonClearLog")->click();

@@ -64,6 +64,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(link, &CCHelper::message, this, &MainWindow::displayMessage);
     connect(CenterWindow::getInstance()->session(), &MatrixSession::commandsRefused, this,
             &MainWindow::commandsRefused);
+    connect(CenterWindow::getInstance()->session(), &MatrixSession::commandsUnanswered, this,
+            &MainWindow::commandsUnanswered);
     readSettings();
     qApp->installEventFilter(this);
     WaitGuard::setMainWindowHooks([this] { slotShowWait(); }, [this] { slotHideWait(); });
@@ -150,6 +152,11 @@ void MainWindow::commandsRefused(const QStringList &commands)
     // Told from the event loop, which paints it: no events are run here, so
     // nothing the operator is doing (a drag) is nested in this.
     showStatus(tr("设备拒绝了命令: %1").arg(commands.join(QLatin1Char(' '))));
+}
+
+void MainWindow::commandsUnanswered(const QStringList &commands)
+{
+    showStatus(tr("设备没有回复命令: %1").arg(commands.join(QLatin1Char(' '))));
 }
 
 void MainWindow::clientConnected()

@@ -42,6 +42,7 @@ public slots:
     // The matrix refused commands: told on the status bar like the link's
     // own messages.
     void commandsRefused(const QStringList &commands);
+    void commandsUnanswered(const QStringList &commands);
 
     // Left and Right change pages (with wrap-around) from wherever the focus
     // is in this window, except in a widget that moves within itself on them.

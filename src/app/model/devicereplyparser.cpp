@@ -204,13 +204,77 @@ LinkAnswerForm DeviceReplyParser::answerOf(std::initializer_list<Kind> kinds)
 
 LinkAnswerForm DeviceReplyParser::statusAnswer()
 {
-    return answerOf({Kind::StatusList, Kind::Switch, Kind::Closed});
+    // Another console's switch reports may come among the status lines: they
+    // are taken with it, but only the status lines proper hold it open.
+    return answerOf({Kind::StatusList, Kind::Switch, Kind::Closed})
+        .owning([](const QByteArray &line) {
+            const Kind kind = kindOf(CCHelper::replyText(line));
+            return kind == Kind::StatusList || kind == Kind::Closed;
+        });
+}
+
+namespace {
+// The output a "Closed" report names (0: every output).
+bool closedNames(const QString &line, const QList<int> &outputs, bool everyOutput)
+{
+    const WordReport report = closedReport(line);
+    if (report.kind != DeviceReplyParser::Kind::Closed)
+        return false;
+    if (!report.hasNumber)
+        return everyOutput;
+    return outputs.contains(int(qBound<qint64>(0, report.number, 1 << 20)));
+}
+} // namespace
+
+LinkAnswerForm DeviceReplyParser::switchAnswer(int input, const QList<int> &outputs)
+{
+    return LinkAnswerForm::lineOf([input, outputs](const QByteArray &bytes) {
+        const QString line = CCHelper::replyText(bytes).trimmed();
+        switch (kindOf(line)) {
+        case Kind::Switch: {
+            const QRegularExpressionMatch report = switchReportForm().match(line);
+            return report.captured(1).toLongLong() == input &&
+                   outputs.contains(int(qBound<qint64>(0, report.captured(2).toLongLong(), 1 << 20)));
+        }
+        case Kind::Closed:
+            return closedNames(line, outputs, false);
+        default:
+            return false;
+        }
+    });
+}
+
+LinkAnswerForm DeviceReplyParser::closeAnswer(const QList<int> &outputs)
+{
+    return LinkAnswerForm::lineOf([outputs](const QByteArray &bytes) {
+        const QString line = CCHelper::replyText(bytes).trimmed();
+        return kindOf(line) == Kind::Closed && closedNames(line, outputs, true);
+    });
+}
+
+LinkAnswerForm DeviceReplyParser::toAllAnswer(int input)
+{
+    return LinkAnswerForm::lineOf([input](const QByteArray &bytes) {
+        const QString line = CCHelper::replyText(bytes).trimmed();
+        if (kindOf(line) != Kind::ToAll)
+            return false;
+        const WordReport report = wordReport(line, Kind::ToAll);
+        return report.hasNumber && report.number == input;
+    });
+}
+
+LinkAnswerForm DeviceReplyParser::allClosedAnswer()
+{
+    return LinkAnswerForm::lineOf([](const QByteArray &bytes) {
+        const QString line = CCHelper::replyText(bytes).trimmed();
+        return kindOf(line) == Kind::Closed && !closedReport(line).hasNumber;
+    });
 }
 
 void DeviceReplyParser::teachLink(CCHelper *link)
 {
     link->setReportLineFilter(&isReportLine);
-    link->setStepProbe(VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
+    link->setStatusRead(VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus")),
                        statusAnswer());
 }

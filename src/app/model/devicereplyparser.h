@@ -65,6 +65,14 @@ public:
     // The answer of the routing-status read: its list, and the switch and
     // close reports some matrices answer it with.
     static LinkAnswerForm statusAnswer();
+    // The answers that name their command: the reports of a switch of input
+    // to outputs (1-based; a report names one input and one output of
+    // them, or one of the outputs closed), of a close of outputs, of a
+    // switch of input to every output, and of closing every output.
+    static LinkAnswerForm switchAnswer(int input, const QList<int> &outputs);
+    static LinkAnswerForm closeAnswer(const QList<int> &outputs);
+    static LinkAnswerForm toAllAnswer(int input);
+    static LinkAnswerForm allClosedAnswer();
     // Teaches the link the matrix's reports and its step probe (the
     // routing-status read, which shows where the matrix stands).
     static void teachLink(CCHelper *link);

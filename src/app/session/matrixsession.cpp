@@ -39,6 +39,10 @@ MatrixSession::MatrixSession(QObject *parent)
     m_statusWait = new QTimer(this);
     m_statusWait->setSingleShot(true);
     connect(m_statusWait, &QTimer::timeout, this, &MatrixSession::statusWaitOver);
+    m_refusalTimer = new QTimer(this);
+    m_refusalTimer->setSingleShot(true);
+    m_refusalTimer->setInterval(0);
+    connect(m_refusalTimer, &QTimer::timeout, this, &MatrixSession::tellRefusals);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
     // The parser's reports do not hold a waiting command's reply open, and
@@ -48,6 +52,11 @@ MatrixSession::MatrixSession(QObject *parent)
     // A refused switch or close was recorded when it was written: the
     // routing is read again so that the views show what the matrix does.
     connect(link, &CCHelper::commandRefused, this, &MatrixSession::noteRefusal);
+    // A command the matrix never answered was found by a status read, whose
+    // lines put the routes right; the operator is told which.
+    connect(link, &CCHelper::commandsUnanswered, this, &MatrixSession::commandsUnanswered);
+    connect(link, &CCHelper::commandsUnanswered, this, &MatrixSession::requestIOStatus);
+    connect(link, &CCHelper::statusReadEnded, this, &MatrixSession::statusReadEnded);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
     connect(link, &CCHelper::clientConnected, this, &MatrixSession::requestIOStatus);
@@ -263,10 +272,23 @@ void MatrixSession::requestIOStatus()
     VortanHelper::ModalWait::whenNoWait(this, [this] {
         m_statusScheduled = false;
         queryIOStatus();
-        // The refusals that asked for this read are told together.
-        if (!m_refused.isEmpty())
-            emit commandsRefused(std::exchange(m_refused, QStringList()));
     });
+}
+
+void MatrixSession::statusReadEnded()
+{
+    // The matrix has shown its routing: a read asked for meanwhile need not
+    // wait out the rest of the read's time.
+    if (m_statusWait->isActive()) {
+        m_statusWait->stop();
+        statusWaitOver();
+    }
+}
+
+void MatrixSession::tellRefusals()
+{
+    if (!m_refused.isEmpty())
+        emit commandsRefused(std::exchange(m_refused, QStringList()));
 }
 
 void MatrixSession::noteRefusal(const QString &command, const QString &line)
@@ -278,6 +300,8 @@ void MatrixSession::noteRefusal(const QString &command, const QString &line)
         return;
     if (!m_refused.contains(command))
         m_refused.append(command);
+    // Told at once, the refusals of one burst together.
+    m_refusalTimer->start();
     requestIOStatus();
 }
 
@@ -416,11 +440,12 @@ int MatrixSession::sendChunked(const QString &key, int input, const QList<int> &
             closing ? QString(pattern).arg(list) : QString(pattern).arg(input + 1).arg(list);
         // A command that never left records nothing, and the rest is not sent.
         // The matrix answers a switch or a close with its reports.
-        if (!CCHelper::getInstance()->sendData(
-                cmd, false, false,
-                DeviceReplyParser::answerOf(
-                    {DeviceReplyParser::Kind::Switch, DeviceReplyParser::Kind::Closed})) ||
-            !self)
+        QList<int> named;
+        for (int o : chunk)
+            named << o + 1;
+        const LinkAnswerForm answer = closing ? DeviceReplyParser::closeAnswer(named)
+                                              : DeviceReplyParser::switchAnswer(input + 1, named);
+        if (!CCHelper::getInstance()->sendData(cmd, false, false, answer) || !self)
             return written;
         {
             CardRouteModel::RouteBatch batch(m_model);
@@ -442,7 +467,7 @@ bool MatrixSession::closeAll()
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
     if (!CCHelper::getInstance()->sendData(
-            cmd, false, false, DeviceReplyParser::answerOf({DeviceReplyParser::Kind::Closed})))
+            cmd, false, false, DeviceReplyParser::allClosedAnswer()))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
@@ -458,7 +483,7 @@ bool MatrixSession::switchAll(int input)
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
     if (!CCHelper::getInstance()->sendData(
-            cmd, false, false, DeviceReplyParser::answerOf({DeviceReplyParser::Kind::ToAll})))
+            cmd, false, false, DeviceReplyParser::toAllAnswer(input + 1)))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)

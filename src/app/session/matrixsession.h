@@ -140,6 +140,8 @@ signals:
     // (a switch, a close): told once for all the refusals that came before
     // the routing re-read they asked for went out, in the order refused.
     void commandsRefused(const QStringList &commands);
+    // Commands sent without waiting that the matrix never answered.
+    void commandsUnanswered(const QStringList &commands);
 
 private:
     // Whether the link is up for a background read (the link's own check,
@@ -153,6 +155,8 @@ private:
     void rereadMissedAddresses();
     static QString statusCommand();
     void statusWaitOver();
+    void statusReadEnded();
+    void tellRefusals();
     void noteRefusal(const QString &command, const QString &line);
     void readLines();
     void nextSlice();
@@ -181,4 +185,5 @@ private:
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
     QStringList m_refused; // refused commands not told yet
+    QTimer *m_refusalTimer = nullptr;
 };

@@ -79,6 +79,12 @@ CCHelper::CCHelper(QObject *parent) : QObject(parent)
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, &CCHelper::onReconnectDue);
+
+    // Settles what commands sent without waiting still owe, on the matrix's
+    // word, once their settle time has passed.
+    m_serviceTimer = new QTimer(this);
+    m_serviceTimer->setSingleShot(true);
+    connect(m_serviceTimer, &QTimer::timeout, this, &CCHelper::serviceLink);
 }
 
 CCHelper::~CCHelper()
@@ -118,6 +124,7 @@ void CCHelper::connectToDevice(int type, const QString &address, int port,
     // Nothing of an earlier connection belongs to the new one: it owes
     // nothing.
     m_router.reset();
+    m_serviceTimer->stop();
 
     m_connectType = type;
     m_address = address;
@@ -249,7 +256,10 @@ void CCHelper::on_client_trasferred(qlonglong bytes)
 
 void CCHelper::displayError(QAbstractSocket::SocketError error)
 {
-    Q_UNUSED(error)
+    // A wait for the matrix's answer that runs out is no fault of the link:
+    // the wait tells what it means.
+    if (error == QAbstractSocket::SocketTimeoutError && m_quietTimeouts > 0)
+        return;
     const QString text = m_device ? m_device->errorString() : m_socket->errorString();
     emit message(tr("通讯错误: ") + text);
 }
@@ -259,6 +269,8 @@ void CCHelper::displayError(QSerialPort::SerialPortError error)
     // A listener that processes events, or the close below, may raise the
     // next error while this one is being told: it is the same loss.
     if (error == QSerialPort::NoError || m_inSerialError)
+        return;
+    if (error == QSerialPort::TimeoutError && m_quietTimeouts > 0)
         return;
     m_inSerialError = true;
     const QString text = tr("通讯错误: ") + m_serial->errorString();
@@ -362,13 +374,89 @@ bool CCHelper::sendEdidData(const QByteArray &data, bool waitReply, bool latin1)
     return sendEdidData(data, reply, bytes, waitReply, latin1);
 }
 
-void CCHelper::setStepProbe(const QString &command, const AnswerForm &form)
+void CCHelper::setStatusRead(const QString &command, const AnswerForm &form)
 {
-    m_probeCommand = command;
-    m_probeForm = form;
-    // With a probe the matrix shows what it still owes; without one owed
-    // answers are given up after a time.
-    m_router.setOwedExpire(command.trimmed().isEmpty());
+    m_router.setStatusRead(command.trimmed().isEmpty() ? QByteArray() : command.toLocal8Bit(),
+                           form);
+}
+
+int CCHelper::statusReadWaitMs() const
+{
+    int wait = replyWaitMs(m_router.statusCommand(), VortanHelper::Device_Type, true);
+    if (s_replyWaitLimitMs > 0)
+        wait = qMin(wait, s_replyWaitLimitMs);
+    return wait;
+}
+
+bool CCHelper::writeStatusRead()
+{
+    QIODevice *device = m_device;
+    if (!device || !device->isOpen())
+        return false;
+    const QByteArray command = m_router.statusCommand();
+    qCInfo(lcLink) << "读取设备状态, 尚欠回复的命令:" << m_router.owedCommands();
+    device->write(command);
+    if (!device->waitForBytesWritten(kWriteWaitMs)) {
+        const QString error = device->errorString();
+        emit message(tr("发送数据失败: %1").arg(error));
+        return false;
+    }
+    qCDebug(lcLink) << "SendData:" << command;
+    m_router.oweStatusRead(statusReadWaitMs());
+    return true;
+}
+
+void CCHelper::scheduleService()
+{
+    const qint64 wake = m_router.wakeIn();
+    if (wake < 0) {
+        m_serviceTimer->stop();
+        return;
+    }
+    // A moment past the change, so that it has come due.
+    m_serviceTimer->start(int(qMin<qint64>(wake, 60 * 60 * 1000)) + 1);
+}
+
+void CCHelper::serviceLink()
+{
+    if (!linkIsUp())
+        return;
+    // A sender busy with its command settles the rest when it is done.
+    if (!m_sendLock.tryLock())
+        return;
+    pull(m_device);
+    m_router.tick();
+    if (m_router.wantsStatusRead() && !m_router.intake())
+        writeStatusRead();
+    m_sendLock.unlock();
+    emitUnsolicited();
+    scheduleService();
+}
+
+void CCHelper::settleBeforeWrite(int wait, const AnswerForm &next)
+{
+    QIODevice *device = m_device;
+    const qint64 startedAt = m_router.now();
+    // Bounded however the matrix behaves: one status read's wait, with its
+    // settle, and the grace before it.
+    const qint64 limit = 2 * qint64(wait) + 4 * kSettleMs;
+    for (;;) {
+        pull(device);
+        m_router.tick();
+        const ReplyRouter::BeforeWrite before = m_router.beforeWaitedWrite(next);
+        if (before.step == ReplyRouter::Before::Write)
+            return;
+        if (!device || !device->isOpen() || m_router.now() - startedAt > limit)
+            return;
+        if (before.step == ReplyRouter::Before::SendStatusRead) {
+            letCutReplyEnd(wait);
+            if (!writeStatusRead())
+                return; // the command after it fails the same way
+            continue;
+        }
+        const QuietTimeouts quiet(m_quietTimeouts);
+        device->waitForReadyRead(int(qBound<qint64>(1, before.waitMs, kSettleSliceMs)));
+    }
 }
 
 bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &replyBytes,
@@ -408,17 +496,29 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         m_router.endIntake(wait);
         lock.release();
         emitUnsolicited();
+        scheduleService();
     };
 
     // The rest of a reply the last command gave up on comes first; then,
     // for a command that waits, whatever earlier commands still owe.
     letCutReplyEnd(wait);
-    if (waitReply && m_router.mayOwe()) {
-        probeStep(wait, answer);
+    if (waitReply) {
+        settleBeforeWrite(wait, answer);
         letCutReplyEnd(wait);
     }
     for (int value : qAsConst(changes))
         qCDebug(lcLink) << "等待数据延时: " << value;
+
+    if (!waitReply && !m_router.statusCommand().isEmpty() && bytes == m_router.statusCommand() &&
+        m_router.statusReadOut()) {
+        // One status read at a time: the one out serves, or, if its status
+        // is already coming, another follows it.
+        if (m_router.statusReadBegun())
+            m_router.wantReread();
+        qCDebug(lcLink) << "状态读取已在进行:" << bytes;
+        finish();
+        return true;
+    }
 
     if (!waitReply) {
         device->write(bytes);
@@ -430,7 +530,10 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         }
         qCDebug(lcLink) << (textForm ? "SendData:" : "sendEdidData:") << bytes;
         // Its answer is still to come; until then it is no other command's.
-        m_router.owe(bytes, intake.form, intake.raw, intake.block, 2 * qint64(wait), false);
+        if (!m_router.statusCommand().isEmpty() && bytes == m_router.statusCommand())
+            m_router.oweStatusRead(wait);
+        else
+            m_router.owe(bytes, intake.form, intake.raw, intake.block, 2 * qint64(wait), false);
         finish();
         return true;
     }
@@ -445,15 +548,22 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     }
     if (gathered == Gathered::NoAnswer) {
         // The matrix answers in order: the answer it still owes this command
-        // is not the next command's. With a probe the next waiting command
-        // has the matrix show where it stands; without one, a command that
-        // timed out after an earlier command's late answer came inside its
-        // wait owes nothing (the matrix may have lost the earlier one).
-        if (!m_probeCommand.isEmpty() || !intake.sawLate) {
+        // is not the next command's. With a status read the matrix shows
+        // where it stands; without one, a command that timed out after an
+        // earlier command's late answer came inside its wait owes nothing
+        // (the matrix may have lost the earlier one).
+        const bool settles = !m_router.statusCommand().isEmpty();
+        if (settles || !intake.sawLate) {
             if (!m_router.rawRunning())
                 m_router.owe(bytes, intake.form, intake.raw, intake.block, wait, true);
         } else {
             qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
+        }
+        // Not a byte for a whole wait: the matrix is silent, and a status
+        // read before the next command would only double its wait.
+        if (settles && !intake.heard) {
+            qCInfo(lcLink) << "设备没有任何回复:" << bytes;
+            m_router.noteSilence();
         }
         finish();
         return false;
@@ -475,68 +585,34 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         if (!textForm)
             qCDebug(lcLink) << "RecvData1:" << raw;
     }
-
-    finish();
-
-    // Raw replies (addresses, EDID blocks) are bytes, not report lines.
-    if (!intake.raw) {
-        const QStringList parts = reply.split(QStringLiteral("\r\n"));
-        for (const QString &part : parts) {
-            const QString line = part.trimmed();
-            if (!line.isEmpty())
-                emit clientReceived(line);
-        }
+    // Judged on its answer; a command typed by hand shows the operator
+    // everything the matrix said within its reply, while only the first
+    // line is its answer.
+    const QString judged = reply;
+    if (intake.form.kind == AnswerForm::Kind::Any && !intake.raw && !intake.after.isEmpty()) {
+        QByteArray all;
+        for (const QByteArray &line : qAsConst(intake.lines))
+            all += line;
+        for (const QByteArray &line : qAsConst(intake.after))
+            all += line;
+        reply = replyText(all);
     }
+
+    // The reply's lines go on in their place among the others.
+    finish();
 
     if (intake.failed)
         return false;
-    bool counts = rawBlock ? !replyBytes.trimmed().isEmpty() : !reply.trimmed().isEmpty();
-    if (replyFails(reply))
+    bool counts = rawBlock ? !replyBytes.trimmed().isEmpty() : !judged.trimmed().isEmpty();
+    if (replyFails(judged))
         counts = false;
     return counts;
 }
 
-void CCHelper::probeStep(int wait, const AnswerForm &next)
-{
-    if (m_probeCommand.trimmed().isEmpty())
-        return;
-    // A command just sent without waiting is usually answered at once: its
-    // answer gets the settle time after its write to come.
-    const qint64 graceEnd = m_router.newestOwedAt() + kSettleMs;
-    for (qint64 left; m_router.mayOwe() && (left = graceEnd - m_router.now()) > 0 && m_device &&
-                      m_device->isOpen();) {
-        m_device->waitForReadyRead(int(left));
-        pull(m_device);
-    }
-    if (!m_router.mayOwe())
-        return;
-    const QByteArray probe = m_probeCommand.toLocal8Bit();
-    // Only status reads owed (the routing re-read sent without waiting):
-    // their lines are status reports, which answer neither a command whose
-    // answer is a reply nor one whose answer has a form of its own (a card
-    // list, a recall report).
-    if (m_router.onlyOwes(probe) &&
-        (next.kind == AnswerForm::Kind::Reply || next.kind == AnswerForm::Kind::Line))
-        return;
-    qCInfo(lcLink) << "先读取设备状态, 尚欠回复的命令:" << m_router.owedCommands();
-    Intake intake;
-    intake.form = m_probeForm;
-    intake.handOnLines = true; // the status reaches the parser like any report
-    QString writeError;
-    const Gathered gathered = exchange(probe, intake, wait, true, QByteArray(), &writeError, true);
-    m_router.endIntake(wait);
-    if (gathered == Gathered::NotWritten)
-        return; // the command after it fails the same way
-    // Every answer owed came before the probe's: what is left never will.
-    m_router.forgetOwed();
-    if (gathered == Gathered::NoAnswer)
-        m_router.owe(probe, m_probeForm, false, false, wait, true);
-}
-
 CCHelper::Gathered CCHelper::exchange(const QByteArray &bytes, Intake &intake, int wait,
-                                      bool textForm, const QByteArray &given, QString *writeError,
-                                      bool probe)
+                                      bool textForm, const QByteArray &given, QString *writeError)
 {
+    const QuietTimeouts quietTimeouts(m_quietTimeouts);
     QIODevice *device = m_device;
     // Whatever arrived before the command is written is not its reply:
     // whole lines go the unsolicited way, and so does a line already begun.
@@ -552,18 +628,14 @@ CCHelper::Gathered CCHelper::exchange(const QByteArray &bytes, Intake &intake, i
     // One deadline for the whole wait, from the write on: the first line of
     // its answer must come within the reply wait; bytes that trickle in
     // without a line end do not extend it, nor do lines that are not its
-    // answer. A probe waits as long again after each owed answer that
-    // comes: the matrix is still working through what it was asked before.
-    // An EDID block (read mode 1) need not hold a line end: its first byte
+    // answer. An EDID block (read mode 1) need not hold a line end: its first byte
     // starts the gathering below, which ends on the block's length.
     auto arrived = [&] {
         return intake.block && !intake.failed ? !intake.bytes.isEmpty() : intake.lineEnded;
     };
     const qint64 writtenAt = m_router.now();
     auto since = [&](qint64 at) { return m_router.now() - at; };
-    auto deadlineBase = [&] {
-        return probe && intake.owedSettled > 0 ? qMax(writtenAt, intake.owedSettledAt) : writtenAt;
-    };
+    auto deadlineBase = [&] { return writtenAt; };
     pull(device);
     while (!arrived()) {
         const qint64 base = deadlineBase();
@@ -598,8 +670,7 @@ CCHelper::Gathered CCHelper::exchange(const QByteArray &bytes, Intake &intake, i
     // length decides, and a quiet spell of all the passes ends it.
     const bool block = intake.block && !intake.failed;
     auto blockWhole = [&] { return ReplyRouter::edidWhole(given + intake.bytes); };
-    const bool reportAnswer = intake.form.kind == AnswerForm::Kind::Report ||
-                              (probe && intake.form.kind == AnswerForm::Kind::Line);
+    const bool reportAnswer = intake.form.kind == AnswerForm::Kind::Report;
     const int settleMs = intake.form.settleMs > 0 ? intake.form.settleMs : kSettleMs;
     const qint64 end = wait + settleMs + (block ? kEdidPasses * kSettleMs : 0);
     const qint64 endBase = deadlineBase();
@@ -670,9 +741,31 @@ void CCHelper::emitUnsolicited()
     // hand on later lines itself, and the order still holds.
     while (m_router.hasUnasked()) {
         const ReplyRouter::Unasked unasked = m_router.takeUnasked();
-        emit clientReceived(replyText(unasked.line));
-        if (!unasked.refused.isEmpty())
+        switch (unasked.kind) {
+        case ReplyRouter::Unasked::Kind::Line:
+            if (unasked.answer) {
+                // A waiting command's reply line, trimmed like every part of it.
+                const QString line = replyText(unasked.line).trimmed();
+                if (!line.isEmpty())
+                    emit clientReceived(line);
+            } else {
+                emit clientReceived(replyText(unasked.line));
+            }
+            break;
+        case ReplyRouter::Unasked::Kind::Refused:
             emit commandRefused(replyText(unasked.refused), replyText(unasked.line).trimmed());
+            break;
+        case ReplyRouter::Unasked::Kind::Unanswered: {
+            QStringList commands;
+            for (const QByteArray &command : unasked.unanswered)
+                commands << replyText(command);
+            emit commandsUnanswered(commands);
+            break;
+        }
+        case ReplyRouter::Unasked::Kind::StatusEnded:
+            emit statusReadEnded();
+            break;
+        }
     }
 }
 
@@ -690,6 +783,8 @@ void CCHelper::new_data_received()
         return; // a waiting sender gathers these bytes itself
     if (!m_sendLock.tryLock())
         return; // the sender hands the lines on when it is done
+    m_router.tick();
     m_sendLock.unlock();
     emitUnsolicited();
+    scheduleService();
 }

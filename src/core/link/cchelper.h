@@ -58,13 +58,16 @@ public:
 
     // How many commands still owe their answer (see ReplyRouter).
     int owedAnswers() const { return m_router.owedCount(); }
-    // The step probe: a harmless command whose answer has lines of its own
-    // form (a routing-status read). Before a waiting command is written
-    // while earlier commands still owe their answers, the probe goes first;
-    // every line before its answer belongs to those commands, and what is
-    // still owed once it has answered was never answered. Unset, owed
-    // answers are given up after a time (see ReplyRouter).
-    void setStepProbe(const QString &command, const AnswerForm &form);
+    // The status read: a harmless command whose answer is the routing, in
+    // lines of its form (form.own: the lines that are the status proper).
+    // Once a command sent without waiting has had its settle time without
+    // its answer, or before a waiting command is written while answers are
+    // owed, the status read goes out; once its status has come, whatever was
+    // written before it and is still unanswered never will be: it is told
+    // through commandsUnanswered. Sending the status read without waiting
+    // goes the same way (one is out at most). Unset, owed answers are given
+    // up after a time (see ReplyRouter).
+    void setStatusRead(const QString &command, const AnswerForm &form);
 
     // How long a send waits for each piece of its reply: 6000 ms, 10000 ms for
     // an EDID upgrade, 15000 ms on the 144 and 160 port models, 3000 ms for the
@@ -118,6 +121,13 @@ signals:
     // sent without waiting, or one whose wait ended): line is its failure
     // line, already handed on through clientReceived.
     void commandRefused(QString command, QString line);
+    // A status read found that the matrix never answered these commands
+    // (sent without waiting; a waiting command's own failure is told by its
+    // caller).
+    void commandsUnanswered(QStringList commands);
+    // A status read has ended: its status has come, it was refused, or its
+    // wait ran out.
+    void statusReadEnded();
 
 public slots:
     void on_client_connected();
@@ -132,6 +142,9 @@ public slots:
 
 private slots:
     void onReconnectDue();
+    // Reads what came, settles what is owed on the matrix's word, and sends
+    // the status read when it is wanted and the link is free.
+    void serviceLink();
 
 private:
     explicit CCHelper(QObject *parent = nullptr);
@@ -148,11 +161,24 @@ private:
     // or the wait has run out. given: what a block read already holds. A
     // probe's wait starts again with each owed answer that comes.
     Gathered exchange(const QByteArray &bytes, Intake &intake, int wait, bool textForm,
-                      const QByteArray &given, QString *writeError, bool probe = false);
+                      const QByteArray &given, QString *writeError);
     // Before a waiting command (whose answer has the form next) is written:
-    // has the matrix show where it stands when earlier commands still owe
-    // their answers.
-    void probeStep(int wait, const AnswerForm &next);
+    // lets the answers of commands just sent come, and has the matrix show
+    // where it stands when earlier commands still owe their answers.
+    void settleBeforeWrite(int wait, const AnswerForm &next);
+    bool writeStatusRead();
+    int statusReadWaitMs() const;
+    void scheduleService();
+    // While one lives, a wait for the matrix that runs out is not told as a
+    // link error.
+    struct QuietTimeouts
+    {
+        explicit QuietTimeouts(int &depth) : m_depth(depth) { ++m_depth; }
+        ~QuietTimeouts() { --m_depth; }
+        QuietTimeouts(const QuietTimeouts &) = delete;
+        QuietTimeouts &operator=(const QuietTimeouts &) = delete;
+        int &m_depth;
+    };
     // Before a command is written: lets a reply cut by its deadline finish.
     void letCutReplyEnd(int limitMs);
     // Reads everything the device holds into the router.
@@ -177,7 +203,7 @@ private:
     int m_reconnectDelayMs = 6000;
 
     ReplyRouter m_router;
-    QString m_probeCommand;
-    AnswerForm m_probeForm;
+    QTimer *m_serviceTimer = nullptr;
+    int m_quietTimeouts = 0;
     bool m_inSerialError = false; // a serial error is being reported
 };

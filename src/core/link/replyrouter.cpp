@@ -18,6 +18,13 @@ constexpr int kMaxLineBytes = 64 * 1024;
 constexpr int kMaxOwed = 4096;
 // The longest report line looked for inside a raw answer.
 constexpr int kMaxReportInside = 256;
+// Where numbers are read in a line, and how many.
+constexpr int kNumbersScan = 512;
+constexpr int kMaxNumbers = 16;
+// continueRaw: what follows decides; wait for more bytes.
+constexpr int kNeedMore = -2;
+// Commands a line that names nothing may be held for.
+constexpr int kMaxHeldCandidates = 64;
 
 // An EDID is a base block of 128 bytes and as many 128-byte extension blocks
 // as its byte 126 announces.
@@ -111,13 +118,58 @@ int ReplyRouter::addressFrame(const QByteArray &bytes)
     return -1;
 }
 
+bool ReplyRouter::edidChecksumsHold(const QByteArray &bytes)
+{
+    for (int at = 0; at + kEdidBlock <= bytes.size(); at += kEdidBlock) {
+        uchar sum = 0;
+        for (int i = 0; i < kEdidBlock; ++i)
+            sum = uchar(sum + static_cast<uchar>(bytes.at(at + i)));
+        if (sum != 0)
+            return false;
+    }
+    return true;
+}
+
+QList<qint64> ReplyRouter::numbersOf(const QByteArray &bytes)
+{
+    QList<qint64> numbers;
+    const int n = qMin(bytes.size(), kNumbersScan);
+    const char *data = bytes.constData();
+    for (int i = 0; i < n && numbers.size() < kMaxNumbers;) {
+        if (data[i] < '0' || data[i] > '9') {
+            ++i;
+            continue;
+        }
+        qint64 value = 0;
+        int digits = 0;
+        for (; i < n && data[i] >= '0' && data[i] <= '9'; ++i, ++digits)
+            if (digits < 9)
+                value = value * 10 + (data[i] - '0');
+        numbers.append(value);
+    }
+    return numbers;
+}
+
+void ReplyRouter::setStatusRead(const QByteArray &command, const LinkAnswerForm &form)
+{
+    m_statusCommand = command;
+    m_statusForm = form;
+}
+
 void ReplyRouter::reset()
 {
     dropPartialLine();
     m_unasked.clear();
     m_pending.clear();
     m_owed.clear();
+    m_owedNotReply = 0;
+    m_owedRaw = 0;
     m_lostTrack = false;
+    m_held.clear();
+    m_statusSeq = 0;
+    m_silent = false;
+    m_wantReread = false;
+    m_statusRetried = false;
     m_raw = RawRun();
     m_cut = CutReply();
     m_intake = nullptr;
@@ -137,33 +189,86 @@ void ReplyRouter::beginIntake(Intake *intake)
 void ReplyRouter::endIntake(qint64 waitMs)
 {
     if (m_raw.active && m_raw.intake && m_raw.intake == m_intake) {
+        // A block still arriving when its read ends may hold a report the
+        // routes never saw.
+        if (m_raw.edid)
+            m_wantReread = true;
         m_raw.intake = nullptr;
         m_raw.sinceAt = now();
         m_raw.forMs = waitMs;
+        // A block of its whole length was only waiting to learn whether a
+        // report ends after it: nobody reads it now.
+        if (m_raw.edid && m_raw.seen.size() >= announcedEdidSize(m_raw.seen))
+            endRaw();
     }
+    if (m_intake && m_intake->blockDoubtful)
+        m_wantReread = true;
     m_intake = nullptr;
     m_lineEarly = false;
+    // A line held for the waiting command can no longer be its answer.
+    bool changed = false;
+    for (Held &held : m_held)
+        changed |= held.candidates.removeAll(kIntakeSeq) > 0;
+    if (changed)
+        resolveHeld();
 }
 
-void ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, bool raw, bool block,
-                      qint64 forMs, bool gaveUp)
+quint64 ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, bool raw,
+                         bool block, qint64 forMs, bool gaveUp)
 {
     dropExpiredOwed();
     if (m_owed.size() >= kMaxOwed) {
-        m_owed.removeFirst();
+        // The status read, if out, is kept: it settles the rest.
+        const int drop = m_statusSeq && m_owed.first().seq == m_statusSeq ? 1 : 0;
+        if (drop < m_owed.size()) {
+            removeOwed(drop);
+        }
         m_lostTrack = true;
     }
-    m_owed.append(Owed{command, form, raw, block, gaveUp, now(), forMs});
+    Owed owed;
+    owed.seq = m_nextSeq++;
+    owed.command = command;
+    owed.form = form;
+    owed.raw = raw;
+    owed.block = block;
+    owed.gaveUp = gaveUp;
+    owed.at = now();
+    owed.forMs = forMs;
+    owed.numbers = numbersOf(command);
+    countOwed(owed, 1);
+    m_owed.append(owed);
+    return owed.seq;
 }
 
-bool ReplyRouter::onlyOwes(const QByteArray &command) const
+quint64 ReplyRouter::oweStatusRead(qint64 waitMs)
 {
-    if (m_lostTrack)
-        return false;
-    for (const Owed &owed : m_owed)
-        if (owed.command != command)
-            return false;
-    return true;
+    Owed owed;
+    owed.seq = m_nextSeq++;
+    owed.command = m_statusCommand;
+    owed.form = m_statusForm;
+    owed.status = true;
+    owed.at = now();
+    owed.deadlineBase = owed.at;
+    owed.waitMs = waitMs;
+    countOwed(owed, 1);
+    m_owed.append(owed);
+    m_statusSeq = owed.seq;
+    m_wantReread = false;
+    return owed.seq;
+}
+
+void ReplyRouter::countOwed(const Owed &owed, int by)
+{
+    if (owed.form.kind != LinkAnswerForm::Kind::Reply)
+        m_owedNotReply += by;
+    if (owed.raw)
+        m_owedRaw += by;
+}
+
+void ReplyRouter::removeOwed(int index)
+{
+    countOwed(m_owed.at(index), -1);
+    m_owed.removeAt(index);
 }
 
 QList<QByteArray> ReplyRouter::owedCommands() const
@@ -174,32 +279,211 @@ QList<QByteArray> ReplyRouter::owedCommands() const
     return commands;
 }
 
+int ReplyRouter::owedIndexOf(quint64 seq) const
+{
+    for (int i = 0; i < m_owed.size(); ++i)
+        if (m_owed.at(i).seq == seq)
+            return i;
+    return -1;
+}
+
+bool ReplyRouter::statusReadBegun() const
+{
+    const int i = owedIndexOf(m_statusSeq);
+    return i >= 0 && m_owed.at(i).begun;
+}
+
 void ReplyRouter::forgetOwed()
 {
-    for (const Owed &owed : qAsConst(m_owed))
+    QList<QByteArray> unanswered;
+    for (const Owed &owed : qAsConst(m_owed)) {
         qCInfo(lcLink) << "命令没有回复:" << owed.command;
+        if (!owed.gaveUp && !owed.status)
+            unanswered << owed.command;
+    }
     m_owed.clear();
+    m_owedNotReply = 0;
+    m_owedRaw = 0;
     m_lostTrack = false;
+    m_held.clear();
+    const bool statusWasOut = m_statusSeq != 0;
+    m_statusSeq = 0;
+    if (!unanswered.isEmpty()) {
+        Unasked told;
+        told.kind = Unasked::Kind::Unanswered;
+        told.unanswered = unanswered;
+        m_unasked.append(told);
+    }
+    if (statusWasOut) {
+        Unasked ended;
+        ended.kind = Unasked::Kind::StatusEnded;
+        m_unasked.append(ended);
+    }
+}
+
+void ReplyRouter::settleStatusRead(bool olderUnanswered)
+{
+    const int index = owedIndexOf(m_statusSeq);
+    m_statusSeq = 0;
+    if (index < 0)
+        return;
+    QList<QByteArray> unanswered;
+    const int upTo = olderUnanswered ? index : -1;
+    // Everything written before the status read had its turn to answer.
+    for (int i = 0; i < upTo; ++i) {
+        const Owed &owed = m_owed.at(i);
+        qCInfo(lcLink) << "命令没有回复:" << owed.command;
+        if (!owed.gaveUp)
+            unanswered << owed.command;
+    }
+    const int removeTo = olderUnanswered ? index : -1;
+    for (int i = removeTo; i >= 0; --i) {
+        removeOwed(i);
+    }
+    if (!olderUnanswered) {
+        // Only the status read itself owes nothing more.
+        removeOwed(index);
+    } else {
+        m_lostTrack = false;
+        m_held.clear();
+    }
+    if (!unanswered.isEmpty()) {
+        Unasked told;
+        told.kind = Unasked::Kind::Unanswered;
+        told.unanswered = unanswered;
+        m_unasked.append(told);
+    }
+    Unasked ended;
+    ended.kind = Unasked::Kind::StatusEnded;
+    m_unasked.append(ended);
+}
+
+bool ReplyRouter::wantsStatusRead() const
+{
+    if (m_statusCommand.isEmpty() || m_statusSeq || m_silent || m_raw.active || m_intake)
+        return false;
+    if (m_cut.active && cutQuietLeft() > 0)
+        return false;
+    if (m_wantReread || m_lostTrack)
+        return true;
+    return !m_owed.isEmpty() && now() - m_owed.first().at >= kSettleMs;
+}
+
+ReplyRouter::BeforeWrite ReplyRouter::beforeWaitedWrite(const LinkAnswerForm &next) const
+{
+    BeforeWrite before;
+    if (m_statusCommand.isEmpty() || m_silent)
+        return before;
+    if (m_statusSeq) {
+        // Only the status read owed: its lines are status lines, which
+        // answer neither a reply nor a form of its own.
+        if (m_owed.size() == 1 && !m_lostTrack &&
+            (next.kind == LinkAnswerForm::Kind::Reply || next.kind == LinkAnswerForm::Kind::Line))
+            return before;
+        before.step = Before::Wait;
+        before.waitMs = qMax<qint64>(1, wakeIn());
+        return before;
+    }
+    if (!mayOwe())
+        return before;
+    // A command just sent without waiting is usually answered at once: its
+    // answer gets the settle time after its write to come.
+    if (!m_owed.isEmpty()) {
+        const qint64 left = m_owed.last().at + kSettleMs - now();
+        if (left > 0) {
+            before.step = Before::Wait;
+            before.waitMs = left;
+            return before;
+        }
+    }
+    before.step = Before::SendStatusRead;
+    return before;
+}
+
+qint64 ReplyRouter::statusQuietMs(const Owed &status) const
+{
+    const int settle = status.form.settleMs > 0 ? status.form.settleMs : kSettleMs;
+    return qMax<qint64>(settle, 2 * status.ownPace);
+}
+
+void ReplyRouter::tick()
+{
+    dropExpiredOwed();
+    const int index = owedIndexOf(m_statusSeq);
+    if (index < 0)
+        return;
+    const Owed &status = m_owed.at(index);
+    const qint64 t = now();
+    if (status.begun) {
+        m_statusRetried = false;
+        // Its status has come once it has been quiet for the settle time (or
+        // twice the longest pause between its own lines); another console's
+        // reports do not hold it open. A status that streams on past its
+        // wait ends there.
+        if (t - status.lastOwnAt >= statusQuietMs(status) ||
+            t - status.deadlineBase >= status.waitMs + statusQuietMs(status))
+            settleStatusRead(true);
+        return;
+    }
+    if (t - status.deadlineBase < status.waitMs)
+        return;
+    // Its wait has ended: it owes nothing. A matrix that said nothing at all
+    // meanwhile is silent: what older commands owe may still come when it
+    // speaks again. One that spoke but gave no status has shown where it
+    // stands as far as it will.
+    qCInfo(lcLink) << "状态读取没有回复:" << status.command;
+    if (!status.heardSince) {
+        m_silent = true;
+        settleStatusRead(false);
+    } else {
+        settleStatusRead(true);
+        // The routes it was to read are still unread: asked once more.
+        if (!m_statusRetried) {
+            m_statusRetried = true;
+            m_wantReread = true;
+        }
+    }
+}
+
+qint64 ReplyRouter::wakeIn() const
+{
+    const qint64 t = now();
+    const int index = owedIndexOf(m_statusSeq);
+    if (index >= 0) {
+        const Owed &status = m_owed.at(index);
+        const qint64 quiet = statusQuietMs(status);
+        if (status.begun)
+            return qMax<qint64>(0, qMin(status.lastOwnAt + quiet,
+                                        status.deadlineBase + status.waitMs + quiet) -
+                                       t);
+        return qMax<qint64>(0, status.deadlineBase + status.waitMs - t);
+    }
+    if (m_statusCommand.isEmpty() || m_silent)
+        return -1;
+    if (m_wantReread || m_lostTrack)
+        return 0;
+    if (m_owed.isEmpty())
+        return -1;
+    return qMax<qint64>(0, m_owed.first().at + kSettleMs - t);
 }
 
 void ReplyRouter::dropExpiredOwed()
 {
-    if (!m_owedExpire)
+    if (!m_statusCommand.isEmpty())
         return;
+    // Oldest first: what expires first is at the front (a long wait behind
+    // a short one waits its turn, which only keeps it a little longer).
     const qint64 t = now();
-    for (int i = 0; i < m_owed.size();) {
-        if (t - m_owed.at(i).at > m_owed.at(i).forMs) {
-            qCDebug(lcLink) << "不再等待回复:" << m_owed.at(i).command;
-            m_owed.removeAt(i);
-        } else {
-            ++i;
-        }
+    while (!m_owed.isEmpty() && t - m_owed.first().at > m_owed.first().forMs) {
+        qCDebug(lcLink) << "不再等待回复:" << m_owed.first().command;
+        removeOwed(0);
     }
 }
 
 ReplyRouter::LineFacts ReplyRouter::factsOf(const QByteArray &line) const
 {
-    return LineFacts{replyFails(replyText(line)), isReport(line)};
+    const QString text = replyText(line);
+    return LineFacts{replyFails(text), isReport(line), numbersOf(line), text.trimmed().isEmpty()};
 }
 
 bool ReplyRouter::acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line,
@@ -222,29 +506,251 @@ bool ReplyRouter::acceptsLine(const LinkAnswerForm &form, bool raw, const QByteA
     return false;
 }
 
-bool ReplyRouter::settleOwed(const QByteArray &line, const LineFacts &facts)
+bool ReplyRouter::namesFit(const Owed &owed, const LineFacts &facts)
 {
-    dropExpiredOwed();
-    for (int i = 0; i < m_owed.size(); ++i) {
-        const Owed &owed = m_owed.at(i);
-        if (!acceptsLine(owed.form, owed.raw, line, facts))
-            continue;
-        // The answer of a command that did not wait is no surprise; one that
-        // comes after its command gave up is late.
-        if (owed.gaveUp)
-            qCInfo(lcLink) << "迟到的回复属于命令" << owed.command << ":" << line;
-        else
-            qCDebug(lcLink) << "回复属于命令" << owed.command << ":" << line;
-        if (!owed.raw && facts.fails)
-            m_refusedBy = owed.command;
-        m_owed.removeAt(i);
-        if (m_intake) {
-            ++m_intake->owedSettled;
-            m_intake->owedSettledAt = now();
-        }
+    if (facts.numbers.isEmpty() || owed.numbers.isEmpty())
         return true;
+    if (facts.fails) {
+        // A failure that names something names a number of its command.
+        for (qint64 n : facts.numbers)
+            if (owed.numbers.contains(n))
+                return true;
+        return false;
     }
-    return false;
+    // A reply names its command when it carries every number of it; a form
+    // of its own (a switch's reports) decides by itself.
+    if (owed.form.kind != LinkAnswerForm::Kind::Reply)
+        return true;
+    for (qint64 n : owed.numbers)
+        if (!facts.numbers.contains(n))
+            return false;
+    return true;
+}
+
+bool ReplyRouter::owedMayTake(const Owed &owed, const QByteArray &line,
+                              const LineFacts &facts) const
+{
+    if (owed.status) {
+        // Its status lines, or its refusal before any of them.
+        if (facts.fails)
+            return !owed.begun;
+        return acceptsLine(owed.form, false, line, facts);
+    }
+    // A command whose failure was told hears of no failure again.
+    if (facts.fails && owed.gaveUp)
+        return false;
+    return acceptsLine(owed.form, owed.raw, line, facts) && namesFit(owed, facts);
+}
+
+bool ReplyRouter::intakeTakes(const QByteArray &line, const LineFacts &facts) const
+{
+    Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
+    if (!intake)
+        return false;
+    if (!intake->raw)
+        // A command typed by hand takes the first line after it, of whatever
+        // kind; what follows goes on unasked.
+        return acceptsLine(intake->form, false, line, facts) &&
+               !(intake->form.kind == LinkAnswerForm::Kind::Any && intake->lineEnded);
+    // A raw read takes a failure line only before its own bytes began. An
+    // address read takes the device's own line in another form (not a
+    // report) as its answer too: the caller judges its shape.
+    const bool rawBegun = !intake->bytes.isEmpty() || intake->lineEnded;
+    if (rawBegun)
+        return false;
+    return acceptsLine(intake->form, true, line, facts) ||
+           (!intake->block && acceptsLine(LinkAnswerForm(), false, line, facts));
+}
+
+void ReplyRouter::tellRefused(const QByteArray &command, const QByteArray &line)
+{
+    Unasked told;
+    told.kind = Unasked::Kind::Refused;
+    told.line = line;
+    told.refused = command;
+    m_unasked.append(told);
+}
+
+void ReplyRouter::answerOwed(int index, const QByteArray &line, const LineFacts &facts)
+{
+    Owed &owed = m_owed[index];
+    if (m_observer)
+        m_observer(owed.seq, line);
+    const qint64 t = now();
+    if (owed.status) {
+        if (facts.fails) {
+            // A refused status read ends at once: the matrix has answered
+            // everything before it.
+            qCInfo(lcLink) << "状态读取被拒绝:" << line;
+            tellRefused(owed.command, line);
+            settleStatusRead(true);
+            return;
+        }
+        // Its own lines hold it open; other lines its form takes (switch
+        // reports) do so only until one of its own has come: some matrices
+        // answer the read with switch reports alone.
+        const bool own = !owed.form.own || owed.form.own(line);
+        if (own || !owed.ownSeen) {
+            if (owed.begun)
+                owed.ownPace = qMax(owed.ownPace, t - owed.lastOwnAt);
+            owed.begun = true;
+            owed.ownSeen |= own && owed.form.own != nullptr;
+            owed.lastOwnAt = t;
+        }
+        return;
+    }
+    // The answer of a command that did not wait is no surprise; one that
+    // comes after its command gave up is late.
+    if (owed.gaveUp)
+        qCInfo(lcLink) << "迟到的回复属于命令" << owed.command << ":" << line;
+    else
+        qCDebug(lcLink) << "回复属于命令" << owed.command << ":" << line;
+    const QByteArray command = owed.command;
+    const bool refused = !owed.raw && facts.fails;
+    const quint64 seq = owed.seq;
+    removeOwed(index);
+    // The status read out waits on while older commands still answer.
+    const int status = owedIndexOf(m_statusSeq);
+    if (status >= 0 && m_owed.at(status).seq > seq)
+        m_owed[status].deadlineBase = t;
+    if (m_intake)
+        m_intake->sawLate = true;
+    if (refused)
+        tellRefused(command, line);
+}
+
+void ReplyRouter::answerIntake(const QByteArray &line, const LineFacts &facts)
+{
+    Intake *const intake = m_intake;
+    if (m_observer)
+        m_observer(kIntakeSeq, line);
+    if (intake->raw) {
+        // A raw read refused, or answered in another form: the line is its
+        // reply.
+        intake->bytes = line;
+        intake->failed = facts.fails;
+    } else {
+        intake->lines.append(line);
+    }
+    intake->lineEnded = true;
+}
+
+bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
+{
+    // A blank line (line noise) answers nothing.
+    if (facts.blank)
+        return false;
+    const bool intakeMay = intakeTakes(line, facts);
+    // Only a failure line, or a line of a form of its own, can answer an
+    // owed command when the line is a report.
+    const bool scanOwed = !facts.report || facts.fails || m_owedNotReply > 0;
+    if (!facts.numbers.isEmpty()) {
+        if (scanOwed) {
+            for (int i = 0; i < m_owed.size(); ++i) {
+                if (owedMayTake(m_owed.at(i), line, facts)) {
+                    const quint64 seq = m_owed.at(i).seq;
+                    answerOwed(i, line, facts);
+                    answeredByName(seq);
+                    return false;
+                }
+            }
+        }
+        if (intakeMay) {
+            answerIntake(line, facts);
+            answeredByName(kIntakeSeq);
+        }
+        return intakeMay;
+    }
+    // A line that names nothing: whoever could still take it, in order.
+    QList<quint64> candidates;
+    bool tooMany = false;
+    if (scanOwed) {
+        for (int i = 0; i < m_owed.size(); ++i) {
+            const Owed &owed = m_owed.at(i);
+            if ((owed.status && owed.begun) || !owedMayTake(owed, line, facts))
+                continue;
+            if (candidates.size() >= kMaxHeldCandidates) {
+                tooMany = true;
+                break;
+            }
+            candidates << owed.seq;
+        }
+    }
+    if (intakeMay)
+        candidates << kIntakeSeq;
+    if (candidates.isEmpty())
+        return false;
+    if (candidates.size() == 1 && m_held.isEmpty()) {
+        if (candidates.first() == kIntakeSeq) {
+            answerIntake(line, facts);
+            return true;
+        }
+        answerOwed(owedIndexOf(candidates.first()), line, facts);
+        return false;
+    }
+    if (tooMany || m_held.size() >= kMaxHeldCandidates) {
+        // Beyond telling: the status read settles who answered.
+        m_held.clear();
+        return false;
+    }
+    qCInfo(lcLink) << "回复无法确定属于哪条命令, 暂不归属:" << line;
+    m_held.append(Held{line, facts.fails, candidates});
+    const int heldIntake = m_intake ? m_intake->lines.size() : 0;
+    resolveHeld();
+    return m_intake && m_intake->lines.size() > heldIntake;
+}
+
+void ReplyRouter::answeredByName(quint64 seq)
+{
+    // Its answer has come: a line held before it, which names nothing, was
+    // not its answer.
+    if (m_held.isEmpty())
+        return;
+    bool changed = false;
+    for (Held &held : m_held)
+        changed |= held.candidates.removeAll(seq) > 0;
+    if (changed)
+        resolveHeld();
+}
+
+void ReplyRouter::resolveHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    // The commands that could take the first held line and still wait for it.
+    QList<quint64> waiting;
+    for (quint64 seq : qAsConst(m_held.first().candidates)) {
+        if (seq == kIntakeSeq) {
+            if (m_intake && !m_intake->lineEnded)
+                waiting << seq;
+        } else if (owedIndexOf(seq) >= 0) {
+            waiting << seq;
+        }
+    }
+    if (waiting.isEmpty() || m_held.size() > waiting.size()) {
+        m_held.clear();
+        return;
+    }
+    if (m_held.size() < waiting.size())
+        return; // a later line may tell
+    // As many lines as commands that could take them: each answered in order.
+    for (int i = 0; i < m_held.size(); ++i) {
+        if (!m_held.at(i).candidates.contains(waiting.at(i))) {
+            m_held.clear();
+            return;
+        }
+    }
+    const QList<Held> held = std::exchange(m_held, QList<Held>());
+    for (int i = 0; i < held.size(); ++i) {
+        const LineFacts facts{held.at(i).fails, false, {}, false};
+        if (waiting.at(i) == kIntakeSeq) {
+            answerIntake(held.at(i).line, facts);
+        } else {
+            const int index = owedIndexOf(waiting.at(i));
+            if (index >= 0)
+                answerOwed(index, held.at(i).line, facts);
+        }
+    }
 }
 
 qint64 ReplyRouter::cutQuietLeft() const
@@ -280,8 +786,21 @@ void ReplyRouter::take(const char *data, int size)
 {
     if (size <= 0)
         return;
-    if (m_intake)
+    if (m_intake) {
         m_intake->anyAt = now();
+        m_intake->heard = true;
+    }
+    if (m_statusSeq) {
+        const int index = owedIndexOf(m_statusSeq);
+        if (index >= 0)
+            m_owed[index].heardSince = true;
+    }
+    if (m_silent) {
+        // Heard again: what changed meanwhile went unreported.
+        qCInfo(lcLink) << "设备恢复回复, 重新读取状态";
+        m_silent = false;
+        m_wantReread = true;
+    }
     m_pending.append(data, size);
     digest();
 }
@@ -294,6 +813,8 @@ void ReplyRouter::digest()
         const int size = m_pending.size() - pos;
         if (m_raw.active) {
             const int used = continueRaw(data, size);
+            if (used == kNeedMore)
+                break; // not yet known: wait for more bytes
             if (used >= 0) {
                 pos += used;
                 continue;
@@ -321,7 +842,7 @@ int ReplyRouter::startRaw(const char *data, int size)
         return -1;
     dropExpiredOwed();
     if (header > 0) {
-        for (int i = 0; i < m_owed.size(); ++i) {
+        for (int i = 0; m_owedRaw > 0 && i < m_owed.size(); ++i) {
             if (m_owed.at(i).raw && m_owed.at(i).block) {
                 beginOwedRaw(i, true, 0);
                 return 1;
@@ -335,7 +856,7 @@ int ReplyRouter::startRaw(const char *data, int size)
         return 1;
     }
     // The late answer of an address read that gave up.
-    for (int i = 0; i < m_owed.size(); ++i) {
+    for (int i = 0; m_owedRaw > 0 && i < m_owed.size(); ++i) {
         if (!m_owed.at(i).raw || m_owed.at(i).block)
             continue;
         const int n = addressFrame(QByteArray::fromRawData(data, qMin(size, 64)));
@@ -371,7 +892,7 @@ int ReplyRouter::startRaw(const char *data, int size)
 void ReplyRouter::beginOwedRaw(int owedIndex, bool edid, qint64 length)
 {
     const QByteArray command = m_owed.at(owedIndex).command;
-    m_owed.removeAt(owedIndex);
+    removeOwed(owedIndex);
     if (m_intake)
         m_intake->sawLate = true;
     beginRaw(edid, length, nullptr, command);
@@ -391,26 +912,102 @@ void ReplyRouter::beginRaw(bool edid, qint64 length, Intake *intake, const QByte
         intake ? 0 : qint64(CCHelper::replyWaitMs(command, VortanHelper::Device_Type, true));
 }
 
-int ReplyRouter::reportInside(const char *data, int size) const
+bool ReplyRouter::takeReportOutOfBlock()
 {
-    // A whole line of printable text that the report filter takes: another
-    // console's switch told between two writes of a block, or between two
-    // pieces of a block a slow port drips. The bytes of an EDID never form
-    // such a line (its text descriptors end in 0x0A without 0x0D and hold no
-    // report's form).
+    // A whole block whose checksum fails may hold a report the matrix wrote
+    // into it (another console's switch, told between two writes of the
+    // block, or inside one). A report line is taken out only where the
+    // blocks before its end hold their checksums without it; the bytes after
+    // it are the block's rest.
+    if (!m_reportFilter)
+        return false;
+    const QByteArray &seen = m_raw.seen;
+    for (int end = seen.indexOf("\r\n"); end >= 0; end = seen.indexOf("\r\n", end + 1)) {
+        const int lineEnd = end + 2;
+        for (int start = qMax(0, lineEnd - kMaxReportInside); start < end; ++start) {
+            if (!beginsAsText(seen.at(start)) || seen.at(start) == '\n' || seen.at(start) == '\r')
+                continue;
+            bool text = true;
+            for (int i = start; i < end && text; ++i)
+                text = beginsAsText(seen.at(i)) && seen.at(i) != '\n' && seen.at(i) != '\r';
+            if (!text)
+                continue;
+            const QByteArray line = seen.mid(start, lineEnd - start);
+            if (!isReport(line))
+                continue;
+            QByteArray rest = seen;
+            rest.remove(start, lineEnd - start);
+            // The whole blocks up to where the report ended must hold.
+            const int wholeUpTo = (lineEnd / kEdidBlock) * kEdidBlock;
+            if (!edidChecksumsHold(rest.left(qMin(rest.size(), wholeUpTo) / kEdidBlock *
+                                              kEdidBlock)))
+                continue;
+            qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
+            m_raw.seen = rest;
+            if (m_raw.intake && m_raw.intake == m_intake) {
+                m_intake->bytes = rest.left(kMaxLineBytes);
+            }
+            // The report is a line like any other, in its place.
+            const QByteArray keep = std::exchange(m_line, line);
+            const bool keepTooLong = std::exchange(m_lineTooLong, false);
+            const bool keepEarly = std::exchange(m_lineEarly, false);
+            Intake *const keepIntake = std::exchange(m_intake, nullptr);
+            lineDone();
+            m_intake = keepIntake;
+            m_line = keep;
+            m_lineTooLong = keepTooLong;
+            m_lineEarly = keepEarly;
+            return true;
+        }
+    }
+    return false;
+}
+
+int ReplyRouter::takeReportAcrossEnd(const char *data, int size)
+{
     if (!m_reportFilter)
         return 0;
-    const int limit = qMin(size, kMaxReportInside);
-    for (int i = 0; i < limit; ++i) {
-        const char c = data[i];
-        if (c == '\r') {
-            if (i + 1 >= size || data[i + 1] != '\n' || i == 0)
-                return 0;
-            const QByteArray line(data, i + 2);
-            return isReport(line) ? i + 2 : 0;
+    QByteArray &seen = m_raw.seen;
+    auto textByte = [](char c) { return beginsAsText(c) && c != '\r' && c != '\n'; };
+    int from = seen.size();
+    while (from > 0 && seen.size() - from < kMaxReportInside && textByte(seen.at(from - 1)))
+        --from;
+    if (from == seen.size())
+        return 0; // it ends in no text: no report begun there
+    // Its end: the first line end after the block's bytes.
+    const int room = kMaxReportInside - (seen.size() - from);
+    int end = -1;
+    for (int i = 0; i + 1 < qMin(size, room); ++i) {
+        if (data[i] == '\r' && data[i + 1] == '\n') {
+            end = i + 2;
+            break;
         }
-        if (!beginsAsText(c) || c == '\n')
+        if (!textByte(data[i]))
             return 0;
+    }
+    if (end < 0)
+        return size + 1 < room ? -1 : 0; // not yet known, or too long for a report
+    for (int start = from; start < seen.size(); ++start) {
+        const QByteArray line = seen.mid(start) + QByteArray(data, end);
+        if (!isReport(line))
+            continue;
+        const QByteArray rest = seen.left(start);
+        if (!edidChecksumsHold(rest))
+            continue;
+        qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
+        seen = rest;
+        if (m_raw.intake && m_raw.intake == m_intake)
+            m_intake->bytes = rest.left(kMaxLineBytes);
+        const QByteArray keep = std::exchange(m_line, line);
+        const bool keepTooLong = std::exchange(m_lineTooLong, false);
+        const bool keepEarly = std::exchange(m_lineEarly, false);
+        Intake *const keepIntake = std::exchange(m_intake, nullptr);
+        lineDone();
+        m_intake = keepIntake;
+        m_line = keep;
+        m_lineTooLong = keepTooLong;
+        m_lineEarly = keepEarly;
+        return end;
     }
     return 0;
 }
@@ -430,25 +1027,35 @@ int ReplyRouter::continueRaw(const char *data, int size)
             return -1;
         }
     }
-    // A report line met where a new piece of the block begins is the
-    // matrix's report, not block bytes.
-    if (m_raw.edid) {
-        if (const int n = reportInside(data, size)) {
-            handOn(QByteArray(data, n));
-            return n;
-        }
-    }
     int used = 0;
     if (m_raw.edid) {
-        // The announced length grows once the base block is whole; at each
-        // whole block a report may come between it and the next.
-        int want = announcedEdidSize(m_raw.seen) - m_raw.seen.size();
+        // The announced length grows once the base block is whole; each
+        // whole block is checked before the next is taken.
+        const int want = announcedEdidSize(m_raw.seen) - m_raw.seen.size();
         if (want > 0) {
             const int blockLeft = kEdidBlock - m_raw.seen.size() % kEdidBlock;
             const int n = qMin(qMin(want, blockLeft), size);
             m_raw.seen.append(data, n);
             appendRaw(data, n);
             used = n;
+        }
+        if (m_raw.seen.size() % kEdidBlock == 0 && !edidChecksumsHold(m_raw.seen)) {
+            while (takeReportOutOfBlock()) {
+                if (m_raw.seen.size() % kEdidBlock != 0 || edidChecksumsHold(m_raw.seen))
+                    break;
+            }
+            // A report begun inside the last bytes and ended after them.
+            if (m_raw.seen.size() >= announcedEdidSize(m_raw.seen) &&
+                !edidChecksumsHold(m_raw.seen)) {
+                const int across = takeReportAcrossEnd(data + used, size - used);
+                if (across < 0)
+                    return used > 0 ? used : kNeedMore;
+                used += across;
+                if (across > 0) {
+                    m_raw.lastAt = t;
+                    return used; // the block's rest follows
+                }
+            }
         }
     } else {
         used = int(qMin<qint64>(m_raw.left, size));
@@ -459,6 +1066,14 @@ int ReplyRouter::continueRaw(const char *data, int size)
     const bool done =
         m_raw.edid ? announcedEdidSize(m_raw.seen) <= m_raw.seen.size() : m_raw.left <= 0;
     if (done) {
+        if (m_raw.edid && !edidChecksumsHold(m_raw.seen)) {
+            // It fails its checks: a report may be in it that the routes
+            // never saw.
+            qCWarning(lcLink) << "EDID 数据校验失败, 重新读取状态";
+            m_wantReread = true;
+            if (owned)
+                m_intake->blockDoubtful = true;
+        }
         if (owned && !m_raw.edid)
             m_intake->lineEnded = true;
         endRaw();
@@ -538,61 +1153,42 @@ int ReplyRouter::cutLines(const char *data, int size)
 void ReplyRouter::lineDone()
 {
     if (!m_lineTooLong) {
-        // An earlier command's answer first: the matrix answers in order.
-        // What the line is, worked out once: it is offered to every owed
-        // command, and many may be owed.
+        // What the line is, worked out once: it may be offered to many owed
+        // commands.
         const LineFacts facts = factsOf(m_line);
         if (m_cut.active && acceptsLine(m_cut.form, false, m_line, facts))
             m_cut.lastAt = now(); // the rest of a cut reply
-        m_refusedBy.clear();
-        const bool late = settleOwed(m_line, facts);
-        if (late && m_intake)
-            m_intake->sawLate = true;
         Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
-        bool answer = false;
-        if (!late && intake) {
-            // A raw read takes a failure line only before its own bytes began.
-            // An address read takes the device's own line in another form
-            // (not a report) as its answer too: the caller judges its shape.
-            const bool rawBegun = !intake->bytes.isEmpty() || intake->lineEnded;
-            // A command typed by hand takes the first line after it, of
-            // whatever kind; what follows goes on unasked.
-            if (!intake->raw)
-                answer = acceptsLine(intake->form, false, m_line, facts) &&
-                         !(intake->form.kind == LinkAnswerForm::Kind::Any && intake->lineEnded);
-            else if (!rawBegun)
-                answer = acceptsLine(intake->form, true, m_line, facts) ||
-                         (!intake->block && acceptsLine(LinkAnswerForm(), false, m_line, facts));
-        }
+        const bool typedAnswered =
+            intake && !intake->raw && intake->form.kind == LinkAnswerForm::Kind::Any &&
+            intake->lineEnded;
+        // Every line goes on in the order it came, the answers included, so
+        // that the routes follow the matrix step by step; a raw read's
+        // answer is its bytes, not a line.
+        const int at = m_unasked.size();
+        handOn(m_line);
+        const bool answer = attribute(m_line, facts);
+        if (answer && intake->raw)
+            m_unasked.removeAt(at);
+        else if (answer)
+            m_unasked[at].answer = true;
+        if (typedAnswered)
+            intake->after.append(m_line);
         if (m_intake && !m_intake->raw) {
             if (facts.report)
                 m_intake->reportPace = qMax(m_intake->reportPace, m_intake->lineGap);
             if (!answer)
                 m_intake->activity = m_intake->beforeLine;
         }
-        if (answer && intake->raw) {
-            // A raw read refused, or answered in another form: the line is
-            // its reply.
-            intake->bytes = m_line;
-            intake->failed = facts.fails;
-            intake->lineEnded = true;
-        } else if (answer) {
-            if (intake->handOnLines)
-                handOn(m_line);
-            else
-                intake->lines.append(m_line);
-            intake->lineEnded = true;
-        } else {
-            handOn(m_line, m_refusedBy);
-        }
-        m_refusedBy.clear();
     }
     dropPartialLine();
 }
 
-void ReplyRouter::handOn(const QByteArray &line, const QByteArray &refused)
+void ReplyRouter::handOn(const QByteArray &line)
 {
-    m_unasked.append({line, refused});
+    Unasked unasked;
+    unasked.line = line;
+    m_unasked.append(unasked);
 }
 
 void ReplyRouter::dropPartialLine()

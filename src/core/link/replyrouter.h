@@ -11,6 +11,8 @@
 // wait. A failure line (ReplyRouter::replyFails) answers every command.
 //  - Reply (the default): any line that is not one of the matrix's
 //    reports (see ReplyRouter::setReportFilter); a scene save's "Scene 1 saved.".
+//    For a command no longer waiting, a line that holds numbers must also
+//    carry every number of the command ("Input 1 BRI 70 done." for 1BRI70.).
 //  - Report: a report line; for commands whose answer is a report (a
 //    status read, a switch, a scene recall).
 //  - Line: the lines `line` accepts (a card list of its own form).
@@ -29,6 +31,17 @@ struct LinkAnswerForm
     // over; 0: the link's settle time. A query whose answer a device may
     // follow with a line of its own after a pause waits that out here.
     int settleMs = 0;
+    // The lines that are its answer proper, for an answer of many lines (a
+    // status list): they keep it open; other lines its form takes (another
+    // console's reports) do not. Unset: every line it takes.
+    std::function<bool(const QByteArray &line)> own;
+
+    LinkAnswerForm owning(std::function<bool(const QByteArray &line)> lines) const
+    {
+        LinkAnswerForm form = *this;
+        form.own = std::move(lines);
+        return form;
+    }
 
     LinkAnswerForm settlingFor(int ms) const
     {
@@ -63,19 +76,32 @@ struct LinkAnswerForm
 // apart from any socket, so that it can be driven by bytes and a clock.
 //
 // The matrix answers in the order it was asked. Every command written owes
-// one answer of its form. A waiting command gathers the lines of its form
-// into its Intake; a command sent without waiting, or one whose wait ended
-// without its answer, is owed: a line that arrives is first offered to the
-// owed commands, oldest first, and the first whose form takes it has its
-// answer. Lines that answer nobody waiting are handed on unasked.
+// one answer of its form. A waiting command gathers its answer into its
+// Intake; a command sent without waiting, or one whose wait ended without its
+// answer, is owed. A line that arrives goes to one command at most:
+//  - A line that names something (it holds numbers: a switch report its
+//    input and output, a scene answer its scene, a card value its card and
+//    value) answers only a command it names: the oldest owed one whose form
+//    takes it and whose numbers it carries (a failure line: one whose numbers
+//    it shares), else the waiting command if its form takes it.
+//  - A line that names nothing ("OK", "Error: command refused.") can only
+//    go by order. It answers the one command that could still take it; when
+//    several could (an earlier one may have been lost), it is held, and given
+//    in order only once as many such lines have come as commands could take
+//    them. Otherwise it answers nobody, and the commands it might have
+//    answered are settled by the next status read.
+//  - A failure line never answers a command whose failure was already told
+//    (a waiting command whose wait ended).
+// Every line, answer or not, is handed on in the order it came.
 //
-// The link keeps this honest with a step probe (setStepProbe in the link):
-// before a waiting command is written while answers are still owed, a
-// harmless command with lines of its own form goes first; everything before
-// its answer belongs to the owed commands, and whatever is still owed when
-// its answer comes was never answered and is forgotten (forgetOwed). So no
-// count or age of owed answers lets one answer a later command. Without a
-// probe the router guesses as before: an owed answer expires after its time.
+// The status read (setStatusRead) settles what is owed: when a command's
+// settle time has passed without its answer, or before a waiting command is
+// written while answers are owed, the status read goes out; once its status
+// has come (its own lines, then a quiet spell), everything older that is
+// still owed was never answered: it is told (takeUnanswered) and forgotten.
+// At most one status read is out. A status read whose wait ends owes nothing;
+// if the matrix said nothing at all meanwhile, it is silent: no status read
+// goes out until it is heard again, and then one re-reads the routes.
 class ReplyRouter
 {
 public:
@@ -94,8 +120,11 @@ public:
     // classified.
     void setReportFilter(ReportFilter filter) { m_reportFilter = std::move(filter); }
     bool isReport(const QByteArray &line) const { return m_reportFilter && m_reportFilter(line); }
-    // Whether owed answers expire (no step probe to settle them).
-    void setOwedExpire(bool on) { m_owedExpire = on; }
+    // The status read: a harmless command whose answer is the routing, in
+    // lines of its form. Unset, nothing is settled by the matrix's word and
+    // owed answers are given up after their time instead.
+    void setStatusRead(const QByteArray &command, const LinkAnswerForm &form);
+    QByteArray statusCommand() const { return m_statusCommand; }
 
     // Text of reply bytes: UTF-8 when they are valid UTF-8, else GB18030 (the
     // matrices that answer in Chinese use GBK). NUL bytes are line noise and
@@ -104,6 +133,10 @@ public:
     // Whether a reply text reports a failure: it holds "error" or "fail" in
     // any case, or 错误, 錯誤, 失败 or 失敗.
     static bool replyFails(const QString &text);
+    // The numbers a command or a line carries: its runs of decimal digits, in
+    // order (at most the first 16, each read from at most 9 digits, within
+    // the first 512 bytes).
+    static QList<qint64> numbersOf(const QByteArray &bytes);
     // The frame of an address reply: bytes at a line start that are its
     // answer (a letter, four address bytes, "\r\n": 7; 0: a text line, such
     // as five bytes of printable text and a line end, "Done."; -1: not yet
@@ -112,6 +145,9 @@ public:
     // Whether bytes hold a whole EDID: whole blocks, at least as many as the
     // base block announces.
     static bool edidWhole(const QByteArray &bytes);
+    // Whether every whole 128-byte block of bytes sums to 0 (the EDID
+    // checksum).
+    static bool edidChecksumsHold(const QByteArray &bytes);
 
     // What a waiting send gathers from the moment its command is written.
     // Times are on the router's clock.
@@ -122,11 +158,13 @@ public:
         LinkAnswerForm form;      // the lines (or the frame) that answer it
         bool failed = false;      // a failure line answered it
         bool sawLate = false;     // an earlier command's late answer came while it gathered
+        bool heard = false;       // the matrix sent anything since the write
         QByteArray bytes;         // raw reply bytes
         QList<QByteArray> lines;  // whole reply lines, line end kept
+        QList<QByteArray> after;  // lines of any kind that came after its answer began
         bool lineEnded = false;   // a line end arrived (raw: any 0x0A byte)
         bool tooMuch = false;     // raw reply ran over the cap
-        bool handOnLines = false; // its lines go on unasked at once (a probe's)
+        bool blockDoubtful = false; // an EDID block that fails its checks
         // How the device has been answering: text replies count the pieces
         // of lines that are not reports (and of a line still arriving), raw
         // replies every piece.
@@ -138,7 +176,7 @@ public:
         };
         Activity activity;
         // The activity as it stood before the line being received began: a
-        // line that ends as a report is taken back out.
+        // line that ends as no answer is taken back out.
         Activity beforeLine;
         // Any piece at all, reports included: while report lines keep coming
         // at the pace the device has shown inside them, it is still sending
@@ -147,17 +185,17 @@ public:
         qint64 linePieceAt = 0; // the last piece of the line being received
         qint64 lineGap = 0;     // longest pause inside that line so far
         qint64 reportPace = 0;  // longest pause inside one report line so far
-        // Owed answers that came while it gathered (a probe's progress).
-        int owedSettled = 0;
-        qint64 owedSettledAt = 0;
     };
 
-    // A line handed on unasked, and the command it refused, if it is the
-    // failure line of an owed command.
+    // What the link hands on, in the order it happened.
     struct Unasked
     {
-        QByteArray line;
-        QByteArray refused;
+        enum class Kind { Line, Refused, Unanswered, StatusEnded };
+        Kind kind = Kind::Line;
+        QByteArray line;              // Line: a whole line; Refused: the failure line
+        QByteArray refused;           // Refused: the command it refused
+        QList<QByteArray> unanswered; // Unanswered: the commands the matrix never answered
+        bool answer = false;          // Line: the waiting command's answer
     };
 
     // Starts gathering for a waiting command about to be written: a line
@@ -178,22 +216,53 @@ public:
     void take(const QByteArray &bytes) { take(bytes.constData(), bytes.size()); }
 
     // A command written whose answer has not come (see the class comment).
-    // gaveUp: its wait ended first, so its answer, when it comes, is late.
-    void owe(const QByteArray &command, const LinkAnswerForm &form, bool raw, bool block,
-             qint64 forMs, bool gaveUp);
+    // gaveUp: it waited and its wait ended first: its failure was told, and
+    // its answer, when it comes, is late. forMs: how long it is owed when
+    // answers expire (no status read).
+    // Returns the command's number in the order of writes.
+    quint64 owe(const QByteArray &command, const LinkAnswerForm &form, bool raw, bool block,
+                qint64 forMs, bool gaveUp);
+    // The status read was written (waitMs: its reply wait). The matrix will
+    // show where it stands: see the class comment.
+    quint64 oweStatusRead(qint64 waitMs);
     int owedCount() const { return m_owed.size(); }
     // Whether answers may still be owed (some are, or some were forgotten
     // for room).
     bool mayOwe() const { return !m_owed.isEmpty() || m_lostTrack; }
-    // Whether the only answers owed are of the given command (a probe that
-    // itself went unanswered needs no probe before the next command).
-    bool onlyOwes(const QByteArray &command) const;
-    // The matrix has shown where it stands: whatever is still owed was never
-    // answered.
-    void forgetOwed();
     QList<QByteArray> owedCommands() const;
-    // When the newest owed command was written (0: none owed).
-    qint64 newestOwedAt() const { return m_owed.isEmpty() ? 0 : m_owed.last().at; }
+    // Everything owed is forgotten unanswered (told as such), as when the
+    // status has come.
+    void forgetOwed();
+
+    // The status read. Out: written, its status not yet come and settled.
+    bool statusReadOut() const { return m_statusSeq != 0; }
+    // Its status has begun to come.
+    bool statusReadBegun() const;
+    // A status read is wanted now: an owed answer's settle time has passed
+    // (or the matrix was heard again after a silence, or a re-read was asked
+    // for while one was answering), none is out, and the matrix is not silent.
+    bool wantsStatusRead() const;
+    // Asks for a status read once the one now answering has ended.
+    void wantReread() { m_wantReread = true; }
+    // The matrix said nothing for a whole wait: no status read goes out until
+    // it is heard again.
+    bool silent() const { return m_silent; }
+    void noteSilence() { m_silent = true; }
+
+    // What a waiting command must let happen before it is written.
+    enum class Before { Write, Wait, SendStatusRead };
+    struct BeforeWrite
+    {
+        Before step = Before::Write;
+        qint64 waitMs = 0; // Wait: how long at most before asking again
+    };
+    BeforeWrite beforeWaitedWrite(const LinkAnswerForm &next) const;
+
+    // Time-driven changes: a status read whose status has settled, or whose
+    // wait has ended. Call whenever time has passed.
+    void tick();
+    // How long until tick() may change something (-1: nothing pending).
+    qint64 wakeIn() const;
 
     // A text reply cut by its deadline while the device was still sending:
     // until it has been quiet, its lines are its rest.
@@ -209,17 +278,35 @@ public:
     // A new connection: nothing of the old one is owed or pending.
     void reset();
 
+    // Test seam: told of every line given to a command as its answer, with
+    // the command's number from owe() (intakeSeq: the waiting command).
+    using Observer = std::function<void(quint64 seq, const QByteArray &line)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+    static constexpr quint64 intakeSeq() { return kIntakeSeq; }
+    int heldCount() const { return m_held.size(); }
+
 private:
     // A command written whose answer has not come yet.
     struct Owed
     {
+        quint64 seq = 0;
         QByteArray command;
         LinkAnswerForm form;
         bool raw = false;
         bool block = false; // raw: an EDID block, else an address
         bool gaveUp = false;
-        qint64 at = 0;    // its write
-        qint64 forMs = 0; // how long it is owed from its write (when answers expire)
+        bool status = false;   // the status read
+        qint64 at = 0;         // its write
+        qint64 forMs = 0;      // how long it is owed from its write (when answers expire)
+        QList<qint64> numbers; // the numbers it carries
+        // The status read: its answer so far.
+        bool begun = false;      // one of its lines came
+        bool ownSeen = false;    // one of its own lines (form.own) came
+        qint64 lastOwnAt = 0;    // its last own line
+        qint64 ownPace = 0;      // longest pause between two of its own lines
+        qint64 deadlineBase = 0; // its wait runs from here (the write, or an owed answer)
+        qint64 waitMs = 0;
+        bool heardSince = false; // the matrix sent anything since its write
     };
     // A raw answer under way: its bytes go to the waiting read they answer,
     // or, once that read has ended (a late or cut answer), are dropped.
@@ -243,48 +330,84 @@ private:
         LinkAnswerForm form; // the lines of its answer: its rest
         qint64 lastAt = 0;   // the last piece of its rest
     };
+    // A line that names nothing, come while several commands could take it.
+    struct Held
+    {
+        QByteArray line;
+        bool fails = false;
+        QList<quint64> candidates; // oldest first; kIntakeSeq: the waiting command
+    };
+    static constexpr quint64 kIntakeSeq = ~quint64(0);
 
-    // What a whole line is, for every form it is offered to.
+    // What a whole line is, worked out once for every command it is offered to.
     struct LineFacts
     {
         bool fails = false;  // a failure line (answers every command)
         bool report = false; // one of the matrix's reports
+        QList<qint64> numbers;
+        bool blank = false; // nothing but blanks
     };
     LineFacts factsOf(const QByteArray &line) const;
-    bool settleOwed(const QByteArray &line, const LineFacts &facts);
-    void dropExpiredOwed();
     bool acceptsLine(const LinkAnswerForm &form, bool raw, const QByteArray &line,
                      const LineFacts &facts) const;
+    bool intakeTakes(const QByteArray &line, const LineFacts &facts) const;
+    bool owedMayTake(const Owed &owed, const QByteArray &line, const LineFacts &facts) const;
+    static bool namesFit(const Owed &owed, const LineFacts &facts);
+    // Gives the line to its command (see the class comment). Returns whether
+    // the waiting command took it.
+    bool attribute(const QByteArray &line, const LineFacts &facts);
+    void answerOwed(int index, const QByteArray &line, const LineFacts &facts);
+    void answerIntake(const QByteArray &line, const LineFacts &facts);
+    void resolveHeld();
+    void answeredByName(quint64 seq);
+    int owedIndexOf(quint64 seq) const;
+    void countOwed(const Owed &owed, int by);
+    void removeOwed(int index);
+    void settleStatusRead(bool olderUnanswered);
+    qint64 statusQuietMs(const Owed &status) const;
+    void dropExpiredOwed();
     void digest();
     int startRaw(const char *data, int size);
     int continueRaw(const char *data, int size);
-    // A whole report line at data, inside a raw answer: its length, or 0.
-    int reportInside(const char *data, int size) const;
     void beginRaw(bool edid, qint64 length, Intake *intake, const QByteArray &command);
     void beginOwedRaw(int owedIndex, bool edid, qint64 length);
     void endRaw();
     void appendRaw(const char *data, int n);
+    bool takeReportOutOfBlock();
+    // A report that begins in the last bytes of a whole block and ends in
+    // data: the bytes of data it takes (0: none, -1: not yet known).
+    int takeReportAcrossEnd(const char *data, int size);
     int cutLines(const char *data, int size);
     void lineDone();
     void noteActivity();
     void dropPartialLine();
-    void handOn(const QByteArray &line, const QByteArray &refused = QByteArray());
+    void handOn(const QByteArray &line);
+    void tellRefused(const QByteArray &command, const QByteArray &line);
 
     Clock m_clock;
     ReportFilter m_reportFilter;
-    bool m_owedExpire = true;
+    QByteArray m_statusCommand;
+    LinkAnswerForm m_statusForm;
 
     // Line assembly. A line may be at most kMaxLineBytes long, line end
     // included; the bytes of a longer one are dropped up to its end.
     QByteArray m_line;          // the line being received, without its end yet
     bool m_lineTooLong = false; // the line ran over the cap
     bool m_lineEarly = false;   // it began before the waiting command was written
-    QList<Unasked> m_unasked;   // whole lines nobody asked for, not yet handed on
+    QList<Unasked> m_unasked;   // what is to be handed on, in order
     Intake *m_intake = nullptr; // the waiting send's, while it gathers
     QByteArray m_pending;       // bytes received and not yet worked through
     QList<Owed> m_owed;         // oldest first
+    quint64 m_nextSeq = 1;
+    int m_owedNotReply = 0;     // owed entries whose form is not Reply (reports may answer them)
+    int m_owedRaw = 0;          // owed raw reads
     bool m_lostTrack = false;   // owed entries were forgotten for room
-    QByteArray m_refusedBy;     // the owed command the line being finished refuses
+    QList<Held> m_held;
+    quint64 m_statusSeq = 0;    // the status read out, if any
+    bool m_silent = false;
+    bool m_wantReread = false;
+    bool m_statusRetried = false; // a status read that went without its status was asked again
+    Observer m_observer;
     RawRun m_raw;
     CutReply m_cut;
 };
