@@ -1394,6 +1394,10 @@ E</translation>
         <translation>Refused by the device: %1</translation>
     </message>
     <message>
+        <source>设备没有回复命令: %1</source>
+        <translation>Not answered by the device: %1</translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation>Are you sure you want to exit?</translation>
     </message>

@@ -1386,6 +1386,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>设备没有回复命令: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation type="unfinished"></translation>
     </message>

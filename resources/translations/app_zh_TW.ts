@@ -1388,6 +1388,10 @@
         <translation>裝置拒絕了命令: %1</translation>
     </message>
     <message>
+        <source>设备没有回复命令: %1</source>
+        <translation>設備沒有回覆命令: %1</translation>
+    </message>
+    <message>
         <source>您确定要退出吗？</source>
         <translation>您確定要離開嗎？</translation>
     </message>

@@ -39,10 +39,6 @@ MatrixSession::MatrixSession(QObject *parent)
     m_statusWait = new QTimer(this);
     m_statusWait->setSingleShot(true);
     connect(m_statusWait, &QTimer::timeout, this, &MatrixSession::statusWaitOver);
-    m_refusalTimer = new QTimer(this);
-    m_refusalTimer->setSingleShot(true);
-    m_refusalTimer->setInterval(0);
-    connect(m_refusalTimer, &QTimer::timeout, this, &MatrixSession::tellRefusals);
     connect(&m_model, &CardRouteModel::routesChanged, this, &MatrixSession::routesChanged);
     CCHelper *link = CCHelper::getInstance();
     // The parser's reports do not hold a waiting command's reply open, and
@@ -300,8 +296,15 @@ void MatrixSession::noteRefusal(const QString &command, const QString &line)
         return;
     if (!m_refused.contains(command))
         m_refused.append(command);
-    // Told at once, the refusals of one burst together.
-    m_refusalTimer->start();
+    // Told at once, the refusals of one burst together (one operator action
+    // sent in chunks is told when its wait is over).
+    if (!m_refusalScheduled) {
+        m_refusalScheduled = true;
+        VortanHelper::ModalWait::whenNoWait(this, [this] {
+            m_refusalScheduled = false;
+            tellRefusals();
+        });
+    }
     requestIOStatus();
 }
 

@@ -185,5 +185,5 @@ private:
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
     QStringList m_refused; // refused commands not told yet
-    QTimer *m_refusalTimer = nullptr;
+    bool m_refusalScheduled = false;
 };

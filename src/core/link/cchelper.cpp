@@ -485,6 +485,7 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     intake.raw = rawAddress || rawBlock;
     intake.block = rawBlock && !rawAddress;
     intake.form = answer;
+    intake.numbers = ReplyRouter::numbersOf(bytes);
 
     QList<int> changes;
     int wait = replyWaitMs(bytes, VortanHelper::Device_Type, textForm, &changes);
@@ -508,17 +509,6 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
     }
     for (int value : qAsConst(changes))
         qCDebug(lcLink) << "等待数据延时: " << value;
-
-    if (!waitReply && !m_router.statusCommand().isEmpty() && bytes == m_router.statusCommand() &&
-        m_router.statusReadOut()) {
-        // One status read at a time: the one out serves, or, if its status
-        // is already coming, another follows it.
-        if (m_router.statusReadBegun())
-            m_router.wantReread();
-        qCDebug(lcLink) << "状态读取已在进行:" << bytes;
-        finish();
-        return true;
-    }
 
     if (!waitReply) {
         device->write(bytes);

@@ -23,12 +23,20 @@ constexpr int kNumbersScan = 512;
 constexpr int kMaxNumbers = 16;
 // continueRaw: what follows decides; wait for more bytes.
 constexpr int kNeedMore = -2;
+// Status reads asked again in a row after one went without its status.
+constexpr int kStatusRetries = 2;
+// Commands given up without the matrix's word whose late answers are still
+// recognised, and for how long.
+constexpr int kMaxGhosts = 64;
+constexpr qint64 kGhostMs = 15000;
 // Commands a line that names nothing may be held for.
 constexpr int kMaxHeldCandidates = 64;
 
 // An EDID is a base block of 128 bytes and as many 128-byte extension blocks
 // as its byte 126 announces.
 constexpr int kEdidBlock = 128;
+// No display announces more extension blocks than this.
+constexpr int kMaxEdidExtensions = 3;
 int announcedEdidSize(const QByteArray &bytes)
 {
     if (bytes.size() < kEdidBlock)
@@ -166,10 +174,13 @@ void ReplyRouter::reset()
     m_owedRaw = 0;
     m_lostTrack = false;
     m_held.clear();
+    m_answering.clear();
+    m_ghosts.clear();
     m_statusSeq = 0;
+    m_statusOwnBegun = false;
     m_silent = false;
     m_wantReread = false;
-    m_statusRetried = false;
+    m_statusMisses = 0;
     m_raw = RawRun();
     m_cut = CutReply();
     m_intake = nullptr;
@@ -205,11 +216,13 @@ void ReplyRouter::endIntake(qint64 waitMs)
         m_wantReread = true;
     m_intake = nullptr;
     m_lineEarly = false;
-    // A line held for the waiting command can no longer be its answer.
-    bool changed = false;
-    for (Held &held : m_held)
-        changed |= held.candidates.removeAll(kIntakeSeq) > 0;
-    if (changed)
+    // A line held while the waiting command could have taken it stays
+    // unknown: it is nobody's, rather than a guess at an older command.
+    const int before = m_held.size();
+    for (int i = m_held.size() - 1; i >= 0; --i)
+        if (m_held.at(i).candidates.contains(kIntakeSeq))
+            m_held.removeAt(i);
+    if (m_held.size() != before)
         resolveHeld();
 }
 
@@ -242,6 +255,12 @@ quint64 ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, 
 
 quint64 ReplyRouter::oweStatusRead(qint64 waitMs)
 {
+    // One status read is followed at a time: a newer one replaces the one
+    // out, which owes nothing more (its status, if it comes, is the newer
+    // one's as far as the routes go), and settles what both would have.
+    const int earlier = owedIndexOf(m_statusSeq);
+    if (earlier >= 0)
+        removeOwed(earlier);
     Owed owed;
     owed.seq = m_nextSeq++;
     owed.command = m_statusCommand;
@@ -253,6 +272,7 @@ quint64 ReplyRouter::oweStatusRead(qint64 waitMs)
     countOwed(owed, 1);
     m_owed.append(owed);
     m_statusSeq = owed.seq;
+    m_statusOwnBegun = false;
     m_wantReread = false;
     return owed.seq;
 }
@@ -269,6 +289,38 @@ void ReplyRouter::removeOwed(int index)
 {
     countOwed(m_owed.at(index), -1);
     m_owed.removeAt(index);
+}
+
+void ReplyRouter::addGhost(const Owed &owed)
+{
+    if (owed.raw)
+        return;
+    if (m_ghosts.size() >= kMaxGhosts)
+        m_ghosts.removeFirst();
+    m_ghosts.append(Ghost{owed.seq, owed.command, owed.form, owed.numbers, now(), owed.gaveUp});
+}
+
+void ReplyRouter::dropOldGhosts()
+{
+    const qint64 t = now();
+    while (!m_ghosts.isEmpty() && t - m_ghosts.first().at > kGhostMs)
+        m_ghosts.removeFirst();
+}
+
+int ReplyRouter::ghostIndexOf(quint64 seq) const
+{
+    for (int i = 0; i < m_ghosts.size(); ++i)
+        if (m_ghosts.at(i).seq == seq)
+            return i;
+    return -1;
+}
+
+void ReplyRouter::answerGhost(int index, const QByteArray &line)
+{
+    qCInfo(lcLink) << "已放弃的命令" << m_ghosts.at(index).command << "的迟到回复:" << line;
+    if (m_observer)
+        m_observer(m_ghosts.at(index).seq, line);
+    m_ghosts.removeAt(index);
 }
 
 QList<QByteArray> ReplyRouter::owedCommands() const
@@ -308,6 +360,7 @@ void ReplyRouter::forgetOwed()
     m_held.clear();
     const bool statusWasOut = m_statusSeq != 0;
     m_statusSeq = 0;
+    m_statusOwnBegun = false;
     if (!unanswered.isEmpty()) {
         Unasked told;
         told.kind = Unasked::Kind::Unanswered;
@@ -321,10 +374,11 @@ void ReplyRouter::forgetOwed()
     }
 }
 
-void ReplyRouter::settleStatusRead(bool olderUnanswered)
+void ReplyRouter::settleStatusRead(bool olderUnanswered, bool mayStillAnswer)
 {
     const int index = owedIndexOf(m_statusSeq);
     m_statusSeq = 0;
+    m_statusOwnBegun = false;
     if (index < 0)
         return;
     QList<QByteArray> unanswered;
@@ -338,6 +392,10 @@ void ReplyRouter::settleStatusRead(bool olderUnanswered)
     }
     const int removeTo = olderUnanswered ? index : -1;
     for (int i = removeTo; i >= 0; --i) {
+        // Given up without the matrix's word: its answer may still come,
+        // and must not be taken for another command's.
+        if (mayStillAnswer && i < index)
+            addGhost(m_owed.at(i));
         removeOwed(i);
     }
     if (!olderUnanswered) {
@@ -380,6 +438,13 @@ ReplyRouter::BeforeWrite ReplyRouter::beforeWaitedWrite(const LinkAnswerForm &ne
         if (m_owed.size() == 1 && !m_lostTrack &&
             (next.kind == LinkAnswerForm::Kind::Reply || next.kind == LinkAnswerForm::Kind::Line))
             return before;
+        // Commands written after it still owe: a new status read covers
+        // them all, so that the command waits for one status read only.
+        if (m_owed.last().seq != m_statusSeq &&
+            now() - m_owed.last().at >= kSettleMs) {
+            before.step = Before::SendStatusRead;
+            return before;
+        }
         before.step = Before::Wait;
         before.waitMs = qMax<qint64>(1, wakeIn());
         return before;
@@ -415,7 +480,7 @@ void ReplyRouter::tick()
     const Owed &status = m_owed.at(index);
     const qint64 t = now();
     if (status.begun) {
-        m_statusRetried = false;
+        m_statusMisses = 0;
         // Its status has come once it has been quiet for the settle time (or
         // twice the longest pause between its own lines); another console's
         // reports do not hold it open. A status that streams on past its
@@ -436,12 +501,12 @@ void ReplyRouter::tick()
         m_silent = true;
         settleStatusRead(false);
     } else {
-        settleStatusRead(true);
+        settleStatusRead(true, true);
         // The routes it was to read are still unread: asked once more.
-        if (!m_statusRetried) {
-            m_statusRetried = true;
+        // (A matrix that talks but never gives its status is not asked
+        // without end.)
+        if (++m_statusMisses <= kStatusRetries)
             m_wantReread = true;
-        }
     }
 }
 
@@ -460,10 +525,15 @@ qint64 ReplyRouter::wakeIn() const
     }
     if (m_statusCommand.isEmpty() || m_silent)
         return -1;
+    if (!m_wantReread && !m_lostTrack && m_owed.isEmpty())
+        return -1;
+    // A block or a cut reply still arriving goes first: asked again soon.
+    if (m_raw.active || m_intake)
+        return kSettleMs / 4;
+    if (m_cut.active && cutQuietLeft() > 0)
+        return cutQuietLeft();
     if (m_wantReread || m_lostTrack)
         return 0;
-    if (m_owed.isEmpty())
-        return -1;
     return qMax<qint64>(0, m_owed.first().at + kSettleMs - t);
 }
 
@@ -530,6 +600,11 @@ bool ReplyRouter::namesFit(const Owed &owed, const LineFacts &facts)
 bool ReplyRouter::owedMayTake(const Owed &owed, const QByteArray &line,
                               const LineFacts &facts) const
 {
+    // A line begun before the command was written is not its answer; nor is
+    // a line after the status read's own lines began, for a command written
+    // before it: the matrix answered that first.
+    if (owed.at > m_lineBeganAt || (m_statusOwnBegun && owed.seq < m_statusSeq))
+        return false;
     if (owed.status) {
         // Its status lines, or its refusal before any of them.
         if (facts.fails)
@@ -540,6 +615,16 @@ bool ReplyRouter::owedMayTake(const Owed &owed, const QByteArray &line,
     if (facts.fails && owed.gaveUp)
         return false;
     return acceptsLine(owed.form, owed.raw, line, facts) && namesFit(owed, facts);
+}
+
+int ReplyRouter::intakeNamed(const LineFacts &facts) const
+{
+    if (!m_intake)
+        return 0;
+    int shared = 0;
+    for (qint64 n : m_intake->numbers)
+        shared += facts.numbers.contains(n) ? 1 : 0;
+    return shared;
 }
 
 bool ReplyRouter::intakeTakes(const QByteArray &line, const LineFacts &facts) const
@@ -596,6 +681,7 @@ void ReplyRouter::answerOwed(int index, const QByteArray &line, const LineFacts 
             owed.begun = true;
             owed.ownSeen |= own && owed.form.own != nullptr;
             owed.lastOwnAt = t;
+            m_statusOwnBegun |= own;
         }
         return;
     }
@@ -608,6 +694,13 @@ void ReplyRouter::answerOwed(int index, const QByteArray &line, const LineFacts 
     const QByteArray command = owed.command;
     const bool refused = !owed.raw && facts.fails;
     const quint64 seq = owed.seq;
+    // An answer of its own form may run to several lines (a switch of many
+    // outputs): the command goes on taking them while it answers.
+    if (!facts.fails && !owed.raw && owed.form.kind != LinkAnswerForm::Kind::Reply &&
+        owed.form.kind != LinkAnswerForm::Kind::Any) {
+        Answering answering{seq, owed.form, t};
+        m_answering.append(answering);
+    }
     removeOwed(index);
     // The status read out waits on while older commands still answer.
     const int status = owedIndexOf(m_statusSeq);
@@ -635,31 +728,124 @@ void ReplyRouter::answerIntake(const QByteArray &line, const LineFacts &facts)
     intake->lineEnded = true;
 }
 
+bool ReplyRouter::takenByAnswering(const QByteArray &line, const LineFacts &facts)
+{
+    // What has answered for a settle time is over.
+    const qint64 t = now();
+    while (!m_answering.isEmpty() && t - m_answering.first().lastAt >= kSettleMs)
+        m_answering.removeFirst();
+    if (facts.fails || facts.numbers.isEmpty())
+        return false;
+    for (Answering &answering : m_answering) {
+        if (answering.form.line && answering.form.line(line)) {
+            answering.lastAt = t;
+            if (m_observer)
+                m_observer(answering.seq, line);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
 {
-    // A blank line (line noise) answers nothing.
-    if (facts.blank)
-        return false;
+    // A blank line is line noise: it answers nothing, and a waiting
+    // command's reply holds it only once its answer has begun.
+    if (facts.blank) {
+        Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
+        if (!intake || intake->raw || !intake->lineEnded)
+            return false;
+        intake->lines.append(line);
+        return true;
+    }
     const bool intakeMay = intakeTakes(line, facts);
     // Only a failure line, or a line of a form of its own, can answer an
     // owed command when the line is a report.
     const bool scanOwed = !facts.report || facts.fails || m_owedNotReply > 0;
+    if (!m_answering.isEmpty() && takenByAnswering(line, facts))
+        return false;
     if (!facts.numbers.isEmpty()) {
+        // The status read takes lines of its form only when no command
+        // names them: a close's report is the close's answer, though a
+        // status may hold the same line.
+        // Of the commands it may answer, the one it names most fully (a card
+        // value's answer names its card and its value; a save on the same
+        // port only the port), the oldest of those.
+        int statusFallback = -1;
+        int best = -1;
+        int bestShared = -1;
         if (scanOwed) {
             for (int i = 0; i < m_owed.size(); ++i) {
-                if (owedMayTake(m_owed.at(i), line, facts)) {
-                    const quint64 seq = m_owed.at(i).seq;
-                    answerOwed(i, line, facts);
-                    answeredByName(seq);
-                    return false;
+                const Owed &owed = m_owed.at(i);
+                if (!owedMayTake(owed, line, facts))
+                    continue;
+                if (owed.status && !facts.fails) {
+                    if (statusFallback < 0)
+                        statusFallback = i;
+                    continue;
+                }
+                int shared = 0;
+                for (qint64 n : owed.numbers)
+                    shared += facts.numbers.contains(n) ? 1 : 0;
+                if (shared > bestShared) {
+                    best = i;
+                    bestShared = shared;
                 }
             }
         }
-        if (intakeMay) {
-            answerIntake(line, facts);
-            answeredByName(kIntakeSeq);
+        // A command given up without the matrix's word may still be
+        // answered: a line that names it more fully than any owed command is
+        // its late answer.
+        dropOldGhosts();
+        int ghost = -1;
+        for (int i = 0; i < m_ghosts.size(); ++i) {
+            const Ghost &g = m_ghosts.at(i);
+            Owed probe;
+            probe.form = g.form;
+            probe.numbers = g.numbers;
+            if (g.numbers.isEmpty() || !acceptsLine(g.form, false, line, facts) ||
+                !namesFit(probe, facts))
+                continue;
+            int shared = 0;
+            for (qint64 n : g.numbers)
+                shared += facts.numbers.contains(n) ? 1 : 0;
+            if (shared > bestShared) {
+                ghost = i;
+                bestShared = shared;
+            }
         }
-        return intakeMay;
+        if (ghost >= 0 && !(intakeMay && intakeNamed(facts) >= bestShared)) {
+            answerGhost(ghost, line);
+            return false;
+        }
+        if (best >= 0) {
+            const quint64 seq = m_owed.at(best).seq;
+            // A later command answers: the earlier answers are over.
+            m_answering.clear();
+            answerOwed(best, line, facts);
+            if (!facts.report)
+                answeredByName(seq);
+            return false;
+        }
+        if (intakeMay) {
+            m_answering.clear();
+            answerIntake(line, facts);
+            // A command typed by hand takes whatever comes first: that names
+            // nothing about order.
+            if (m_intake->form.kind != LinkAnswerForm::Kind::Any && !facts.report)
+                answeredByName(kIntakeSeq);
+            return true;
+        }
+        if (statusFallback >= 0) {
+            const Owed &status = m_owed.at(statusFallback);
+            const bool own = !status.form.own || status.form.own(line);
+            const quint64 seq = status.seq;
+            answerOwed(statusFallback, line, facts);
+            // Its own lines: everything held before them was answered earlier.
+            if (own)
+                answeredByName(seq);
+        }
+        return false;
     }
     // A line that names nothing: whoever could still take it, in order.
     QList<quint64> candidates;
@@ -676,6 +862,14 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
             candidates << owed.seq;
         }
     }
+    if (intakeMay || !candidates.isEmpty()) {
+        dropOldGhosts();
+        QList<quint64> ghosts;
+        for (const Ghost &g : qAsConst(m_ghosts))
+            if (acceptsLine(g.form, false, line, facts) && !(facts.fails && g.told))
+                ghosts << g.seq;
+        candidates = ghosts + candidates;
+    }
     if (intakeMay)
         candidates << kIntakeSeq;
     if (candidates.isEmpty())
@@ -685,7 +879,10 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
             answerIntake(line, facts);
             return true;
         }
-        answerOwed(owedIndexOf(candidates.first()), line, facts);
+        if (ghostIndexOf(candidates.first()) >= 0)
+            answerGhost(ghostIndexOf(candidates.first()), line);
+        else
+            answerOwed(owedIndexOf(candidates.first()), line, facts);
         return false;
     }
     if (tooMany || m_held.size() >= kMaxHeldCandidates) {
@@ -702,13 +899,22 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
 
 void ReplyRouter::answeredByName(quint64 seq)
 {
-    // Its answer has come: a line held before it, which names nothing, was
-    // not its answer.
+    // Its answer has come, in a line only this console's command can have
+    // caused (a report may be another console's, or the same switch asked
+    // again): a line held before it, which names nothing, was not its
+    // answer, nor that of any command written after it: the matrix answers
+    // in order.
     if (m_held.isEmpty())
         return;
     bool changed = false;
-    for (Held &held : m_held)
-        changed |= held.candidates.removeAll(seq) > 0;
+    for (Held &held : m_held) {
+        for (int i = held.candidates.size() - 1; i >= 0; --i) {
+            if (held.candidates.at(i) >= seq) {
+                held.candidates.removeAt(i);
+                changed = true;
+            }
+        }
+    }
     if (changed)
         resolveHeld();
 }
@@ -717,23 +923,37 @@ void ReplyRouter::resolveHeld()
 {
     if (m_held.isEmpty())
         return;
-    // The commands that could take the first held line and still wait for it.
+    dropOldGhosts();
+    auto stillWaits = [this](quint64 seq) {
+        return seq == kIntakeSeq ? m_intake && !m_intake->lineEnded
+                                 : owedIndexOf(seq) >= 0 || ghostIndexOf(seq) >= 0;
+    };
+    // The commands that could take a held line and still wait for one.
     QList<quint64> waiting;
-    for (quint64 seq : qAsConst(m_held.first().candidates)) {
-        if (seq == kIntakeSeq) {
-            if (m_intake && !m_intake->lineEnded)
-                waiting << seq;
-        } else if (owedIndexOf(seq) >= 0) {
-            waiting << seq;
+    for (int h = m_held.size() - 1; h >= 0; --h) {
+        QList<quint64> &candidates = m_held[h].candidates;
+        for (int i = candidates.size() - 1; i >= 0; --i)
+            if (!stillWaits(candidates.at(i)))
+                candidates.removeAt(i);
+        if (candidates.isEmpty()) {
+            m_held.removeAt(h); // nobody's answer
+            continue;
         }
+        for (quint64 seq : qAsConst(candidates))
+            if (!waiting.contains(seq))
+                waiting << seq;
     }
-    if (waiting.isEmpty() || m_held.size() > waiting.size()) {
-        m_held.clear();
+    if (m_held.isEmpty())
+        return;
+    std::sort(waiting.begin(), waiting.end());
+    if (m_held.size() > waiting.size()) {
+        m_held.clear(); // more lines than commands: order cannot tell
         return;
     }
     if (m_held.size() < waiting.size())
         return; // a later line may tell
-    // As many lines as commands that could take them: each answered in order.
+    // As many lines as commands that could take them, none lost: each
+    // answered in order.
     for (int i = 0; i < m_held.size(); ++i) {
         if (!m_held.at(i).candidates.contains(waiting.at(i))) {
             m_held.clear();
@@ -745,6 +965,8 @@ void ReplyRouter::resolveHeld()
         const LineFacts facts{held.at(i).fails, false, {}, false};
         if (waiting.at(i) == kIntakeSeq) {
             answerIntake(held.at(i).line, facts);
+        } else if (ghostIndexOf(waiting.at(i)) >= 0) {
+            answerGhost(ghostIndexOf(waiting.at(i)), held.at(i).line);
         } else {
             const int index = owedIndexOf(waiting.at(i));
             if (index >= 0)
@@ -881,8 +1103,15 @@ int ReplyRouter::startRaw(const char *data, int size)
         return 0;
     }
     // An EDID read whose block lacks the usual header: raw bytes that do not
-    // begin as text.
-    if (!beginsAsText(data[0])) {
+    // begin as text, before any of its block has come.
+    if (intake->bytes.isEmpty() && !beginsAsText(data[0])) {
+        // A NUL before a line end is line noise, not a block.
+        if (data[0] == '\0') {
+            if (size < 2)
+                return -1;
+            if (data[1] == '\r' || data[1] == '\n' || data[1] == '\0')
+                return 0;
+        }
         beginRaw(true, 0, intake, QByteArray());
         return 1;
     }
@@ -969,29 +1198,35 @@ int ReplyRouter::takeReportAcrossEnd(const char *data, int size)
         return 0;
     QByteArray &seen = m_raw.seen;
     auto textByte = [](char c) { return beginsAsText(c) && c != '\r' && c != '\n'; };
+    // The block's last bytes that may begin a report: text, and perhaps the
+    // first half of its line end.
     int from = seen.size();
+    if (from > 0 && seen.at(from - 1) == '\r')
+        --from;
     while (from > 0 && seen.size() - from < kMaxReportInside && textByte(seen.at(from - 1)))
         --from;
-    if (from == seen.size())
+    if (from == seen.size() || (from == seen.size() - 1 && seen.at(from) == '\r'))
         return 0; // it ends in no text: no report begun there
-    // Its end: the first line end after the block's bytes.
-    const int room = kMaxReportInside - (seen.size() - from);
+    const QByteArray tail = seen.mid(from);
+    const int room = kMaxReportInside - tail.size();
+    const QByteArray combined = tail + QByteArray(data, qMin(size, qMax(0, room)));
+    // Its end: the first line end, which ends after the block's bytes.
     int end = -1;
-    for (int i = 0; i + 1 < qMin(size, room); ++i) {
-        if (data[i] == '\r' && data[i + 1] == '\n') {
+    for (int i = 0; i + 1 < combined.size(); ++i) {
+        if (combined.at(i) == '\r' && combined.at(i + 1) == '\n') {
             end = i + 2;
             break;
         }
-        if (!textByte(data[i]))
+        if (i >= tail.size() && !textByte(combined.at(i)))
             return 0;
     }
     if (end < 0)
-        return size + 1 < room ? -1 : 0; // not yet known, or too long for a report
-    for (int start = from; start < seen.size(); ++start) {
-        const QByteArray line = seen.mid(start) + QByteArray(data, end);
+        return size < room ? -1 : 0; // not yet known, or too long for a report
+    for (int start = 0; start < tail.size(); ++start) {
+        const QByteArray line = combined.mid(start, end - start);
         if (!isReport(line))
             continue;
-        const QByteArray rest = seen.left(start);
+        const QByteArray rest = seen.left(from + start);
         if (!edidChecksumsHold(rest))
             continue;
         qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
@@ -1007,7 +1242,7 @@ int ReplyRouter::takeReportAcrossEnd(const char *data, int size)
         m_line = keep;
         m_lineTooLong = keepTooLong;
         m_lineEarly = keepEarly;
-        return end;
+        return end - tail.size();
     }
     return 0;
 }
@@ -1039,14 +1274,22 @@ int ReplyRouter::continueRaw(const char *data, int size)
             appendRaw(data, n);
             used = n;
         }
-        if (m_raw.seen.size() % kEdidBlock == 0 && !edidChecksumsHold(m_raw.seen)) {
+        // A whole block that fails its checksum, or a base block that holds
+        // it by chance while announcing more extensions than any display
+        // has, is not whole with what it holds.
+        auto doubtful = [this] {
+            return m_raw.seen.size() % kEdidBlock == 0 &&
+                   (!edidChecksumsHold(m_raw.seen) ||
+                    (m_raw.seen.size() == kEdidBlock &&
+                     static_cast<uchar>(m_raw.seen.at(126)) > kMaxEdidExtensions));
+        };
+        if (doubtful()) {
             while (takeReportOutOfBlock()) {
-                if (m_raw.seen.size() % kEdidBlock != 0 || edidChecksumsHold(m_raw.seen))
+                if (!doubtful())
                     break;
             }
             // A report begun inside the last bytes and ended after them.
-            if (m_raw.seen.size() >= announcedEdidSize(m_raw.seen) &&
-                !edidChecksumsHold(m_raw.seen)) {
+            if (doubtful()) {
                 const int across = takeReportAcrossEnd(data + used, size - used);
                 if (across < 0)
                     return used > 0 ? used : kNeedMore;
@@ -1123,6 +1366,8 @@ int ReplyRouter::cutLines(const char *data, int size)
     const qint64 t = now();
     // Every piece of a line counts while the line arrives; lineDone takes a
     // line that is not the answer back out.
+    if (m_line.isEmpty() && !m_lineTooLong)
+        m_lineBeganAt = t;
     if (lineWise) {
         if (m_line.isEmpty() && !m_lineTooLong) {
             m_intake->beforeLine = m_intake->activity;

@@ -156,6 +156,7 @@ public:
         bool raw = false;         // "/V" address forms and read mode 1: bytes of its frame
         bool block = false;       // read mode 1: an EDID block
         LinkAnswerForm form;      // the lines (or the frame) that answer it
+        QList<qint64> numbers;    // the numbers its command carries
         bool failed = false;      // a failure line answered it
         bool sawLate = false;     // an earlier command's late answer came while it gathered
         bool heard = false;       // the matrix sent anything since the write
@@ -338,6 +339,24 @@ private:
         QList<quint64> candidates; // oldest first; kIntakeSeq: the waiting command
     };
     static constexpr quint64 kIntakeSeq = ~quint64(0);
+    // A command given up without the matrix's word (its status read went
+    // unanswered): its late answer is still its own.
+    struct Ghost
+    {
+        quint64 seq = 0;
+        QByteArray command;
+        LinkAnswerForm form;
+        QList<qint64> numbers;
+        qint64 at = 0; // given up
+        bool told = false;
+    };
+    // A command whose answer has begun and may run to more lines.
+    struct Answering
+    {
+        quint64 seq = 0;
+        LinkAnswerForm form;
+        qint64 lastAt = 0; // its last line
+    };
 
     // What a whole line is, worked out once for every command it is offered to.
     struct LineFacts
@@ -360,10 +379,16 @@ private:
     void answerIntake(const QByteArray &line, const LineFacts &facts);
     void resolveHeld();
     void answeredByName(quint64 seq);
+    bool takenByAnswering(const QByteArray &line, const LineFacts &facts);
+    void addGhost(const Owed &owed);
+    void dropOldGhosts();
+    int ghostIndexOf(quint64 seq) const;
+    void answerGhost(int index, const QByteArray &line);
+    int intakeNamed(const LineFacts &facts) const;
     int owedIndexOf(quint64 seq) const;
     void countOwed(const Owed &owed, int by);
     void removeOwed(int index);
-    void settleStatusRead(bool olderUnanswered);
+    void settleStatusRead(bool olderUnanswered, bool mayStillAnswer = false);
     qint64 statusQuietMs(const Owed &status) const;
     void dropExpiredOwed();
     void digest();
@@ -394,6 +419,7 @@ private:
     QByteArray m_line;          // the line being received, without its end yet
     bool m_lineTooLong = false; // the line ran over the cap
     bool m_lineEarly = false;   // it began before the waiting command was written
+    qint64 m_lineBeganAt = 0;   // when its first byte came
     QList<Unasked> m_unasked;   // what is to be handed on, in order
     Intake *m_intake = nullptr; // the waiting send's, while it gathers
     QByteArray m_pending;       // bytes received and not yet worked through
@@ -403,10 +429,13 @@ private:
     int m_owedRaw = 0;          // owed raw reads
     bool m_lostTrack = false;   // owed entries were forgotten for room
     QList<Held> m_held;
+    QList<Answering> m_answering; // oldest first
+    QList<Ghost> m_ghosts;        // oldest first
     quint64 m_statusSeq = 0;    // the status read out, if any
+    bool m_statusOwnBegun = false; // its own lines have begun
     bool m_silent = false;
     bool m_wantReread = false;
-    bool m_statusRetried = false; // a status read that went without its status was asked again
+    int m_statusMisses = 0; // status reads in a row that went without their status
     Observer m_observer;
     RawRun m_raw;
     CutReply m_cut;
