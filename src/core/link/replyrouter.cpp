@@ -474,6 +474,11 @@ qint64 ReplyRouter::statusQuietMs(const Owed &status) const
 void ReplyRouter::tick()
 {
     dropExpiredOwed();
+    // A raw answer nobody reads any more ends once the device has paused
+    // after it: what comes next is not its rest.
+    if (m_raw.active && !(m_raw.intake && m_raw.intake == m_intake) &&
+        now() - m_raw.lastAt >= kSettleMs)
+        endRaw();
     const int index = owedIndexOf(m_statusSeq);
     if (index < 0)
         return;
