@@ -775,8 +775,8 @@ void TstDataFolder::folderThatCannotBeMadeIsNamed()
 
 // The console as shipped, started with a file size limit far below its log
 // and settings and SIGXFSZ at its default action: the refused writes are
-// failed writes, the log's is told once, the files keep their content, and
-// the console goes on.
+// failed writes, the log's is told once with the system's reason, the files
+// keep their content, and the console goes on.
 void TstDataFolder::fileSizeLimitIsToldNotFatal()
 {
     if (::geteuid() != 0)
@@ -822,6 +822,10 @@ void TstDataFolder::fileSizeLimitIsToldNotFatal()
     QVERIFY(console.waitForFinished(5000));
     errors += console.readAllStandardError();
     QCOMPARE(errors.count(told), 1);
+    // With the system's reason: the first record is already cut by the limit,
+    // so the write that fails is the one after a write taken in part.
+    const QByteArray toldLine = errors.mid(errors.indexOf(told)).split('\n').first();
+    QVERIFY2(toldLine.contains(".log: File too large"), toldLine.constData());
     QCOMPARE(readAll(own + "/data/ClientConfig.dat"), client);
     QCOMPARE(readAll(own + "/data/UserConfig.dat"), users);
     QDirIterator logs(own + "/Log", QDir::Files, QDirIterator::Subdirectories);
