@@ -242,6 +242,11 @@ void setUpDataFolder(SingleInstance &instance)
     // A first run made data/ only now: its lock file joins the folder's lock.
     if (folder.own)
         instance.acquire();
+    // Before the first write: what a console killed inside a write left
+    // (its lock would hold this start up).
+    const QStringList leftovers = VortanHelper::clearDataFolderLeftovers(folder.root);
+    if (!leftovers.isEmpty())
+        qInfo() << "removed what interrupted writes left:" << leftovers;
     STMsgLogger::st_logger::instance().writeHeldRecords();
     // The data folder, not the launch folder, holds the log.
     cleanOldLogs(folder.root);

@@ -1,5 +1,6 @@
 #include "datafolder.h"
 #include "settingswrite.h"
+#include "writeleftovers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,6 +232,15 @@ void buildDataFolder(const QString &programFolder, const QString &own, QStringLi
 }
 
 } // namespace
+
+QStringList clearDataFolderLeftovers(const QString &root)
+{
+    QStringList removed;
+    for (const char *name : kDataFiles)
+        removed << clearWriteLeftovers(root + QStringLiteral("/data/") + QLatin1String(name),
+                                       OtherWriters::KeptOut);
+    return removed;
+}
 
 QString ownDataFolder()
 {

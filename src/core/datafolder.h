@@ -59,6 +59,11 @@ DataFolder chooseDataFolder(const QString &programFolder, const QString &ownFold
 // first runs any more.
 void dataFolderLocationTold(const DataFolder &folder);
 
+// Clears what writes of the settings and user files in root's data/ that
+// were killed left beside them (run it holding the single-instance lock,
+// before anything is written). Returns the paths removed.
+QStringList clearDataFolderLeftovers(const QString &root);
+
 // The account's own data folder (QStandardPaths' application data location,
 // below XDG_DATA_HOME).
 QString ownDataFolder();

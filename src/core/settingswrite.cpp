@@ -1,6 +1,7 @@
 #include "settingswrite.h"
 
 #include "messageboxhook.h"
+#include "writeleftovers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,6 +152,11 @@ bool syncSettings(QSettings &settings)
 {
     const QString fileName = settings.fileName();
     const QByteArray path = QFile::encodeName(fileName);
+    // What an earlier write of this file that was killed left: its lock
+    // would hold this one up, its links and temporary files would stay.
+    const QStringList leftovers = clearWriteLeftovers(fileName, OtherWriters::HoldTheLock);
+    if (!leftovers.isEmpty())
+        qCInfo(lcSettingsWrite) << "removed what an interrupted write left:" << leftovers;
     struct stat before;
     const bool existed = ::stat(path.constData(), &before) == 0;
     // The file as it is stays reachable under a second name while QSettings
@@ -195,6 +201,9 @@ bool commitSettings(QSettings &settings)
 bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *reason,
                          QFileDevice::Permissions permissions)
 {
+    const QStringList leftovers = clearWriteLeftovers(path);
+    if (!leftovers.isEmpty())
+        qCInfo(lcSettingsWrite) << "removed what an interrupted write left:" << leftovers;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (reason)

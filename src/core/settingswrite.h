@@ -21,17 +21,19 @@ void reportSettingsWriteFailure(const QString &path, const QString &reason);
 // Writes the pending changes of settings to its file and keeps the file's
 // mode: a write never loosens it (QSettings replaces the file with one whose
 // owner rights it takes from what the running account may do, so for the
-// superuser a 0400 file would come back 0600). False when the file could not
-// be written; reports nothing.
+// superuser a 0400 file would come back 0600). What a killed write of the
+// file left is cleared first. False when the file could not be written;
+// reports nothing.
 bool syncSettings(QSettings &settings);
 
 // syncSettings, and a failure reported as above.
 bool commitSettings(QSettings &settings);
 
 // Replaces the file at path with bytes, atomically: on failure the old file
-// is left as it was. permissions, when not zero, is the new file's mode.
-// False on failure, with the first error the system gave in *reason (not the
-// temporary file's later "cancelled" state). Reports nothing itself.
+// is left as it was. What a killed write of it left is cleared first.
+// permissions, when not zero, is the new file's mode. False on failure, with
+// the first error the system gave in *reason (not the temporary file's later
+// "cancelled" state). Reports nothing itself.
 bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *reason,
                          QFileDevice::Permissions permissions = {});
 

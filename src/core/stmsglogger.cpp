@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,26 @@ void appendUtf8(QString &text, const char *bytes, int size)
     text += QLatin1String(bytes, size);
 }
 
+// Writes all of bytes to fd. 0, or the system's error code for the write
+// that failed: a write the system takes in part is followed by one for the
+// rest, which tells why it stopped (EFBIG, ENOSPC).
+int writeAll(int fd, const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        bytes += written;
+        size -= written;
+    }
+    return 0;
+}
+
 const char *lineLabel(QtMsgType type)
 {
     switch (type) {
@@ -101,8 +122,15 @@ st_logger::~st_logger()
 {
     removeMessageHandler();
     QMutexLocker locker(&m_lock);
-    if (m_file)
-        m_file->close();
+    closeFile();
+}
+
+void st_logger::closeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
 }
 
 void st_logger::setLogLevel(int level)
@@ -148,9 +176,7 @@ void st_logger::setBaseFolder(const QString &folder)
 void st_logger::reset()
 {
     QMutexLocker locker(&m_lock);
-    if (m_file)
-        m_file->close();
-    m_file.reset();
+    closeFile();
     m_fileName.clear();
     m_openAllowed = true;
     m_holding = false;
@@ -230,10 +256,7 @@ bool st_logger::openFile()
         QString::fromLatin1(VortanHelper::applicationTitle()) +
         QStringLiteral("(%1).log").arg(QCoreApplication::applicationPid());
 
-    if (m_file) {
-        m_file->close();
-        m_file.reset();
-    }
+    closeFile();
     // A change within the same second reuses the name: appending keeps what
     // was written.
     int fd;
@@ -243,38 +266,40 @@ bool st_logger::openFile()
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    // The file is owned by the logger directly, not through a QObject parent,
-    // so it may be replaced from whichever thread writes the record.
-    auto file = std::make_unique<QFile>(m_fileName);
-    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
-    m_file = std::move(file);
+    m_fd = fd;
+    m_size = st.st_size;
     return true;
 }
 
 void st_logger::writeText(const QString &record, QString *failure)
 {
-    if (!m_file && m_openAllowed)
+    if (m_fd < 0 && m_openAllowed)
         m_openAllowed = openFile();
-    if (!m_file)
+    if (m_fd < 0)
         return;
     const QByteArray bytes = record.toLocal8Bit();
     // A write the system refuses (a full disk, the file size limit) ends the
-    // log for this run like a file that cannot be opened; it is told once.
-    if (m_file->write(bytes) != bytes.size() || !m_file->flush() ||
-        m_file->error() != QFileDevice::NoError) {
+    // log for this run like a file that cannot be opened; it is told once,
+    // with the system's reason.
+    if (const int code = writeAll(m_fd, bytes.constData(), bytes.size())) {
+        // A record the system took in part is taken back: the log ends
+        // with a whole record.
+        while (::ftruncate(m_fd, m_size) != 0 && errno == EINTR) {
+        }
         *failure =
-            QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + m_file->errorString();
-        m_file->close();
-        m_file.reset();
+            QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + qt_error_string(code);
+        closeFile();
         m_openAllowed = false;
         return;
     }
-    // The position is the size (written from the start, or appended): no
-    // asking the file system for every record.
-    if (m_file->pos() >= m_maxFileSize)
+    // Counted rather than asked of the file system for every record.
+    m_size += bytes.size();
+    if (m_size >= m_maxFileSize)
         m_openAllowed = openFile();
 }
 
@@ -304,7 +329,7 @@ void st_logger::writeRecord(QtMsgType type, const QMessageLogContext &context,
     QString failure;
     {
         QMutexLocker locker(&m_lock);
-        if (typeIsWritten(type) && (m_holding || m_file || m_openAllowed)) {
+        if (typeIsWritten(type) && (m_holding || m_fd >= 0 || m_openAllowed)) {
             // Built in one piece and encoded with the locale's codec, as a
             // text stream with its default codec encodes it, without a
             // stream to set up per record.

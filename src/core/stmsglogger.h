@@ -7,9 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-#include <memory>
-
-class QFile;
 
 namespace STMsgLogger {
 
@@ -65,12 +62,17 @@ private:
     // Writes one record into the file (opened when needed, under the lock);
     // a failed write closes the log and leaves its reason in *failure.
     void writeText(const QString &record, QString *failure);
+    void closeFile();
     // Tells a write failure once: a warning and an error box (not under the lock).
     static void tellWriteFailure(const QString &failure);
 
     static constexpr int kMaxHeldRecords = 2000;
 
-    std::unique_ptr<QFile> m_file;
+    // The open log file (appended to), written straight through the system:
+    // a refused write leaves its own reason in errno, which a buffered file
+    // loses when the system took part of the record. -1: none open.
+    int m_fd = -1;
+    qint64 m_size = 0; // of the open file: where the next record begins
     bool m_openAllowed = true;
     QString m_fileName;
     int m_level = 2;

@@ -8,6 +8,7 @@
 #include "kitmessagebox.h"
 #include "videosourceconfigdialog.h"
 #include "waitguard.h"
+#include "writeleftovers.h"
 #include "zemmsghead.h"
 
 #include <QFile>
@@ -321,6 +322,10 @@ void HisliconVideoSources::onPopVideoSourceConfig()
 HisliconVideoSources::BackupWrite HisliconVideoSources::writeBackup(const QString &path,
                                                                     const QByteArray &bytes)
 {
+    // What an earlier export to this file that was killed left beside it.
+    const QStringList leftovers = VortanHelper::clearWriteLeftovers(path);
+    if (!leftovers.isEmpty())
+        qCInfo(lcDecoderPages) << "removed what an interrupted export left:" << leftovers;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDecoderPages) << "backup cannot be opened:" << path << file.errorString();

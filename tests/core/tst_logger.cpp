@@ -1,4 +1,5 @@
 #include "fullfilesystem.h"
+#include "messageboxrecorder.h"
 #include "stmsglogger.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QtTest>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 using STMsgLogger::st_logger;
 
@@ -96,6 +98,7 @@ private slots:
     void rolloverKeepsEarlierRecords();
     void recordsFromSecondThread();
     void unwritableFolderSilencesLogger();
+    void failedWriteIsToldOnce_data();
     void failedWriteIsToldOnce();
     void stampAcrossDayAndOffsetChanges_data();
     void stampAcrossDayAndOffsetChanges();
@@ -306,31 +309,90 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 }
 } // namespace
 
-// A write the system refuses (here the file size limit; a full disk alike)
-// is a failed write: told once, with the file and the system's reason, and
-// the log stops there instead of retrying every record.
+namespace {
+// The bytes of one record of the failure test: "<stamp>\tWarning :\trecord N\n"
+// and its "From" line.
+constexpr int kFailureRecordSize = 75;
+} // namespace
+
+void TstLogger::failedWriteIsToldOnce_data()
+{
+    QTest::addColumn<QString>("limit");  // "size" or "disk"
+    QTest::addColumn<int>("room");       // bytes the file may take
+    QTest::addColumn<int>("padding");    // characters added to every record
+    QTest::addColumn<QString>("reason"); // the system's reason, as told
+    // The system refuses the whole record.
+    QTest::newRow("size limit at a record's end")
+        << "size" << 4 * kFailureRecordSize << 0 << "File too large";
+    // The system takes part of the record and refuses the rest: the write
+    // that fails is the second one of the record.
+    QTest::newRow("size limit inside a record")
+        << "size" << 4 * kFailureRecordSize + 30 << 0 << "File too large";
+    QTest::newRow("size limit inside the first record") << "size" << 50 << 0 << "File too large";
+    // One page of room on a full file system: the second record goes out in part.
+    QTest::newRow("full disk inside a record")
+        << "disk" << 4096 << 3000 << "No space left on device";
+}
+
+// A write the system refuses (the file size limit, a full disk), in whole or
+// after taking part of the record, is a failed write: told once, with the
+// file and the system's reason, the log holds whole records only, and it
+// stops there instead of retrying every record.
 void TstLogger::failedWriteIsToldOnce()
 {
+    QFETCH(QString, limit);
+    QFETCH(int, room);
+    QFETCH(int, padding);
+    QFETCH(QString, reason);
+    QScopedPointer<FullFileSystem> full;
+    if (limit == "disk") {
+        if (::geteuid() != 0)
+            QSKIP("a full file system is a mount, which needs the superuser");
+        // A page-sized file copied onto the new file system and removed once
+        // it is full: that page is all the room there is.
+        QFile room(m_dir->filePath("room"));
+        QVERIFY(room.open(QIODevice::WriteOnly));
+        room.write(QByteArray(100, 'r'));
+        room.close();
+        full.reset(new FullFileSystem(m_dir->path()));
+        QVERIFY2(full->isValid(), qPrintable(full->problem()));
+        QVERIFY(QFile::remove(m_dir->filePath("room")));
+    }
+
     g_warnings.clear();
+    MessageBoxRecorder boxes;
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const auto ctx = context("w.cpp", 7, "void w()");
+    const QString pad(padding, QLatin1Char('p'));
     {
-        FileSizeLimit limit(300);
+        QScopedPointer<FileSizeLimit> sizeLimit;
+        if (limit == "size")
+            sizeLimit.reset(new FileSizeLimit(rlim_t(room)));
         for (int i = 0; i < 10; ++i)
-            st_logger::instance().writeRecord(QtWarningMsg, ctx, QString("record %1").arg(i));
+            st_logger::instance().writeRecord(QtWarningMsg, ctx, QString("record %1").arg(i) + pad);
     }
     st_logger::instance().writeRecord(QtWarningMsg, ctx, "after the limit");
     qInstallMessageHandler(previous);
+    QCoreApplication::processEvents();
 
     QCOMPARE(g_warnings.size(), 1);
     const QString file = st_logger::instance().fileName();
-    QVERIFY2(g_warnings.first().contains(file), qPrintable(g_warnings.first()));
-    QVERIFY2(g_warnings.first().contains("File too large"), qPrintable(g_warnings.first()));
+    QVERIFY2(g_warnings.first().contains(file + ": " + reason), qPrintable(g_warnings.first()));
+    // The operator's box says the same.
+    QCOMPARE(boxes.entries.size(), 1);
+    QCOMPARE(boxes.entries.first().kind, VortanHelper::MessageKind::Error);
+    QVERIFY2(boxes.entries.first().text.endsWith(file + ": " + reason),
+             qPrintable(boxes.entries.first().text));
     const QStringList files = logFiles(m_dir->path());
     QCOMPARE(files.size(), 1);
     const QByteArray written = readAll(file);
-    QVERIFY(written.size() <= 300);
-    QVERIFY(written.contains("\trecord 0\n"));
+    QVERIFY(written.size() <= room);
+    // Whole records only: a record the system took in part is taken back.
+    const int recordSize = kFailureRecordSize + padding;
+    QCOMPARE(written.size() % recordSize, 0);
+    QCOMPARE(written.size(), room / recordSize * recordSize);
+    if (written.size() > 0)
+        QVERIFY(written.contains("\trecord 0" + pad.toLatin1() + "\n"));
     QVERIFY(!written.contains("after the limit"));
 }
 

@@ -628,8 +628,17 @@ void TestDecoderPagesLink::backupRestoreRoundTrip()
     QVERIFY(!original.isEmpty());
 
     const QString path = m_files.filePath(QStringLiteral("sources.dat"));
+    // An earlier export of it that was killed left its temporary file.
+    QFile leftover(path + QStringLiteral(".KqWzXe"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("\x0a\x05");
+    QVERIFY(leftover.flush());
+    QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    leftover.close();
     chooseFile(path);
     panel->onPopVideoSourceConfig();
+    QVERIFY(!leftover.exists());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), original); // the message's bytes, nothing else

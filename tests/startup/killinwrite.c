@@ -1,7 +1,9 @@
 /* Preloaded into a program under test: the first write() to a file whose
  * name begins with $ORVIX_KILL_IN_WRITE (and, when given, whose path begins
  * with $ORVIX_KILL_IN_WRITE_BELOW) kills the process with SIGKILL before a
- * byte is written, as a crash or a power cut would stop it there. A name
+ * byte is written, as a crash or a power cut would stop it there. With
+ * $ORVIX_KILL_IN_WRITE_AFTER set to n, the first n such writes go through
+ * and the next one is killed (a file's lock is written before the file). A name
  * prefix also catches the temporary file a file is replaced through; unnamed
  * temporary files (O_TMPFILE) are refused, as on file systems without them,
  * so that every temporary file carries the name it is made for. */
@@ -40,8 +42,12 @@ static int isTarget(int fd)
 ssize_t write(int fd, const void *buf, size_t count)
 {
     static ssize_t (*realWrite)(int, const void *, size_t);
-    if (count > 0 && isTarget(fd))
-        raise(SIGKILL);
+    static long passed;
+    if (count > 0 && isTarget(fd)) {
+        const char *after = getenv("ORVIX_KILL_IN_WRITE_AFTER");
+        if (!after || passed++ >= atol(after))
+            raise(SIGKILL);
+    }
     if (!realWrite)
         realWrite = (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
     return realWrite(fd, buf, count);

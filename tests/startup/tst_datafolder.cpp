@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -309,6 +310,8 @@ private slots:
     void folderThatCannotBeMadeIsNamed_data();
     void folderThatCannotBeMadeIsNamed();
     void fileSizeLimitIsToldNotFatal();
+    void killedSettingsWritesLeaveNothing_data();
+    void killedSettingsWritesLeaveNothing();
 
 private:
     // The console installed once per run, as root installs it.
@@ -775,8 +778,8 @@ void TstDataFolder::folderThatCannotBeMadeIsNamed()
 
 // The console as shipped, started with a file size limit far below its log
 // and settings and SIGXFSZ at its default action: the refused writes are
-// failed writes, the log's is told once, the files keep their content, and
-// the console goes on.
+// failed writes, the log's is told once with the system's reason, the files
+// keep their content, and the console goes on.
 void TstDataFolder::fileSizeLimitIsToldNotFatal()
 {
     if (::geteuid() != 0)
@@ -822,6 +825,10 @@ void TstDataFolder::fileSizeLimitIsToldNotFatal()
     QVERIFY(console.waitForFinished(5000));
     errors += console.readAllStandardError();
     QCOMPARE(errors.count(told), 1);
+    // With the system's reason: the first record is already cut by the limit,
+    // so the write that fails is the one after a write taken in part.
+    const QByteArray toldLine = errors.mid(errors.indexOf(told)).split('\n').first();
+    QVERIFY2(toldLine.contains(".log: File too large"), toldLine.constData());
     QCOMPARE(readAll(own + "/data/ClientConfig.dat"), client);
     QCOMPARE(readAll(own + "/data/UserConfig.dat"), users);
     QDirIterator logs(own + "/Log", QDir::Files, QDirIterator::Subdirectories);
@@ -830,6 +837,87 @@ void TstDataFolder::fileSizeLimitIsToldNotFatal()
         logs.next();
         QVERIFY(logs.fileInfo().size() <= 100);
     }
+}
+
+namespace {
+// What writes that were cut short leave in a data folder: settings locks
+// (the single-instance lock excepted), temporary files of the data files, the
+// links a settings write keeps the old file under.
+QStringList writeLeftovers(const QString &data)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral(R"(^(\..+\.previous-\d+|.+\.lock|.+\.dat\.[A-Za-z]{6})$)"));
+    QStringList found;
+    for (const QString &entry : QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                     QDir::Hidden | QDir::System))
+        if (entry != QLatin1String(".instance.lock") && leftover.match(entry).hasMatch())
+            found << entry;
+    return found;
+}
+} // namespace
+
+void TstDataFolder::killedSettingsWritesLeaveNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("after"); // writes to it that go through before the kill
+    QTest::newRow("client settings, killed taking the lock") << "ClientConfig.dat" << 0;
+    QTest::newRow("client settings, killed writing the file") << "ClientConfig.dat" << 1;
+    QTest::newRow("main settings, killed taking the lock") << "MainConfig.dat" << 0;
+    QTest::newRow("main settings, killed writing the file") << "MainConfig.dat" << 1;
+}
+
+// Consoles killed inside the start's own settings writes, again and again:
+// the next start clears what they left (locks, temporary files, second links
+// to a settings file), is not held up by a dead writer's lock, and keeps the
+// settings and users.
+void TstDataFolder::killedSettingsWritesLeaveNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(int, after);
+    if (::geteuid() != 0)
+        QSKIP("needs root: the console runs as another account");
+    InstalledFolder folder;
+    QVERIFY(folder.addStartupProbe());
+    folder.setModes(0555, 0555);
+    const StartRun seeded = runStartup(folder.program(), folder.home());
+    QVERIFY2(seeded.loggedIn, seeded.errors.constData());
+    const QString data = folder.own() + "/data";
+    const QByteArray users = readAll(data + "/UserConfig.dat");
+    QVERIFY(!users.isEmpty());
+    QCOMPARE(writeLeftovers(data), QStringList());
+
+    const QString shim = placeTool("killinwrite.so", folder.program());
+    QVERIFY(!shim.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        const StartRun killed = runStartup(folder.program(), folder.home(),
+                                           {"LD_PRELOAD=" + shim, "ORVIX_KILL_IN_WRITE=" + file,
+                                            "ORVIX_KILL_IN_WRITE_AFTER=" + QString::number(after),
+                                            "ORVIX_KILL_IN_WRITE_BELOW=" + data});
+        QVERIFY2(killed.crashed, qPrintable(killed.boxes.join('\n') + killed.errors));
+    }
+    // The kills did leave something behind.
+    const QStringList left = writeLeftovers(data);
+    QVERIFY(!left.isEmpty());
+
+    QElapsedTimer started;
+    started.start();
+    const StartRun next = runStartup(folder.program(), folder.home());
+    QVERIFY2(next.finished && !next.crashed && next.exitCode == 0,
+             qPrintable(left.join(' ') + ": " + next.errors));
+    // A settings lock that is left is waited for until it is 30 s old.
+    QVERIFY2(started.elapsed() < 15000, qPrintable(QString::number(started.elapsed())));
+    QVERIFY(next.loggedIn);
+    QCOMPARE(next.count("Error", ""), 0);
+    QCOMPARE(writeLeftovers(data), QStringList());
+    QSettings client(data + "/ClientConfig.dat", QSettings::IniFormat);
+    QCOMPARE(client.status(), QSettings::NoError);
+    QCOMPARE(client.value("CLIENT_INFO/Language").toString(), QString("0"));
+    QSettings main(data + "/MainConfig.dat", QSettings::IniFormat);
+    QCOMPARE(main.value("Skin/FileName").toString(), QString("skin/qss/default.qss"));
+    QCOMPARE(readAll(data + "/UserConfig.dat"), users);
+    const QStringList loose = looserThanOwnerOnly(folder.own());
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join('\n')));
+    folder.setModes(0755, 0755);
 }
 
 QTEST_GUILESS_MAIN(TstDataFolder)

@@ -545,9 +545,18 @@ void TstUserManage::exportImportRoundTrip()
     QVERIFY(boxes.boxes.isEmpty());
     QVERIFY(!QFile::exists(backup));
 
+    // An earlier export of it that was killed left its temporary file.
+    QFile leftover(backup + ".PmQrTs");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("x");
+    QVERIFY(leftover.flush());
+    QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    leftover.close();
     answerFileDialog(backup);
     click("pushButtonExport");
     QCOMPARE(boxes.last(), QStringLiteral("info: 导出配置成功！"));
+    QVERIFY(!leftover.exists());
     const QByteArray packed = fileBytes(backup);
     QCOMPARE(packed, qCompress(original));
     QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(original.size()));
