@@ -718,6 +718,7 @@ void TestUsers::fileChangedOnDisk_data()
     QTest::addColumn<StoreChange>("change");
     QTest::addColumn<bool>("applied");
     QTest::addColumn<QStringList>("namesAfter"); // in the file; empty: file untouched
+    QTest::addColumn<QString>("failure");        // ends the reason given; empty: any
 
     using T = std::tuple<qint64, QString, QString>;
     const QByteArray bossAndOp2 =
@@ -731,27 +732,33 @@ void TestUsers::fileChangedOnDisk_data()
     const QByteArray operatorGone = handWrittenFile({T{1, "Admin", ""}, T{6, "op2", ""}});
 
     QTest::newRow("own password, user gone")
-        << bossAndOp2 << StoreChange::OwnPassword << false << QStringList();
+        << bossAndOp2 << StoreChange::OwnPassword << false << QStringList() << QString();
     QTest::newRow("own password, Id now another user's")
-        << bossUnderAdminsId << StoreChange::OwnPassword << false << QStringList();
+        << bossUnderAdminsId << StoreChange::OwnPassword << false << QStringList() << QString();
     QTest::newRow("own password, user kept")
         << adminKeptOp2Added << StoreChange::OwnPassword << true
-        << QStringList{"Admin", "operator", "op2"};
-    QTest::newRow("add onto users found")
-        << bossAndOp2 << StoreChange::AddGuest << true << QStringList{"guest", "Boss", "op2"};
+        << QStringList{"Admin", "operator", "op2"} << QString();
+    QTest::newRow("add onto users found") << bossAndOp2 << StoreChange::AddGuest << true
+                                          << QStringList{"guest", "Boss", "op2"} << QString();
     QTest::newRow("add, name taken in file")
-        << guestTaken << StoreChange::AddGuest << false << QStringList();
-    QTest::newRow("delete onto users found")
-        << adminKeptOp2Added << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
-    QTest::newRow("delete, already gone")
-        << operatorGone << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
-    QTest::newRow("write as is")
-        << bossAndOp2 << StoreChange::WriteAsIs << false << QStringList();
+        << guestTaken << StoreChange::AddGuest << false << QStringList() << QString();
+    QTest::newRow("delete onto users found") << adminKeptOp2Added << StoreChange::DeleteOperator
+                                             << true << QStringList{"Admin", "op2"} << QString();
+    QTest::newRow("delete, already gone") << operatorGone << StoreChange::DeleteOperator << true
+                                          << QStringList{"Admin", "op2"} << QString();
+    QTest::newRow("write as is") << bossAndOp2 << StoreChange::WriteAsIs << false << QStringList()
+                                 << QString();
     QTest::newRow("not a user file any more")
         << QByteArray("{\"user-list\": [{\"Id\": \"x\"}]}") << StoreChange::AddGuest << false
-        << QStringList();
+        << QStringList() << QStringLiteral("\n第 1 条用户记录（“”）不完整");
+    // A description of 40 Chinese characters: read, the record would lose it.
+    const QByteArray longText =
+        handWrittenFile({T{1, "Admin", ""}, T{7, "op7", QString(40, QChar(0x957f))}});
+    QTest::newRow("a text over its field")
+        << longText << StoreChange::AddGuest << false << QStringList()
+        << QStringLiteral("\n用户记录 Id 7（“op7”）的描述有 120 字节，超过 99 字节的上限");
     QTest::newRow("file removed") << QByteArray() << StoreChange::OwnPassword << false
-                                  << QStringList();
+                                  << QStringList() << QString();
 }
 
 // The file is replaced behind the store's back (by hand, by another program)
@@ -764,6 +771,7 @@ void TestUsers::fileChangedOnDisk()
     QFETCH(StoreChange, change);
     QFETCH(bool, applied);
     QFETCH(QStringList, namesAfter);
+    QFETCH(QString, failure);
 
     TestProgramFolder folder(false);
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
@@ -798,6 +806,7 @@ void TestUsers::fileChangedOnDisk()
     QCOMPARE(result, applied);
     if (!applied) {
         QVERIFY(!store->lastFailure().isEmpty());
+        QVERIFY2(store->lastFailure().endsWith(failure), qPrintable(store->lastFailure()));
         QCOMPARE(QFile::exists(userFile()), !replacement.isNull());
         QCOMPARE(readAll(userFile()), replacement);
         return;

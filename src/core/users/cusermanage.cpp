@@ -395,10 +395,14 @@ bool CUserManage::tryChange(const Change &change)
         // Strictly read, so that no record of it is dropped by the rewrite.
         qCWarning(lcUsers) << "用户配置文件已在磁盘上被修改，重新读取：" << configFilePath();
         QMap<qint64, User_Info> found;
-        if (exists && !parseConfig(now, &found, true)) {
-            m_lastFailure = QCoreApplication::translate(
-                "CUserManage",
-                "用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。");
+        QString why;
+        if (exists && !parseConfig(now, &found, true, &why)) {
+            // Which record and why, so that the file can be mended.
+            m_lastFailure =
+                withReason(QCoreApplication::translate(
+                               "CUserManage",
+                               "用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。"),
+                           why);
             return false;
         }
         m_users = found;
