@@ -188,6 +188,12 @@
         <source>获取数据完成！</source>
         <translation>Data retrieval complete!</translation>
     </message>
+    <message>
+        <source>用户文件无法读取，修复后才能登录。
+%1：%2</source>
+        <translation>The user file cannot be read; mend it to log in.
+%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CSelectCardTypeDialog</name>
@@ -368,6 +374,50 @@
     <message>
         <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
         <translation>In the user file, Id %1 belongs to a user who is not the logged-in user &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>不是用户文件：第 %1 字节处%2</source>
+        <translation>Not a user file: at byte %1, %2</translation>
+    </message>
+    <message>
+        <source>不是用户文件</source>
+        <translation>Not a user file</translation>
+    </message>
+    <message>
+        <source>不是用户文件：没有用户列表</source>
+        <translation>Not a user file: it has no user list</translation>
+    </message>
+    <message>
+        <source>第 %1 条用户记录（“%2”）不完整</source>
+        <translation>User record %1 (&quot;%2&quot;) is incomplete</translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1 重复：“%2”与“%3”共用此Id</source>
+        <translation>User record Id %1 is repeated: &quot;%2&quot; and &quot;%3&quot; share this Id</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>user name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>password</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>description</translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1（“%2”）的%3有 %4 字节，超过 %5 字节的上限</source>
+        <translation>In user record Id %1 (&quot;%2&quot;) the %3 has %4 bytes, more than the limit of %5 bytes</translation>
+    </message>
+    <message>
+        <source>用户名“%1”重复：Id %2 与 Id %3</source>
+        <translation>User name &quot;%1&quot; is repeated: Id %2 and Id %3</translation>
+    </message>
+    <message>
+        <source>Id %1 的用户是“%2”，不是“%3”，未删除任何用户。</source>
+        <translation>The user under Id %1 is &quot;%2&quot;, not &quot;%3&quot;; no user was deleted.</translation>
     </message>
 </context>
 <context>

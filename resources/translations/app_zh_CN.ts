@@ -188,6 +188,11 @@
         <source>获取数据完成！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>用户文件无法读取，修复后才能登录。
+%1：%2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CSelectCardTypeDialog</name>
@@ -367,6 +372,50 @@
     </message>
     <message>
         <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是用户文件：第 %1 字节处%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是用户文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不是用户文件：没有用户列表</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>第 %1 条用户记录（“%2”）不完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1 重复：“%2”与“%3”共用此Id</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1（“%2”）的%3有 %4 字节，超过 %5 字节的上限</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用户名“%1”重复：Id %2 与 Id %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Id %1 的用户是“%2”，不是“%3”，未删除任何用户。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -188,6 +188,12 @@
         <source>获取数据完成！</source>
         <translation>取得資料完成！</translation>
     </message>
+    <message>
+        <source>用户文件无法读取，修复后才能登录。
+%1：%2</source>
+        <translation>使用者檔案無法讀取，修復後才能登入。
+%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>CSelectCardTypeDialog</name>
@@ -368,6 +374,50 @@
     <message>
         <source>用户配置文件中Id %1 的用户不是当前登录的用户“%2”。</source>
         <translation>使用者設定檔中Id %1 的使用者不是目前登入的使用者「%2」。</translation>
+    </message>
+    <message>
+        <source>不是用户文件：第 %1 字节处%2</source>
+        <translation>不是使用者檔案：第 %1 位元組處%2</translation>
+    </message>
+    <message>
+        <source>不是用户文件</source>
+        <translation>不是使用者檔案</translation>
+    </message>
+    <message>
+        <source>不是用户文件：没有用户列表</source>
+        <translation>不是使用者檔案：沒有使用者清單</translation>
+    </message>
+    <message>
+        <source>第 %1 条用户记录（“%2”）不完整</source>
+        <translation>第 %1 筆使用者記錄（「%2」）不完整</translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1 重复：“%2”与“%3”共用此Id</source>
+        <translation>使用者記錄 Id %1 重複：「%2」與「%3」共用此Id</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>用户记录 Id %1（“%2”）的%3有 %4 字节，超过 %5 字节的上限</source>
+        <translation>使用者記錄 Id %1（「%2」）的%3有 %4 位元組，超過 %5 位元組的上限</translation>
+    </message>
+    <message>
+        <source>用户名“%1”重复：Id %2 与 Id %3</source>
+        <translation>使用者名稱「%1」重複：Id %2 與 Id %3</translation>
+    </message>
+    <message>
+        <source>Id %1 的用户是“%2”，不是“%3”，未删除任何用户。</source>
+        <translation>Id %1 的使用者是「%2」，不是「%3」，未刪除任何使用者。</translation>
     </message>
 </context>
 <context>

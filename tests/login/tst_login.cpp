@@ -923,18 +923,26 @@ void TstLogin::cardListTailIsNoList()
 void TstLogin::unreadableUserFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("cut short") << "cut";
-    QTest::newRow("folder in its place") << "folder";
-    QTest::newRow("not a user file") << "garbage";
+    // What the box says after the file's name: the record and what is wrong.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short") << "cut" << QString("不是用户文件：第 ");
+    QTest::newRow("folder in its place") << "folder" << QString("Is a directory");
+    QTest::newRow("not a user file") << "garbage" << QString("不是用户文件：第 ");
     // Kept as it stands, a write would drop one of the two.
-    QTest::newRow("two users under one Id") << "repeated";
+    QTest::newRow("two users under one Id")
+        << "repeated" << QString("用户记录 Id 1 重复：“Admin”与“op2”共用此Id");
+    // A description of 40 Chinese characters: 120 bytes, its field holds 99.
+    // Kept without it (or without the record), a write would lose it.
+    QTest::newRow("description over 99 bytes")
+        << "long text" << QString("用户记录 Id 7（“长描述”）的描述有 120 字节，超过 99 字节的上限");
 }
 
-// A user file that cannot be read is named as such at login, and left as it
-// is.
+// A user file that cannot be read is named as such at login, with the record
+// and the reason in the box, and left as it is.
 void TstLogin::unreadableUserFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     TestProgramFolder folder;
     const QString path = CUserManage::configFilePath();
     QFile shipped(path);
@@ -955,6 +963,18 @@ void TstLogin::unreadableUserFile()
         root.insert("user-list", list);
         bytes = QJsonDocument(root).toJson();
         QVERIFY(folder.writeFile(path, bytes));
+    } else if (kind == "long text") {
+        QJsonObject root = QJsonDocument::fromJson(whole).object();
+        QJsonArray list = root.value("user-list").toArray();
+        QJsonObject op = list.first().toObject();
+        op.insert("Id", 7);
+        op.insert("UserName", "长描述");
+        op.insert("Group", 1);
+        op.insert("Description", QString(40, QChar(0x957f)));
+        list.append(op);
+        root.insert("user-list", list);
+        bytes = QJsonDocument(root).toJson();
+        QVERIFY(folder.writeFile(path, bytes));
     } else if (kind == "garbage") {
         // Binary bytes with a NUL among them: sized by the array, not by strlen.
         static const char garbage[] = "\x00\x01 not json \xff";
@@ -970,8 +990,15 @@ void TstLogin::unreadableUserFile()
     login.accountEdit()->setText("Admin");
     login.passwordEdit()->setText(kAdminPassword);
     login.show();
-    login.onOkButtonClicked();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    BoxRecorder boxes;
+    QTest::mouseClick(login.okButton(), Qt::LeftButton);
     QCOMPARE(login.messageLabel()->text(), QString("用户文件无法读取..."));
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString shown = boxes.boxes.first().text;
+    QVERIFY2(shown.startsWith("用户文件无法读取，修复后才能登录。\n" + file + "：" + reason),
+             qPrintable(shown));
     QVERIFY(login.isEnabled());
     QVERIFY(!CCHelper::getInstance()->currentDevice() ||
             !CCHelper::getInstance()->currentDevice()->isOpen());

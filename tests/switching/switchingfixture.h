@@ -74,6 +74,13 @@ inline qint64 addOperator(const QString &name, const QList<int> &inputs, const Q
     return user.Id;
 }
 
+// The session a login of this user leaves: its Id and its name.
+inline void logIn(qint64 id, const QString &name)
+{
+    VortanHelper::lLoginID = id;
+    VortanHelper::strUserName = name;
+}
+
 // Creates the central window for the current globals and lets its start-up
 // sequence finish.
 inline CenterWindow *startCenter()

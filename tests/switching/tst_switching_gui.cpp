@@ -111,7 +111,7 @@ CenterWindow *TstSwitchingGui::showConsole(int model)
     SimThread &sim = *m_sim;
     VortanHelper::setPingFunction([](const QString &, int) { return true; });
     VortanHelper::bIsAdmin = true;
-    VortanHelper::lLoginID = 1;
+    logIn(1, "Admin");
     VortanHelper::Device_Type = model;
     VortanHelper::strInCardTypeList = letters(model);
     VortanHelper::strOutCardTypeList = letters(model);

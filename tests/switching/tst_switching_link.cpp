@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -67,6 +68,8 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void userNameAfterFileReplaced();
+    void rightsFollowTheLoggedInRecord_data();
+    void rightsFollowTheLoggedInRecord();
     void switchPagePaging_data();
     void switchPagePaging();
     void screenGestures();
@@ -100,7 +103,7 @@ void TstSwitchingLink::init()
     m_folder.reset(new TestProgramFolder);
     CUserManage::deleteInstance();
     VortanHelper::bIsAdmin = true;
-    VortanHelper::lLoginID = 1;
+    logIn(1, "Admin");
     VortanHelper::Device_Type = 8;
     VortanHelper::strInCardTypeList = "aa";
     VortanHelper::strOutCardTypeList = "aa";
@@ -170,8 +173,8 @@ void TstSwitchingLink::panelChunks()
     for (int i = 0; i < 64; ++i)
         if (i != denied)
             outs << i;
-    VortanHelper::lLoginID =
-        addOperator("op", {0, 1, 2}, outs, denied >= 0 ? QList<int>{denied} : QList<int>{});
+    logIn(addOperator("op", {0, 1, 2}, outs, denied >= 0 ? QList<int>{denied} : QList<int>{}),
+          "op");
     QVERIFY(startSim(64));
     CenterWindow *center = startCenter();
     QVERIFY(center);
@@ -390,7 +393,7 @@ void clickPort(MInputTreeList *tree, int port)
 void TstSwitchingLink::disabledInputThroughLeftList()
 {
     VortanHelper::bIsAdmin = false;
-    VortanHelper::lLoginID = addOperator("op", {0, 1}, {0, 1, 2});
+    logIn(addOperator("op", {0, 1}, {0, 1, 2}), "op");
     QVERIFY(startSim(8));
     CenterWindow *center = startCenter();
     QVERIFY(center);
@@ -548,7 +551,7 @@ void TstSwitchingLink::portMenu()
     VortanHelper::bIsAdmin = admin;
     VortanHelper::strInCardTypeList = "af"; // inputs 5-8: an IP input card
     if (!admin)
-        VortanHelper::lLoginID = addOperator("op", {0, 1}, {0, 1});
+        logIn(addOperator("op", {0, 1}, {0, 1}), "op");
     if (deniedInput >= 0) {
         // The shipped administrator, with the right of one input set false.
         User_Info record = CUserManage::getInstance()->getUserByName(QStringLiteral("Admin"));
@@ -556,7 +559,7 @@ void TstSwitchingLink::portMenu()
         QCOMPARE(record.Group, 0);
         record.InputRights.insert(deniedInput, false);
         QVERIFY(CUserManage::getInstance()->edit(record, true));
-        VortanHelper::lLoginID = record.Id;
+        logIn(record.Id, record.userName());
     }
     QVERIFY(startSim(8, "af", "aa"));
     CenterWindow *center = startCenter();
@@ -646,7 +649,7 @@ void TstSwitchingLink::rightsFixtures()
     QFETCH(int, enabledInputs);
     QFETCH(int, enabledOutputs);
     VortanHelper::bIsAdmin = admin;
-    VortanHelper::lLoginID = record ? addOperator("op", inputs, outputs, deniedOutputs) : 999;
+    logIn(record ? addOperator("op", inputs, outputs, deniedOutputs) : 999, "op");
     MatrixSwitchRightWidget right;
     int in = 0, out = 0;
     for (int i = 0; i < 160; ++i) {
@@ -687,8 +690,7 @@ void TstSwitchingLink::passwordChange()
     QFETCH(QString, box);
     QFETCH(bool, changed);
     VortanHelper::bIsAdmin = false;
-    VortanHelper::lLoginID = addOperator("op", {}, {});
-    VortanHelper::strUserName = "op";
+    logIn(addOperator("op", {}, {}), "op");
     const QString before = CUserManage::getInstance()->getUserById(42).passWord();
     VortanHelper::strUserPassword = before;
 
@@ -716,8 +718,7 @@ void TstSwitchingLink::passwordChange()
 void TstSwitchingLink::userNameAfterFileReplaced()
 {
     VortanHelper::bIsAdmin = false;
-    VortanHelper::lLoginID = addOperator("op", {0}, {0});
-    VortanHelper::strUserName = "op";
+    logIn(addOperator("op", {0}, {0}), "op");
     QVERIFY(startSim(8));
     QVERIFY(startCenter());
     MatrixSwitchPage *page = MatrixSwitchPage::getInstance();
@@ -743,6 +744,139 @@ void TstSwitchingLink::userNameAfterFileReplaced()
 
     page->initConfig(true); // what choosing the page in the navigation does
     QCOMPARE(name->text(), QString());
+}
+
+enum class Reread { AsImport, ByAChange };
+Q_DECLARE_METATYPE(Reread)
+
+void TstSwitchingLink::rightsFollowTheLoggedInRecord_data()
+{
+    QTest::addColumn<bool>("admin");                 // logged in as Admin (Id 1), else op (Id 42)
+    QTest::addColumn<QString>("ownerOfId");          // who holds the login Id in the new file
+    QTest::addColumn<Reread>("reread");              // how the store takes the new file in
+    QTest::addColumn<bool>("rightsOnPort8");         // the session may use input and output 8
+    QTest::addColumn<QList<QByteArray>>("commands"); // what reaches the matrix
+
+    const QList<QByteArray> none;
+    const QList<QByteArray> own{"Backup8.", "8V8."};
+    // op had ports 1-2; the file now gives op's Id to Boss, who has port 8.
+    // Boss's rights are not op's: neither pane offers anything.
+    QTest::newRow("Id now another user's, imported")
+        << false << "Boss" << Reread::AsImport << false << none;
+    QTest::newRow("Id now another user's, found by a change")
+        << false << "Boss" << Reread::ByAChange << false << none;
+    QTest::newRow("administrator's Id now another administrator's")
+        << true << "Boss" << Reread::ByAChange << false << none;
+    // The same user with new rights: both panes apply them at once.
+    QTest::newRow("same user, rights changed") << false << "op" << Reread::AsImport << true << own;
+    QTest::newRow("same user, rights changed, found by a change")
+        << false << "op" << Reread::ByAChange << true << own;
+}
+
+// The user file is replaced while a user is logged in. The port grid and the
+// input list's menu both apply the rights of the record under the login Id
+// and name as the store now holds it, and no rights when that Id names
+// another user.
+void TstSwitchingLink::rightsFollowTheLoggedInRecord()
+{
+    QFETCH(bool, admin);
+    QFETCH(QString, ownerOfId);
+    QFETCH(Reread, reread);
+    QFETCH(bool, rightsOnPort8);
+    QFETCH(QList<QByteArray>, commands);
+    VortanHelper::bIsAdmin = admin;
+    if (admin)
+        logIn(1, "Admin");
+    else
+        logIn(addOperator("op", {0, 1}, {0, 1}), "op");
+    QVERIFY(startSim(8));
+    QVERIFY(startCenter());
+    MatrixSwitchPage *page = MatrixSwitchPage::getInstance();
+    MatrixSwitchRightWidget *right = page->rightWidget();
+    MInputTreeList *inputs = page->leftWidget()->inputList()->treeList();
+    QVERIFY(right->inputButton(0)->isEnabled());
+    QVERIFY(admin == right->inputButton(7)->isEnabled());
+    // In place of the EDID dialog (installed by the EDID page at start-up).
+    ScreenWidget::setEdidWriteHandler([](QWidget *, int, const QString &) {});
+    const auto noHandler = qScopeGuard([] { ScreenWidget::setEdidWriteHandler({}); });
+
+    // The new file: the login Id under ownerOfId, with rights on port 8 only.
+    auto record = [](qint64 id, const QString &name, int group, const QJsonArray &rights) {
+        return QJsonObject{{"Id", double(id)},       {"Group", group},
+                           {"UserName", name},       {"PassWord", "B0557E55B0557E55"},
+                           {"input-rights", rights}, {"output-rights", rights}};
+    };
+    const QJsonArray port8{false, false, false, false, false, false, false, true};
+    QJsonArray list{record(VortanHelper::lLoginID, ownerOfId, admin ? 0 : 1, port8)};
+    if (!admin)
+        list.prepend(record(1, "Admin", 0, QJsonArray{}));
+    QVERIFY(m_folder->writeFile(CUserManage::configFilePath(),
+                                QJsonDocument(QJsonObject{{"user-list", list}}).toJson()));
+    CUserManage *store = CUserManage::getInstance();
+    if (reread == Reread::AsImport) {
+        QVERIFY(store->readConfig());
+    } else {
+        User_Info other;
+        other.Id = 50;
+        QVERIFY(other.setUserName("other"));
+        QVERIFY(store->add(other));
+        QVERIFY(store->fileWasReread());
+    }
+
+    QList<int> enabledIn, enabledOut;
+    for (int i = 0; i < 160; ++i) {
+        if (right->inputButton(i)->isEnabled())
+            enabledIn << i;
+        if (right->outputButton(i)->isEnabled())
+            enabledOut << i;
+    }
+    const QList<int> expected = rightsOnPort8 ? QList<int>{7} : QList<int>{};
+    QCOMPARE(enabledIn, expected);
+    QCOMPARE(enabledOut, expected);
+    if (admin)
+        QVERIFY(!right->buttonCloseAll()->isEnabled());
+    // The name the left pane shows comes from the same record.
+    QCOMPARE(page->leftWidget()->lineEditUserName()->text(),
+             rightsOnPort8 ? VortanHelper::strUserName : QString());
+
+    // The input list's menu on inputs 1 and 8.
+    auto menuOf = [inputs](int port) {
+        QTreeWidgetItem *item = inputs->itemOfPort(port);
+        inputs->setCurrentItem(item);
+        QScopedPointer<QMenu> menu(inputs->createPortMenu(item));
+        QStringList texts;
+        if (menu) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+        }
+        return texts;
+    };
+    QCOMPARE(menuOf(0), QStringList());
+    const QStringList inputEntries{QString::fromUtf8("EDID写入"), QString::fromUtf8("端口备份"),
+                                   QString::fromUtf8("关闭备份")};
+    QCOMPARE(menuOf(7), rightsOnPort8 ? inputEntries : QStringList());
+
+    m_sim->clearReceived();
+    KitBoxRecorder boxes;
+    MatrixSwitchRightWidget::setChunkPauseMs(50);
+    // The backup of input 8, from the menu when it offers it, else reached by
+    // name: refused without the right.
+    inputs->setCurrentItem(inputs->itemOfPort(7));
+    if (rightsOnPort8) {
+        QScopedPointer<QMenu> menu(inputs->createPortMenu(inputs->itemOfPort(7)));
+        menu->actions().at(1)->trigger();
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(inputs, "portBackup"));
+    }
+    // Input 8 and every output the grid lets the operator pick, switched.
+    QTest::keyClick(right->inputButton(7), Qt::Key_Space);
+    QTest::mouseClick(right->findChild<QPushButton *>("pushButtonCheckedAll"), Qt::LeftButton);
+    QTest::mouseClick(right->findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+    if (admin)
+        QTest::mouseClick(right->buttonCloseAll(), Qt::LeftButton);
+    QTRY_COMPARE(wire(*m_sim), commands);
+    QTest::qWait(100);
+    QCOMPARE(wire(*m_sim), commands);
 }
 
 void TstSwitchingLink::switchPagePaging_data()

@@ -1,6 +1,7 @@
 #include "cusermanage.h"
 #include "fullfilesystem.h"
 #include "matrixswitchleftwidget.h"
+#include "matrixswitchrightwidget.h"
 #include "passwordtransform.h"
 #include "readonlyfolder.h"
 #include "settingskeys.h"
@@ -183,6 +184,8 @@ private slots:
     void deleteUsers();
     void changesAfterFileReplaced_data();
     void changesAfterFileReplaced();
+    void listFollowsFileReread_data();
+    void listFollowsFileReread();
     void exportImportRoundTrip();
     void importRefused_data();
     void importRefused();
@@ -534,6 +537,101 @@ void TstUserManage::changesAfterFileReplaced()
     QCOMPARE(names, fileNames);
 }
 
+void TstUserManage::listFollowsFileReread_data()
+{
+    QTest::addColumn<bool>("op1Kept");  // the new file keeps op1 under its Id
+    QTest::addColumn<bool>("saveHere"); // 保存设置 for op1 here, else a change elsewhere
+    QTest::addColumn<QString>("box");   // what 保存设置 says; empty: no box
+    QTest::addColumn<QStringList>("tableAfter");
+    QTest::addColumn<QString>("selectedAfter"); // empty: nothing selected
+
+    const QString refused =
+        "error: 保存设置失败！\n"
+        "用户配置文件在读取后已被修改，该更改不适用于其中的用户，文件未被改写。";
+    // zed holds op1's Id now: the save is refused, and the list no longer
+    // shows op1 (clicking it showed zed, and 删除用户 deleted zed).
+    QTest::newRow("refused save, Id now zed's")
+        << false << true << refused << QStringList{"zed", "op2"} << QString();
+    // Another page's change (the logged-in administrator's own password)
+    // made the store read the file.
+    QTest::newRow("change elsewhere, Id now zed's")
+        << false << false << QString() << QStringList{"zed", "op2"} << QString();
+    // op1 is still op1: the save lands, and op1 stays selected.
+    QTest::newRow("save, op1 kept")
+        << true << true << "info: 保存设置成功！" << QStringList{"op1", "op3"} << "op1";
+}
+
+// op1 is selected when the user file is replaced by hand; then a change
+// makes the store read the file again. The list shows what the store now
+// holds, and acts only on the name a row shows.
+void TstUserManage::listFollowsFileReread()
+{
+    QFETCH(bool, op1Kept);
+    QFETCH(bool, saveHere);
+    QFETCH(QString, box);
+    QFETCH(QStringList, tableAfter);
+    QFETCH(QString, selectedAfter);
+    UserManageRightWidget *right = page()->rightWidget();
+    clickRow(0);
+    QCOMPARE(right->currentUserId(), qint64(10));
+    QTest::mouseClick(right->outputGroup()->button(7), Qt::LeftButton);
+
+    const QByteArray replaced =
+        userListJson(QJsonArray{record(1, "Admin", 0), record(5, "Root", 0),
+                                op1Kept ? record(10, "op1", 1) : record(10, "zed", 1),
+                                op1Kept ? record(30, "op3", 1) : record(20, "op2", 1)});
+    QVERIFY(m_folder->writeFile(CUserManage::configFilePath(), replaced));
+
+    BoxRecorder boxes;
+    CUserManage *store = CUserManage::getInstance();
+    if (saveHere) {
+        click("pushButtonOk");
+    } else {
+        User_Info admin = store->getUserById(1);
+        QVERIFY(admin.setPassword(QStringLiteral("other9")) == VortanHelper::PasswordProblem::None);
+        QVERIFY(store->edit(admin, true));
+    }
+    QVERIFY(store->fileWasReread());
+    QCOMPARE(boxes.last(), box);
+    QCOMPARE(tableNames(), tableAfter);
+    QLineEdit *shown = child<QLineEdit>("lineEditUserNameCurrunt");
+    if (selectedAfter.isEmpty()) {
+        QCOMPARE(table()->currentRow(), -1);
+        QCOMPARE(right->currentUserId(), qint64(-1));
+        QVERIFY(shown->text().isEmpty());
+        QVERIFY(child<QLineEdit>("lineEditUserName1eft")->text().isEmpty());
+    } else {
+        QCOMPARE(table()->item(table()->currentRow(), 0)->text(), selectedAfter);
+        QCOMPARE(shown->text(), selectedAfter);
+    }
+    QJsonArray list = QJsonDocument::fromJson(userFile()).object().value("user-list").toArray();
+    if (saveHere && !op1Kept) {
+        QCOMPARE(userFile(), replaced);
+    } else if (saveHere) {
+        // op1's rights as ticked, the rest of the file as it was found.
+        QCOMPARE(list.at(2).toObject().value("UserName").toString(), QStringLiteral("op1"));
+        QCOMPARE(list.at(2).toObject().value("output-rights").toArray().at(7).toBool(), true);
+        QCOMPARE(list.at(3).toObject(), record(30, "op3", 1));
+    }
+
+    // Row 0 shows whom it names, on both sides, and 删除用户 deletes exactly
+    // that user.
+    const QString first = tableAfter.first();
+    clickRow(0);
+    QCOMPARE(child<QLineEdit>("lineEditUserName1eft")->text(), first);
+    QCOMPARE(shown->text(), first);
+    click("pushButtonDeleteUser");
+    QCOMPARE(boxes.last(), QStringLiteral("info: 删除用户成功！"));
+    QStringList fileNames;
+    for (const QJsonValue &user :
+         QJsonDocument::fromJson(userFile()).object().value("user-list").toArray())
+        fileNames << user.toObject().value("UserName").toString();
+    QStringList expected{"Admin", "Root"};
+    expected << tableAfter.mid(1);
+    QCOMPARE(fileNames, expected);
+    QCOMPARE(tableNames(), tableAfter.mid(1));
+}
+
 void TstUserManage::exportImportRoundTrip()
 {
     const QByteArray original = userFile();
@@ -639,10 +737,22 @@ void TstUserManage::importChangesLoggedInPassword()
         client.setValue(QLatin1String(UserPassword), oldTransform);
     }
 
+    // The port grid, built at login, with input 2 usable.
+    const auto restoreModel =
+        qScopeGuard([model = VortanHelper::Device_Type] { VortanHelper::Device_Type = model; });
+    VortanHelper::Device_Type = 8;
+    MatrixSwitchRightWidget grid;
+    QVERIFY(grid.inputButton(1)->isEnabled());
+
     BoxRecorder boxes;
     answerFileDialog(backup);
     click("pushButtonImport");
     QCOMPARE(boxes.last(), QStringLiteral("info: 导入配置成功！"));
+    // The grid applies the imported record of the logged-in user at once:
+    // its input 2 is denied. Without a record of that user, an administrator
+    // keeps every port.
+    QCOMPARE(grid.inputButton(0)->isEnabled(), true);
+    QCOMPARE(grid.inputButton(1)->isEnabled(), gone);
     QCOMPARE(VortanHelper::strUserPassword, gone ? QString() : newTransform);
     QCOMPARE(VortanHelper::lLoginID, gone ? qint64(-1) : importedId);
     QCOMPARE(QSettings(QString::fromLatin1(File), QSettings::IniFormat)

@@ -4,6 +4,7 @@
 #include "readonlyfolder.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
+#include "userstoreevents.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +132,9 @@ private slots:
 
     // User store
     void readFixture();
-    void readRefusesOversizedText();
+    void textsOverTheirField_data();
+    void textsOverTheirField();
+    void deleteByIdAndName();
     void readUnusableFile_data();
     void readUnusableFile();
     void readRepeatedId_data();
@@ -362,20 +365,119 @@ void TestUsers::readFixture()
     QCOMPARE(none.userName(), QString());
 }
 
-void TestUsers::readRefusesOversizedText()
+void TestUsers::textsOverTheirField_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem"); // empty: the text fits and is kept
+
+    const QString face = QString::fromUcs4(U"\U0001F600"); // 4 bytes of UTF-8
+    QTest::newRow("description of 40 Chinese characters")
+        << "Description" << QString(40, QChar(0x7528))
+        << "用户记录 Id 3（“x”）的描述有 120 字节，超过 99 字节的上限";
+    QTest::newRow("description of 33 Chinese characters: 99 bytes")
+        << "Description" << QString(33, QChar(0x7528)) << QString();
+    QTest::newRow("name of 100 bytes")
+        << "UserName" << QString(100, QLatin1Char('n'))
+        << "用户记录 Id 3（“nnnnnnnnnnnnnnnnnnnnnnnn…”）的用户名有 100 字节";
+    QTest::newRow("name of 99 bytes") << "UserName" << QString(99, QLatin1Char('n')) << QString();
+    QTest::newRow("password of 100 bytes")
+        << "PassWord" << QString(100, QLatin1Char('A')) << "的密码有 100 字节";
+    QTest::newRow("four-byte characters, 100 bytes")
+        << "Description" << face.repeated(25) << "的描述有 100 字节";
+    QTest::newRow("four-byte characters and three letters, 99 bytes")
+        << "Description" << face.repeated(24) + "abc" << QString();
+}
+
+// A record whose text does not fit its field (a hand edit, another
+// program's file) can be kept neither whole nor without losing the text:
+// the file is refused like one that cannot be read, naming the record, and
+// nothing is ever written over it. Before, the record was skipped and the
+// next add wrote the file without it.
+void TestUsers::textsOverTheirField()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    TestProgramFolder folder(false);
+    const QJsonObject admin{{"Id", 1}, {"Group", 0}, {"UserName", "Admin"}, {"PassWord", "AA"}};
+    QJsonObject odd{{"Id", 3}, {"Group", 1}, {"UserName", "x"}, {"PassWord", "BB"}};
+    odd.insert(key, text);
+    const QJsonObject after{{"Id", 4}, {"Group", 1}, {"UserName", "after"}, {"PassWord", "CC"}};
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{"user-list", QJsonArray{admin, odd, after}}}).toJson();
+    QVERIFY(folder.writeFile(userFile(), bytes));
+    if (!problem.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("99字节.*Id 3")));
+    CUserManage *store = CUserManage::getInstance();
+
+    if (!problem.isEmpty()) {
+        // The operator's next add writes nothing over the file, and is
+        // refused with the reason.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("不覆盖")));
+        const bool added = store->add(makeUser(99, QStringLiteral("guest")));
+        QCOMPARE(readAll(userFile()), bytes);
+        QVERIFY(!added);
+        QVERIFY2(store->lastFailure().contains(problem), qPrintable(store->lastFailure()));
+        QVERIFY(store->fileUnreadable());
+        QVERIFY(store->getUserList().isEmpty());
+        QVERIFY2(store->readProblem().contains(problem), qPrintable(store->readProblem()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("不覆盖")));
+        QVERIFY(!store->writeConfig());
+        QCOMPARE(readAll(userFile()), bytes);
+        return;
+    }
+    // A text that fits is kept whole and written back as it was.
+    QVERIFY(!store->fileUnreadable());
+    QCOMPARE(store->getUserNameList(),
+             (QStringList{"Admin", key == "UserName" ? text : "x", "after"}));
+    QVERIFY(store->add(makeUser(99, QStringLiteral("guest"))));
+    const QJsonArray list = fileUserList(userFile());
+    QCOMPARE(list.size(), 4);
+    QCOMPARE(list.at(1).toObject().value(key).toString().toUtf8(), text.toUtf8());
+    QCOMPARE(fileUserNames(userFile()).last(), QStringLiteral("guest"));
+}
+
+// After the store read a replaced file again, the Id a view shows for a name
+// may belong to another user: deleting by Id and the name shown never
+// deletes that other user. Views are told of the re-read.
+void TestUsers::deleteByIdAndName()
 {
     TestProgramFolder folder(false);
-    QJsonObject ok{{"Id", 1}, {"Group", 1}, {"UserName", "ok"}, {"PassWord", "AA"}};
-    QJsonObject longName{{"Id", 2}, {"Group", 1}, {"UserName", QString(100, QLatin1Char('n'))}};
-    QJsonObject longText{
-        {"Id", 3}, {"Group", 1}, {"UserName", "x"}, {"Description", QString(34, QChar(0x7528))}};
+    using T = std::tuple<qint64, QString, QString>;
     QVERIFY(folder.writeFile(
-        userFile(),
-        QJsonDocument(QJsonObject{{"user-list", QJsonArray{ok, longName, longText}}}).toJson()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("99.*Id 2")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("99.*Id 3")));
+        userFile(), handWrittenFile({T{1, "Admin", ""}, T{10, "alice", ""}, T{20, "bob", ""}})));
     CUserManage *store = CUserManage::getInstance();
-    QCOMPARE(store->getUserNameList(), QStringList{QStringLiteral("ok")});
+    QSignalSpy reread(UserStoreEvents::instance(), &UserStoreEvents::fileReread);
+    QSignalSpy changed(UserStoreEvents::instance(), &UserStoreEvents::usersChanged);
+
+    // zed now holds alice's Id; the store learns it when a change finds the
+    // file changed and is refused.
+    const QByteArray replaced =
+        handWrittenFile({T{1, "Admin", ""}, T{10, "zed", ""}, T{20, "bob", ""}});
+    QVERIFY(folder.writeFile(userFile(), replaced));
+    User_Info alice = store->getUserById(10);
+    alice.OutputRights.insert(7, true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已在磁盘上被修改")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("不适用")));
+    QVERIFY(!store->edit(alice, true));
+    QVERIFY(store->fileWasReread());
+    QCOMPARE(reread.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(readAll(userFile()), replaced);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("不是要删除的用户")));
+    QVERIFY(!store->del(10, QStringLiteral("alice")));
+    QCOMPARE(store->lastFailure(),
+             QStringLiteral("Id 10 的用户是“zed”，不是“alice”，未删除任何用户。"));
+    QVERIFY(!store->fileWasReread());
+    QCOMPARE(readAll(userFile()), replaced);
+    QCOMPARE(changed.count(), 1);
+
+    QVERIFY(store->del(10, QStringLiteral("zed")));
+    QCOMPARE(fileUserNames(userFile()), (QStringList{"Admin", "bob"}));
+    QCOMPARE(reread.count(), 1);
+    QCOMPARE(changed.count(), 2);
 }
 
 void TestUsers::readUnusableFile_data()
@@ -616,6 +718,7 @@ void TestUsers::fileChangedOnDisk_data()
     QTest::addColumn<StoreChange>("change");
     QTest::addColumn<bool>("applied");
     QTest::addColumn<QStringList>("namesAfter"); // in the file; empty: file untouched
+    QTest::addColumn<QString>("failure");        // ends the reason given; empty: any
 
     using T = std::tuple<qint64, QString, QString>;
     const QByteArray bossAndOp2 =
@@ -629,27 +732,33 @@ void TestUsers::fileChangedOnDisk_data()
     const QByteArray operatorGone = handWrittenFile({T{1, "Admin", ""}, T{6, "op2", ""}});
 
     QTest::newRow("own password, user gone")
-        << bossAndOp2 << StoreChange::OwnPassword << false << QStringList();
+        << bossAndOp2 << StoreChange::OwnPassword << false << QStringList() << QString();
     QTest::newRow("own password, Id now another user's")
-        << bossUnderAdminsId << StoreChange::OwnPassword << false << QStringList();
+        << bossUnderAdminsId << StoreChange::OwnPassword << false << QStringList() << QString();
     QTest::newRow("own password, user kept")
         << adminKeptOp2Added << StoreChange::OwnPassword << true
-        << QStringList{"Admin", "operator", "op2"};
-    QTest::newRow("add onto users found")
-        << bossAndOp2 << StoreChange::AddGuest << true << QStringList{"guest", "Boss", "op2"};
+        << QStringList{"Admin", "operator", "op2"} << QString();
+    QTest::newRow("add onto users found") << bossAndOp2 << StoreChange::AddGuest << true
+                                          << QStringList{"guest", "Boss", "op2"} << QString();
     QTest::newRow("add, name taken in file")
-        << guestTaken << StoreChange::AddGuest << false << QStringList();
-    QTest::newRow("delete onto users found")
-        << adminKeptOp2Added << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
-    QTest::newRow("delete, already gone")
-        << operatorGone << StoreChange::DeleteOperator << true << QStringList{"Admin", "op2"};
-    QTest::newRow("write as is")
-        << bossAndOp2 << StoreChange::WriteAsIs << false << QStringList();
+        << guestTaken << StoreChange::AddGuest << false << QStringList() << QString();
+    QTest::newRow("delete onto users found") << adminKeptOp2Added << StoreChange::DeleteOperator
+                                             << true << QStringList{"Admin", "op2"} << QString();
+    QTest::newRow("delete, already gone") << operatorGone << StoreChange::DeleteOperator << true
+                                          << QStringList{"Admin", "op2"} << QString();
+    QTest::newRow("write as is") << bossAndOp2 << StoreChange::WriteAsIs << false << QStringList()
+                                 << QString();
     QTest::newRow("not a user file any more")
         << QByteArray("{\"user-list\": [{\"Id\": \"x\"}]}") << StoreChange::AddGuest << false
-        << QStringList();
+        << QStringList() << QStringLiteral("\n第 1 条用户记录（“”）不完整");
+    // A description of 40 Chinese characters: read, the record would lose it.
+    const QByteArray longText =
+        handWrittenFile({T{1, "Admin", ""}, T{7, "op7", QString(40, QChar(0x957f))}});
+    QTest::newRow("a text over its field")
+        << longText << StoreChange::AddGuest << false << QStringList()
+        << QStringLiteral("\n用户记录 Id 7（“op7”）的描述有 120 字节，超过 99 字节的上限");
     QTest::newRow("file removed") << QByteArray() << StoreChange::OwnPassword << false
-                                  << QStringList();
+                                  << QStringList() << QString();
 }
 
 // The file is replaced behind the store's back (by hand, by another program)
@@ -662,6 +771,7 @@ void TestUsers::fileChangedOnDisk()
     QFETCH(StoreChange, change);
     QFETCH(bool, applied);
     QFETCH(QStringList, namesAfter);
+    QFETCH(QString, failure);
 
     TestProgramFolder folder(false);
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
@@ -696,6 +806,7 @@ void TestUsers::fileChangedOnDisk()
     QCOMPARE(result, applied);
     if (!applied) {
         QVERIFY(!store->lastFailure().isEmpty());
+        QVERIFY2(store->lastFailure().endsWith(failure), qPrintable(store->lastFailure()));
         QCOMPARE(QFile::exists(userFile()), !replacement.isNull());
         QCOMPARE(readAll(userFile()), replacement);
         return;

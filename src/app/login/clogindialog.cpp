@@ -23,6 +23,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -256,9 +258,16 @@ void CLoginDialog::onOkButtonClicked()
         displayMessage(tr("密码不正确..."));
         m_passwordEdit->setFocus();
         return;
-    case 3:
+    case 3: {
         displayMessage(tr("用户文件无法读取..."));
+        // The operator can mend the file only knowing which record is wrong
+        // and how, or what the system said.
+        const QString file = QDir::toNativeSeparators(
+            QDir::cleanPath(QFileInfo(CUserManage::configFilePath()).absoluteFilePath()));
+        VortanHelper::showError(tr("用户文件无法读取，修复后才能登录。\n%1：%2")
+                                    .arg(file, CUserManage::getInstance()->readProblem()));
         return;
+    }
     default:
         displayMessage(tr("账号密码验证通过"));
         break;

@@ -8,6 +8,7 @@
 #include "passwordtransform.h"
 #include "publicclass.h"
 #include "styledpanel.h"
+#include "userstoreevents.h"
 #include "vortanhelper.h"
 
 #include <QButtonGroup>
@@ -84,9 +85,12 @@ MatrixSwitchLeftWidget::MatrixSwitchLeftWidget(QWidget *parent) : QWidget(parent
     connect(m_pushButtonOutput, &QPushButton::clicked, this,
             &MatrixSwitchLeftWidget::on_pushButtonOutput_clicked);
     m_pushButtonInput->click();
+    // The name shown follows the record the port rights come from.
+    connect(UserStoreEvents::instance(), &UserStoreEvents::usersChanged, this,
+            &MatrixSwitchLeftWidget::showUserName);
 }
 
-void MatrixSwitchLeftWidget::initConfig(bool update)
+void MatrixSwitchLeftWidget::showUserName()
 {
     // The logged-in user's own record only: after the user file was replaced
     // the login's Id may name another account, whose name is not shown here.
@@ -96,6 +100,11 @@ void MatrixSwitchLeftWidget::initConfig(bool update)
     if (record.Id < 0)
         qWarning() << CUserManage::withReason(tr("获取用户信息失败！"), mismatch);
     m_lineEditUserName->setText(record.userName());
+}
+
+void MatrixSwitchLeftWidget::initConfig(bool update)
+{
+    showUserName();
 
     CenterWindow *center = CenterWindow::getInstance();
     auto cardOf = [center](int i) {

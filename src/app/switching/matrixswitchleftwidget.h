@@ -37,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The logged-in user's name, from the user's own record as the store
+    // holds it now (empty when the login Id names another user).
+    void showUserName();
     void changePassword();
 
     QLineEdit *m_lineEditUserName = nullptr;

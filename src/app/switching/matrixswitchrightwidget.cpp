@@ -1,11 +1,11 @@
 #include "matrixswitchrightwidget.h"
 
 #include "centerwindow.h"
-#include "cusermanage.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
 #include "portrights.h"
 #include "publicclass.h"
+#include "userstoreevents.h"
 #include "vortanhelper.h"
 #include "waitguard.h"
 
@@ -47,6 +47,11 @@ MatrixSwitchRightWidget::MatrixSwitchRightWidget(QWidget *parent) : QWidget(pare
     if (!VortanHelper::bIsAdmin)
         m_pushButtonCloseAll->hide();
     initConfig();
+    // The rights are those of the user's record as the store holds it now:
+    // they follow every change of the stored users, so this pane and the
+    // port lists' menus always apply the same record.
+    connect(UserStoreEvents::instance(), &UserStoreEvents::usersChanged, this,
+            &MatrixSwitchRightWidget::initConfig);
     connect(m_inputGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             &MatrixSwitchRightWidget::buttonGroupInput_buttonClicked);
     connect(m_outputGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
@@ -156,20 +161,23 @@ void MatrixSwitchRightWidget::createPortButtons()
 
 void MatrixSwitchRightWidget::initConfig()
 {
-    m_userInfo = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
+    bool foreign = false;
+    m_userInfo = PortRights::loggedInUser(&foreign);
     qDebug() << "VortanHelper::lLoginID = " << VortanHelper::lLoginID
              << "userInfo.sUserName = " << m_userInfo.userName();
     if (m_userInfo.Id < 0)
         qWarning() << tr("获取用户信息失败！");
     // Ports beyond the model do not exist on the matrix: their buttons are
-    // never usable, so selections and commands name real ports only.
+    // never usable, so selections and commands name real ports only. Under a
+    // login Id that names another user, nothing is usable.
     for (int i = 0; i < PortCount; ++i) {
-        const bool exists = i < VortanHelper::Device_Type;
+        const bool exists = i < VortanHelper::Device_Type && !foreign;
         m_inputGroup->button(i)->setEnabled(
             exists && PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, true));
         m_outputGroup->button(i)->setEnabled(
             exists && PortRights::allowed(m_userInfo, VortanHelper::bIsAdmin, i, false));
     }
+    m_pushButtonCloseAll->setEnabled(!foreign);
 }
 
 QAbstractButton *MatrixSwitchRightWidget::inputButton(int id) const

@@ -16,7 +16,8 @@ class QSpinBox;
 
 // The right pane of the port-switching page: 160 input radio buttons, 160
 // output check boxes, a range selector and the switch / close actions. Which
-// buttons are usable follows the logged-in user's rights, read once.
+// buttons are usable follows the logged-in user's rights as the user store
+// holds them now (re-applied whenever the stored users change).
 class MatrixSwitchRightWidget : public QWidget
 {
     Q_OBJECT
@@ -57,6 +58,7 @@ public slots:
 private:
     void buildForm();
     void createPortButtons();
+    // Applies the logged-in user's rights to the port buttons.
     void initConfig();
     void showOutputsOf(int input);
     // The session actions go through (the console's, made with it if need be).

@@ -1,7 +1,6 @@
 #include "minputtreelist.h"
 
 #include "cchelper.h"
-#include "cusermanage.h"
 #include "kitmessagebox.h"
 #include "portdrag.h"
 #include "portrights.h"
@@ -265,9 +264,9 @@ void MInputTreeList::mouseReleaseEvent(QMouseEvent *event)
 
 bool MInputTreeList::userMayUsePort(int port)
 {
-    // The port page's rule: a stored denial holds for administrators too.
-    const User_Info user = CUserManage::getInstance()->getUserById(VortanHelper::lLoginID);
-    return PortRights::allowed(user, VortanHelper::bIsAdmin, port, true);
+    // The port page's rule and record: a stored denial holds for
+    // administrators too, and rights are the logged-in user's own.
+    return PortRights::loggedInUserMay(port, true);
 }
 
 QMenu *MInputTreeList::createPortMenu(QTreeWidgetItem *item)

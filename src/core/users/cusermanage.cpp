@@ -2,19 +2,20 @@
 
 #include "credentials.h"
 #include "settingswrite.h"
+#include "userstoreevents.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 
 Q_LOGGING_CATEGORY(lcUsers, "orvix.users")
 
@@ -53,6 +54,14 @@ QJsonArray rightsToJson(const QMap<int, bool> &rights)
     return array;
 }
 
+// A text of the file as the operator can find it there: whole when short,
+// else its start.
+QString shownText(const QString &text)
+{
+    const int shown = 24;
+    return text.size() <= shown ? text : text.left(shown) + QChar(0x2026);
+}
+
 QJsonObject userToJson(const User_Info &user)
 {
     QJsonObject object;
@@ -70,7 +79,8 @@ QJsonObject userToJson(const User_Info &user)
 
 CUserManage::CUserManage()
 {
-    readConfig();
+    // Nobody can hold a view of a store still being made.
+    load();
 }
 
 CUserManage *CUserManage::getInstance()
@@ -104,6 +114,14 @@ QString CUserManage::configFilePath()
 }
 
 bool CUserManage::readConfig()
+{
+    const bool read = load();
+    emit UserStoreEvents::instance()->fileReread();
+    emit UserStoreEvents::instance()->usersChanged();
+    return read;
+}
+
+bool CUserManage::load()
 {
     m_users.clear();
     m_unreadable = true;
@@ -141,19 +159,28 @@ bool CUserManage::readConfig()
 bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users, bool strict,
                               QString *problem)
 {
-    if (problem)
-        *problem = QStringLiteral("not a user file");
     users->clear();
+    // Why the file is refused, in the operator's words.
+    auto refuse = [&](const QString &why) {
+        if (problem)
+            *problem = why;
+        users->clear();
+        return false;
+    };
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(lcUsers) << "用户配置文件格式错误：" << error.errorString();
-        return false;
+        return refuse(
+            error.error != QJsonParseError::NoError
+                ? QCoreApplication::translate("CUserManage", "不是用户文件：第 %1 字节处%2")
+                      .arg(QString::number(error.offset), error.errorString())
+                : QCoreApplication::translate("CUserManage", "不是用户文件"));
     }
     const QJsonValue listValue = document.object().value(kUserList);
     if (strict && !listValue.isArray()) {
         qCWarning(lcUsers) << "用户配置文件缺少用户列表";
-        return false;
+        return refuse(QCoreApplication::translate("CUserManage", "不是用户文件：没有用户列表"));
     }
     auto rightsAreWhole = [](const QJsonValue &value) {
         if (value.isUndefined())
@@ -169,11 +196,13 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
     auto isInteger = [](const QJsonValue &value) {
         return value.isDouble() && value.toDouble() == double(value.toVariant().toLongLong());
     };
-    QSet<qint64> ids;
-    QSet<QString> names;
+    QHash<qint64, QString> namesById;
+    QHash<QString, qint64> idsByName;
     const QJsonArray list = listValue.toArray();
-    for (const QJsonValue &element : list) {
+    for (int index = 0; index < list.size(); ++index) {
+        const QJsonValue element = list.at(index);
         const QJsonObject object = element.toObject();
+        const QString name = object.value(kUserName).toString();
         if (strict) {
             if (!element.isObject() || !isInteger(object.value(kId)) ||
                 !isInteger(object.value(kGroup)) || !object.value(kUserName).isString() ||
@@ -182,9 +211,10 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
                   object.value(kDescription).isString()) ||
                 !rightsAreWhole(object.value(kInputRights)) ||
                 !rightsAreWhole(object.value(kOutputRights))) {
-                qCWarning(lcUsers) << "用户记录不完整：" << object.value(kUserName).toString();
-                users->clear();
-                return false;
+                qCWarning(lcUsers) << "用户记录不完整：" << name;
+                return refuse(
+                    QCoreApplication::translate("CUserManage", "第 %1 条用户记录（“%2”）不完整")
+                        .arg(QString::number(index + 1), shownText(name)));
             }
         }
         User_Info user;
@@ -192,38 +222,57 @@ bool CUserManage::parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *
             user.Id = object.value(kId).toVariant().toLongLong();
         } else {
             user.Id = 0;
-            qCWarning(lcUsers) << "用户记录缺少Id，按Id 0读取："
-                               << object.value(kUserName).toString();
+            qCWarning(lcUsers) << "用户记录缺少Id，按Id 0读取：" << name;
         }
         // Two records under one Id cannot both be kept: a store that took
         // one of them would drop the other at its next write.
-        if (ids.contains(user.Id)) {
-            qCWarning(lcUsers) << "用户记录重复：Id" << user.Id
-                               << object.value(kUserName).toString();
-            if (problem)
-                *problem = QStringLiteral("Id %1 is used by more than one user").arg(user.Id);
-            users->clear();
-            return false;
+        const auto taken = namesById.constFind(user.Id);
+        if (taken != namesById.cend()) {
+            qCWarning(lcUsers) << "用户记录重复：Id" << user.Id << name;
+            return refuse(
+                QCoreApplication::translate("CUserManage",
+                                            "用户记录 Id %1 重复：“%2”与“%3”共用此Id")
+                    .arg(QString::number(user.Id), shownText(taken.value()), shownText(name)));
         }
-        ids.insert(user.Id);
+        namesById.insert(user.Id, name);
         // A record without a group is an ordinary user, never an administrator.
         user.Group = object.value(kGroup).toInt(1);
-        if (!user.setUserName(object.value(kUserName).toString()) ||
-            !user.setPassWord(object.value(kPassWord).toString()) ||
-            !user.setDescription(object.value(kDescription).toString())) {
-            qCWarning(lcUsers) << "用户记录的文本超过99字节，已忽略该用户：Id" << user.Id;
-            if (strict) {
-                users->clear();
-                return false;
-            }
-            continue;
+        // A text that does not fit its field cannot be kept whole, and a
+        // record kept without it would be written back without it: the file
+        // is refused, as one the store cannot hold.
+        const struct
+        {
+            const char *field;
+            QString text;
+            bool (User_Info::*set)(const QString &);
+        } texts[] = {
+            {QT_TRANSLATE_NOOP("CUserManage", "用户名"), name, &User_Info::setUserName},
+            {QT_TRANSLATE_NOOP("CUserManage", "密码"), object.value(kPassWord).toString(),
+             &User_Info::setPassWord},
+            {QT_TRANSLATE_NOOP("CUserManage", "描述"), object.value(kDescription).toString(),
+             &User_Info::setDescription},
+        };
+        for (const auto &text : texts) {
+            if ((user.*text.set)(text.text))
+                continue;
+            qCWarning(lcUsers) << "用户记录的文本超过99字节，用户配置文件不可用：Id" << user.Id
+                               << text.field;
+            return refuse(
+                QCoreApplication::translate(
+                    "CUserManage", "用户记录 Id %1（“%2”）的%3有 %4 字节，超过 %5 字节的上限")
+                    .arg(QString::number(user.Id), shownText(name),
+                         QCoreApplication::translate("CUserManage", text.field),
+                         QString::number(text.text.toUtf8().size()),
+                         QString::number(User_Info::FieldSize - 1)));
         }
-        if (strict && names.contains(user.userName())) {
+        if (strict && idsByName.contains(user.userName())) {
             qCWarning(lcUsers) << "用户名称重复：Id" << user.Id << user.userName();
-            users->clear();
-            return false;
+            return refuse(
+                QCoreApplication::translate("CUserManage", "用户名“%1”重复：Id %2 与 Id %3")
+                    .arg(shownText(name), QString::number(idsByName.value(user.userName())),
+                         QString::number(user.Id)));
         }
-        names.insert(user.userName());
+        idsByName.insert(user.userName(), user.Id);
         user.InputRights = rightsFromJson(object.value(kInputRights).toArray());
         user.OutputRights = rightsFromJson(object.value(kOutputRights).toArray());
         users->insert(user.Id, user);
@@ -315,6 +364,17 @@ bool CUserManage::writeConfig()
 
 bool CUserManage::commitChange(const Change &change)
 {
+    const bool committed = tryChange(change);
+    // Views follow once the store holds its new state.
+    if (m_reread)
+        emit UserStoreEvents::instance()->fileReread();
+    if (committed || m_reread)
+        emit UserStoreEvents::instance()->usersChanged();
+    return committed;
+}
+
+bool CUserManage::tryChange(const Change &change)
+{
     m_lastFailure.clear();
     m_reread = false;
     if (keepsUnreadFile())
@@ -335,10 +395,14 @@ bool CUserManage::commitChange(const Change &change)
         // Strictly read, so that no record of it is dropped by the rewrite.
         qCWarning(lcUsers) << "用户配置文件已在磁盘上被修改，重新读取：" << configFilePath();
         QMap<qint64, User_Info> found;
-        if (exists && !parseConfig(now, &found, true)) {
-            m_lastFailure = QCoreApplication::translate(
-                "CUserManage",
-                "用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。");
+        QString why;
+        if (exists && !parseConfig(now, &found, true, &why)) {
+            // Which record and why, so that the file can be mended.
+            m_lastFailure =
+                withReason(QCoreApplication::translate(
+                               "CUserManage",
+                               "用户配置文件在读取后已被修改，且不是完整的用户文件，未被改写。"),
+                           why);
             return false;
         }
         m_users = found;
@@ -366,6 +430,7 @@ bool CUserManage::commitChange(const Change &change)
 bool CUserManage::add(const User_Info &user)
 {
     m_lastFailure.clear();
+    m_reread = false;
     const QString name = user.userName();
     for (const User_Info &stored : qAsConst(m_users)) {
         if (stored.userName() == name) {
@@ -392,12 +457,36 @@ bool CUserManage::add(const User_Info &user)
 bool CUserManage::del(qint64 id)
 {
     m_lastFailure.clear();
+    m_reread = false;
     const auto it = m_users.constFind(id);
     if (it == m_users.cend()) {
         qCDebug(lcUsers) << "删除用户失败：用户ID不存在！";
         return false;
     }
-    const QString name = it.value().userName();
+    return removeUser(id, it.value().userName());
+}
+
+bool CUserManage::del(qint64 id, const QString &name)
+{
+    m_lastFailure.clear();
+    m_reread = false;
+    const auto it = m_users.constFind(id);
+    if (it == m_users.cend()) {
+        qCDebug(lcUsers) << "删除用户失败：用户ID不存在！";
+        return false;
+    }
+    if (it.value().userName() != name) {
+        qCWarning(lcUsers) << "删除用户失败：Id下的用户不是要删除的用户：Id" << id << name;
+        m_lastFailure = QCoreApplication::translate(
+                            "CUserManage", "Id %1 的用户是“%2”，不是“%3”，未删除任何用户。")
+                            .arg(QString::number(id), it.value().userName(), name);
+        return false;
+    }
+    return removeUser(id, name);
+}
+
+bool CUserManage::removeUser(qint64 id, const QString &name)
+{
     return commitChange([&](QMap<qint64, User_Info> *users) {
         const auto found = users->find(id);
         // Already gone from the file: nothing of it is left to remove.
@@ -414,6 +503,7 @@ bool CUserManage::del(qint64 id)
 bool CUserManage::edit(const User_Info &user, bool save)
 {
     m_lastFailure.clear();
+    m_reread = false;
     const auto it = m_users.find(user.Id);
     if (it == m_users.end()) {
         qCDebug(lcUsers) << "修改用户失败：用户ID不存在！";
@@ -428,6 +518,7 @@ bool CUserManage::edit(const User_Info &user, bool save)
     }
     if (!save) {
         it.value() = user;
+        emit UserStoreEvents::instance()->usersChanged();
         return true;
     }
     const User_Info previous = it.value();

@@ -44,6 +44,10 @@ public:
     bool add(const User_Info &user);
     // False when the Id is not stored or the file cannot be written.
     bool del(qint64 id);
+    // Deletes the user shown to the operator as name under id: false, with
+    // the reason in lastFailure(), when the store holds another user under
+    // that Id (the file was read again since the name was shown).
+    bool del(qint64 id, const QString &name);
     // Replaces the stored record of user.Id. False when the Id is not stored,
     // when another user has the same name, or when save is true and the file
     // cannot be written. Without save only the memory changes, until the next
@@ -67,20 +71,24 @@ public:
 
     // Replaces the store by the file's content. Returns false (and leaves the
     // store empty) when the file cannot be opened or is not a user file (one
-    // that holds two records under one Id included); the store then never
-    // writes over it.
+    // that holds two records under one Id, or a text longer than its field,
+    // included); the store then never writes over it. Views are told
+    // (UserStoreEvents).
     bool readConfig();
     // Whether the last read found no usable user file (missing, not
-    // readable, cut short, not a user file), and why, in the log's words.
+    // readable, cut short, not a user file), and why, in the operator's
+    // words: the record (its Id) and what is wrong with it, or the system's
+    // reason.
     bool fileUnreadable() const { return m_unreadable; }
     QString readProblem() const { return m_readProblem; }
     // Parses the content of a user file into users (keyed by Id). No Id may
-    // repeat. Lenient (as readConfig reads): a record without Id reads as
-    // Id 0 and a record whose texts do not fit is skipped. Strict: every
-    // record must be whole (an integer Id and group, texts that fit, rights
-    // of true/false values) and no name may repeat either. Used to check a
-    // file before it replaces the store. On false, *problem (when given)
-    // says why in the log's words.
+    // repeat, and every text must fit its field (a record cut or left out
+    // would be written back so). Lenient (as readConfig reads): a record
+    // without Id reads as Id 0, one without group as group 1. Strict: every
+    // record must be whole (an integer Id and group, rights of true/false
+    // values) and no name may repeat either. Used to check a file before it
+    // replaces the store. On false, *problem (when given) names the record
+    // and says why, in the operator's words (translated).
     static bool parseConfig(const QByteArray &bytes, QMap<qint64, User_Info> *users,
                             bool strict = false, QString *problem = nullptr);
     // Writes the whole store atomically, readable by its owner only. Returns
@@ -108,10 +116,15 @@ public:
     }
     // Whether the last add, del or saving edit found the file changed on disk
     // and re-read it (the store then holds what the file held, with the
-    // change applied when it was): views of the users should be rebuilt.
+    // change applied when it was). Views of the users are told through
+    // UserStoreEvents whenever this happens.
     bool fileWasReread() const { return m_reread; }
 
 private:
+    // readConfig without telling views (the constructor's read: no view can
+    // hold users of a store still being made).
+    bool load();
+    bool removeUser(qint64 id, const QString &name);
     // Refuses (with the reason) to write over a file that could not be read.
     bool keepsUnreadFile();
     CUserManage();
@@ -135,7 +148,9 @@ private:
     // to the users the file holds now) and writes the result. change returns
     // false when it does not apply; it then sets m_lastFailure only when the
     // file had changed.
+    // Tells views (UserStoreEvents) what changed.
     bool commitChange(const Change &change);
+    bool tryChange(const Change &change);
     bool writeUsers(const QMap<qint64, User_Info> &users);
     QByteArray serialise(const QMap<qint64, User_Info> &users) const;
 };

@@ -6,6 +6,7 @@
 #include "kitmessagebox.h"
 #include "passwordtransform.h"
 #include "settingswrite.h"
+#include "userstoreevents.h"
 #include "vortanhelper.h"
 
 #include <QDateTime>
@@ -30,12 +31,21 @@ namespace {
 // of the name then is, and the session takes its Id. Without a record of the
 // logged-in user the session keeps neither Id nor password, so no old-password
 // check passes and no password change lands on another user's record.
-void followLoggedInUser()
+//
+// Done before the store reads the new file, so that the views that follow the
+// store (the switching panes' rights) see the session as it will be.
+void followLoggedInUser(const QMap<qint64, User_Info> &users)
 {
-    CUserManage *store = CUserManage::getInstance();
-    User_Info own = store->getUserById(VortanHelper::lLoginID);
-    if (own.Id < 0 || own.userName() != VortanHelper::strUserName)
-        own = store->getUserByName(VortanHelper::strUserName);
+    User_Info own = users.value(VortanHelper::lLoginID);
+    if (own.Id < 0 || own.userName() != VortanHelper::strUserName) {
+        own = User_Info();
+        for (const User_Info &user : users) {
+            if (user.userName() == VortanHelper::strUserName) {
+                own = user;
+                break;
+            }
+        }
+    }
     if (own.Id < 0) {
         qCWarning(lcUserManage) << "the logged-in user is not in the imported user file:"
                                 << VortanHelper::strUserName;
@@ -54,6 +64,10 @@ UserManageLeftWidget::UserManageLeftWidget(QWidget *parent)
 {
     ui->setupUi(this);
     refreshUserTable();
+    // Rows keep Ids: once the store read the file again, an Id may name
+    // another user or none, so the rows are made again from what it holds.
+    connect(UserStoreEvents::instance(), &UserStoreEvents::fileReread, this,
+            &UserManageLeftWidget::followReread);
 }
 
 UserManageLeftWidget::~UserManageLeftWidget()
@@ -89,6 +103,31 @@ void UserManageLeftWidget::refreshUserTable()
         if (user.Group != 0)
             appendRow(user);
     }
+}
+
+void UserManageLeftWidget::followReread()
+{
+    const int row = ui->tableWidgetUser->currentRow();
+    const QTableWidgetItem *item = row >= 0 ? ui->tableWidgetUser->item(row, 0) : nullptr;
+    const qint64 id = item ? item->data(Qt::UserRole).toLongLong() : -1;
+    const QString name = item ? item->text() : QString();
+    refreshUserTable();
+    if (!item)
+        return;
+    // The selected user stays selected only while the same Id still bears
+    // the same name; otherwise both sides let go of it.
+    for (int r = 0; r < ui->tableWidgetUser->rowCount(); ++r) {
+        const QTableWidgetItem *now = ui->tableWidgetUser->item(r, 0);
+        if (now->data(Qt::UserRole).toLongLong() == id && now->text() == name) {
+            ui->tableWidgetUser->setCurrentCell(r, 0);
+            return;
+        }
+    }
+    ui->tableWidgetUser->clearSelection();
+    ui->tableWidgetUser->setCurrentCell(-1, -1);
+    ui->lineEditUserName1eft->clear();
+    ui->lineEditUserPassword->clear();
+    emit UserItemSelected(-1);
 }
 
 bool UserManageLeftWidget::setStoredPassword(User_Info &user, const QString &password)
@@ -143,11 +182,9 @@ void UserManageLeftWidget::on_pushButtonAddUser_clicked()
     if (!setStoredPassword(user, password))
         return;
     const bool added = store->add(user);
-    // The file changed on disk: the users are shown as it has them (with
-    // the new one when it was added).
+    // When the file changed on disk the table was made again from it (with
+    // the new user when it was added).
     const bool reread = store->fileWasReread();
-    if (reread)
-        refreshUserTable();
     if (!added) {
         VortanHelper::showError(store->withFailureReason(tr("新增用户失败！")));
         return;
@@ -170,9 +207,11 @@ void UserManageLeftWidget::on_pushButtonChangePassword_clicked()
         VortanHelper::showError(tr("请从列表中选择一个用户！"));
         return;
     }
-    User_Info user = CUserManage::getInstance()->getUserById(item->data(Qt::UserRole).toLongLong());
+    QString mismatch;
+    User_Info user = CUserManage::getInstance()->getUserByIdAndName(
+        item->data(Qt::UserRole).toLongLong(), item->text(), &mismatch);
     if (user.Id < 0) {
-        VortanHelper::showError(tr("获取用户信息失败！"));
+        VortanHelper::showError(CUserManage::withReason(tr("获取用户信息失败！"), mismatch));
         return;
     }
     const QString password = ui->lineEditUserPassword->text().trimmed();
@@ -184,8 +223,6 @@ void UserManageLeftWidget::on_pushButtonChangePassword_clicked()
         return;
     CUserManage *store = CUserManage::getInstance();
     const bool saved = store->edit(user, true);
-    if (store->fileWasReread())
-        refreshUserTable();
     if (!saved) {
         VortanHelper::showError(store->withFailureReason(tr("修改密码失败！")));
         return;
@@ -202,11 +239,13 @@ void UserManageLeftWidget::on_pushButtonDeleteUser_clicked()
         return;
     }
     CUserManage *store = CUserManage::getInstance();
-    const bool deleted = store->del(item->data(Qt::UserRole).toLongLong());
+    // The user the row shows, never another one now under its Id.
+    const bool deleted = store->del(item->data(Qt::UserRole).toLongLong(), item->text());
+    // When the file changed on disk the table was made again from it.
     const bool reread = store->fileWasReread();
-    if (reread)
-        refreshUserTable();
     if (!deleted) {
+        // The row may have named a user the store no longer holds under its Id.
+        followReread();
         VortanHelper::showError(store->withFailureReason(tr("删除用户失败！")));
         return;
     }
@@ -234,7 +273,20 @@ void UserManageLeftWidget::on_tableWidgetUser_cellClicked(int row, int column)
         return;
     }
     const qint64 id = item->data(Qt::UserRole).toLongLong();
-    const User_Info user = CUserManage::getInstance()->getUserById(id);
+    QString mismatch;
+    const User_Info user =
+        CUserManage::getInstance()->getUserByIdAndName(id, item->text(), &mismatch);
+    if (user.Id < 0) {
+        // The row no longer names the user under its Id: the table is made
+        // again from the store, and nothing is selected.
+        refreshUserTable();
+        ui->tableWidgetUser->setCurrentCell(-1, -1);
+        ui->lineEditUserName1eft->clear();
+        ui->lineEditUserPassword->clear();
+        emit UserItemSelected(-1);
+        VortanHelper::showError(CUserManage::withReason(tr("获取用户信息失败！"), mismatch));
+        return;
+    }
     ui->lineEditUserName1eft->setText(user.userName());
     ui->lineEditUserPassword->clear();
     emit UserItemSelected(id);
@@ -402,10 +454,12 @@ void UserManageLeftWidget::on_pushButtonImport_clicked()
         VortanHelper::showError(failureText(tr("导入配置失败！"), userFile, reason));
         return;
     }
+    QMap<qint64, User_Info> imported;
+    CUserManage::parseConfig(plain, &imported, true);
+    followLoggedInUser(imported);
+    // The table is made again as the store reads the file.
     CUserManage::getInstance()->readConfig();
-    followLoggedInUser();
     VortanHelper::showInfo(tr("导入配置成功！"));
-    refreshUserTable();
     // The selected operator may not exist any more, or the same Id may now
     // name someone else: start again with no selection.
     ui->tableWidgetUser->setCurrentCell(-1, -1);

@@ -45,6 +45,10 @@ private slots:
     void on_pushButtonImport_clicked();
     void on_pushButtonExport_clicked();
 
+    // The store read the user file again: the table is made again from it;
+    // the selected user stays selected only under the same Id and name.
+    void followReread();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

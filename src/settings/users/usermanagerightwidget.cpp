@@ -99,9 +99,12 @@ void UserManageRightWidget::on_pushButtonCheckedAll_clicked()
 
 void UserManageRightWidget::on_pushButtonOk_clicked()
 {
-    User_Info user = CUserManage::getInstance()->getUserById(m_currentId);
+    // The user whose rights are shown, never another one now under its Id.
+    QString mismatch;
+    User_Info user =
+        CUserManage::getInstance()->getUserByIdAndName(m_currentId, m_currentName, &mismatch);
     if (user.Id < 0) {
-        VortanHelper::showError(tr("获取用户信息失败！"));
+        VortanHelper::showError(CUserManage::withReason(tr("获取用户信息失败！"), mismatch));
         return;
     }
     user.InputRights.clear();
@@ -123,6 +126,7 @@ void UserManageRightWidget::widgetLeft_UserItemSelected(qint64 id)
     checkRange(m_outputGroup, 0, -1);
     checkRange(m_inputGroup, 0, -1);
     m_currentId = -1;
+    m_currentName.clear();
     ui->lineEditUserNameCurrunt->clear();
 
     const User_Info user = CUserManage::getInstance()->getUserById(id);
@@ -132,6 +136,7 @@ void UserManageRightWidget::widgetLeft_UserItemSelected(qint64 id)
         return;
     }
     m_currentId = id;
+    m_currentName = user.userName();
     ui->lineEditUserNameCurrunt->setText(user.userName());
     for (auto it = user.InputRights.constBegin(); it != user.InputRights.constEnd(); ++it) {
         if (it.key() >= 0 && it.key() < PortCount)

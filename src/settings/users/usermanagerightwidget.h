@@ -48,4 +48,5 @@ private:
     QButtonGroup *m_inputGroup = nullptr;
     QButtonGroup *m_outputGroup = nullptr;
     qint64 m_currentId = -1;
+    QString m_currentName; // the name shown for m_currentId
 };

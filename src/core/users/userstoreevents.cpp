@@ -1,0 +1,7 @@
+#include "userstoreevents.h"
+
+UserStoreEvents *UserStoreEvents::instance()
+{
+    static UserStoreEvents events;
+    return &events;
+}
