@@ -564,6 +564,50 @@
         <source>失败：%1（错误码%2）</source>
         <translation>Failed: %1 (error code %2)</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>分组“%1”（第%2组）</source>
+        <translation>Group &quot;%1&quot; (group %2)</translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation>The name must not contain control characters!</translation>
+    </message>
+    <message>
+        <source>第%1组</source>
+        <translation>Group %1</translation>
+    </message>
+    <message>
+        <source>既无分组名称也无视频源！</source>
+        <translation>Neither a group name nor any video source!</translation>
+    </message>
+    <message>
+        <source>视频源“%1”（第%2组第%3个）</source>
+        <translation>Video source &quot;%1&quot; (group %2, no. %3)</translation>
+    </message>
+    <message>
+        <source>设备类型未知！</source>
+        <translation>Unknown device type!</translation>
+    </message>
+    <message>
+        <source>通道号超出范围！</source>
+        <translation>Channel number out of range!</translation>
+    </message>
+    <message>
+        <source>通讯方式无效！</source>
+        <translation>Invalid transport!</translation>
+    </message>
+    <message>
+        <source>端口超出范围！</source>
+        <translation>Port out of range!</translation>
+    </message>
+    <message>
+        <source>备份文件中没有分组或视频源！</source>
+        <translation>The backup file holds no group or video source!</translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -1036,6 +1080,14 @@
     <message>
         <source>读取视频源配置失败：%1（错误码%2）</source>
         <translation>Reading the video sources failed: %1 (error code %2)</translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation>The name must not contain control characters!</translation>
+    </message>
+    <message>
+        <source>备份文件格式错误！%1</source>
+        <translation>Invalid backup file format! %1</translation>
     </message>
 </context>
 <context>

@@ -563,6 +563,50 @@
         <source>失败：%1（错误码%2）</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组“%1”（第%2组）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>第%1组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>既无分组名称也无视频源！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视频源“%1”（第%2组第%3个）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备类型未知！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>通道号超出范围！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>通讯方式无效！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>端口超出范围！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份文件中没有分组或视频源！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -1034,6 +1078,14 @@
     </message>
     <message>
         <source>读取视频源配置失败：%1（错误码%2）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份文件格式错误！%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

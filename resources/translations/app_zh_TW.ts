@@ -564,6 +564,50 @@
         <source>失败：%1（错误码%2）</source>
         <translation>失敗：%1（錯誤碼%2）</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>分组“%1”（第%2组）</source>
+        <translation>分組「%1」（第%2組）</translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation>名稱不能包含控制字元！</translation>
+    </message>
+    <message>
+        <source>第%1组</source>
+        <translation>第%1組</translation>
+    </message>
+    <message>
+        <source>既无分组名称也无视频源！</source>
+        <translation>既無分組名稱也無視訊來源！</translation>
+    </message>
+    <message>
+        <source>视频源“%1”（第%2组第%3个）</source>
+        <translation>視訊來源「%1」（第%2組第%3個）</translation>
+    </message>
+    <message>
+        <source>设备类型未知！</source>
+        <translation>裝置類型未知！</translation>
+    </message>
+    <message>
+        <source>通道号超出范围！</source>
+        <translation>通道號超出範圍！</translation>
+    </message>
+    <message>
+        <source>通讯方式无效！</source>
+        <translation>通訊方式無效！</translation>
+    </message>
+    <message>
+        <source>端口超出范围！</source>
+        <translation>連接埠超出範圍！</translation>
+    </message>
+    <message>
+        <source>备份文件中没有分组或视频源！</source>
+        <translation>備份檔案中沒有分組或視訊來源！</translation>
+    </message>
 </context>
 <context>
     <name>EDIDOutListWidget</name>
@@ -1036,6 +1080,14 @@
     <message>
         <source>读取视频源配置失败：%1（错误码%2）</source>
         <translation>讀取視訊源設定失敗：%1（錯誤碼%2）</translation>
+    </message>
+    <message>
+        <source>名称不能包含控制字符！</source>
+        <translation>名稱不能包含控制字元！</translation>
+    </message>
+    <message>
+        <source>备份文件格式错误！%1</source>
+        <translation>備份檔案格式錯誤！%1</translation>
     </message>
 </context>
 <context>

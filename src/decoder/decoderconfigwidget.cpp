@@ -97,7 +97,7 @@ Decoder DecoderConfigWidget::storedLayout(int mode) const
 
 bool DecoderConfigWidget::layoutUnread(int mode) const
 {
-    return mode >= 0 && mode < m_layoutUnread.size() && m_layoutUnread.at(mode);
+    return mode < 0 || mode >= m_layoutRead.size() || !m_layoutRead.at(mode);
 }
 
 QSize DecoderConfigWidget::gridOf(int mode)
@@ -142,11 +142,6 @@ int DecoderConfigWidget::pressAction(int part)
     }
 }
 
-void DecoderConfigWidget::showFailure(int code)
-{
-    DecoderItems::showFailureBox(DecoderItems::failureText(code));
-}
-
 void DecoderConfigWidget::fillSourceTree(const VideoSourceGroupManage &groups)
 {
     QTreeWidget *tree = ui->DecoderTree;
@@ -181,9 +176,10 @@ void DecoderConfigWidget::clearBoxData()
     ui->DecoderTree->clear();
     m_shownBox = nullptr;
     m_decoders.clear();
-    m_layoutUnread.clear();
+    m_layoutRead.clear();
     m_apply.Clear();
-    m_viewModeUnread = false;
+    m_viewModeRead = false;
+    m_readFailure.clear();
     // An exclusive group keeps one button on; let go of it for a moment.
     m_viewModeGroup->setExclusive(false);
     for (QAbstractButton *button : m_viewModeGroup->buttons())
@@ -200,7 +196,24 @@ void DecoderConfigWidget::clearBoxData()
 
 void DecoderConfigWidget::on_pushButtonRefrush_clicked()
 {
-    WaitGuard wait;
+    {
+        WaitGuard wait;
+        readWall();
+    }
+    tellReadFailure();
+}
+
+void DecoderConfigWidget::tellReadFailure()
+{
+    const QString failure = m_readFailure;
+    m_readFailure.clear();
+    if (!failure.isEmpty())
+        DecoderItems::showFailureBox(failure);
+}
+
+bool DecoderConfigWidget::readWall()
+{
+    m_readFailure.clear();
     // Nothing of another box outlives this read. What this box showed stays
     // until the read succeeds: a read that fails takes nothing away.
     if (!m_shownBox || m_shownBox.data() != m_box.link())
@@ -214,58 +227,58 @@ void DecoderConfigWidget::on_pushButtonRefrush_clicked()
     int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubVideoSourceGroups,
                                          QByteArray(), &reply);
     if (ticket.link && !m_box.holds(ticket))
-        return;
+        return false;
     if (code != ZemMsg::ResultOk) {
-        showFailure(code);
-        return;
+        m_readFailure = DecoderItems::failureText(code);
+        return false;
     }
     VideoSourceGroupManage groups;
     if (!DecoderItems::fromBytes(&groups, reply)) {
         // No list at all, not an empty one: told, and the refresh ends as
         // on a failed request.
-        DecoderItems::showFailureBox(tr("读取视频源配置失败：设备返回的数据无法解析！"));
-        return;
+        m_readFailure = tr("读取视频源配置失败：设备返回的数据无法解析！");
+        return false;
     }
     fillSourceTree(groups);
     m_shownBox = ticket.link;
 
-    // One box per refresh tells what could not be read.
+    // One box per refresh tells what could not be read: the first failure.
     QString failure;
     QList<Decoder> layouts;
-    QList<bool> unread;
-    if (!readLayouts(ticket, &layouts, &unread, &failure))
-        return;
+    QList<bool> read;
+    if (!readLayouts(ticket, &layouts, &read, &failure))
+        return false;
     m_decoders = layouts;
-    m_layoutUnread = unread;
+    m_layoutRead = read;
 
     reply.clear();
     code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpGet, ZemMsg::SubViewMode,
                                      ZemMsg::viewModeRequestBody(ticket.port & 1), &reply);
     if (!m_box.holds(ticket))
-        return;
+        return false;
     DecoderApply apply;
-    if (code != ZemMsg::ResultOk) {
-        // Buttons and grid stay as they are.
-        failure = DecoderItems::failureText(code);
-    } else if (!DecoderItems::fromBytes(&apply, reply)) {
+    if (code != ZemMsg::ResultOk || !DecoderItems::fromBytes(&apply, reply)) {
         // Not "no mode" (which would read as 单画面): the buttons stay as
         // they are, and applying waits for a read that succeeds.
         qCWarning(lcDecoderPages) << "view mode of" << ticket.link->deviceAddress()
-                                  << "does not parse:" << reply.size() << "bytes";
-        m_viewModeUnread = true;
+                                  << "not read, code" << code << "," << reply.size() << "bytes";
+        m_viewModeRead = false;
         if (failure.isEmpty())
-            failure = unreadableLayoutText();
+            failure =
+                code != ZemMsg::ResultOk ? DecoderItems::failureText(code) : unreadableLayoutText();
     } else {
         m_apply = apply;
-        m_viewModeUnread = false;
-        // A mode the console does not know leaves the buttons and the grid
-        // as they are.
+        m_viewModeRead = true;
+        // A mode the console does not know leaves the buttons as they are.
         if (QAbstractButton *button = m_viewModeGroup->button(m_apply.viewmode()))
             button->setChecked(true);
-        refreshVideoWall(m_apply.viewmode());
     }
-    if (!failure.isEmpty())
-        DecoderItems::showFailureBox(failure);
+    // The tiles show what was just read for the mode checked, whether the
+    // box named it or the operator had picked it: a store then sends the
+    // box's own layout back, not the picture of an earlier read.
+    refreshVideoWall(m_viewModeGroup->checkedId());
+    m_readFailure = failure;
+    return failure.isEmpty();
 }
 
 QString DecoderConfigWidget::unreadableLayoutText()
@@ -274,8 +287,7 @@ QString DecoderConfigWidget::unreadableLayoutText()
 }
 
 bool DecoderConfigWidget::readLayouts(const DecoderBoxBinding::Ticket &ticket,
-                                      QList<Decoder> *layouts, QList<bool> *unread,
-                                      QString *failure)
+                                      QList<Decoder> *layouts, QList<bool> *read, QString *failure)
 {
     for (int mode = 0; mode < ViewModeCount; ++mode) {
         QByteArray reply;
@@ -285,29 +297,23 @@ bool DecoderConfigWidget::readLayouts(const DecoderBoxBinding::Ticket &ticket,
         if (!m_box.holds(ticket))
             return false;
         Decoder layout;
-        bool read = true;
-        if (code == ZemMsg::ResultOk) {
-            read = DecoderItems::fromBytes(&layout, reply);
-            if (!read && failure->isEmpty())
-                *failure = unreadableLayoutText();
-        } else if (DecoderItems::isLinkFailure(code)) {
-            // No answer is not the box saying it holds no layout.
-            read = false;
-            if (failure->isEmpty())
-                *failure = DecoderItems::failureText(code, tr("读取画面布局失败，错误码%1"),
-                                                     tr("读取画面布局失败：%1（错误码%2）"));
-        } else {
-            // The box holds no layout for this mode: an empty one.
-            qCDebug(lcDecoderPages) << "default";
+        bool ok = code == ZemMsg::ResultOk && DecoderItems::fromBytes(&layout, reply);
+        if (!ok && failure->isEmpty()) {
+            // No answer, the box's failure code or an answer that cannot be
+            // read: none of them says the box holds no layout.
+            *failure = code == ZemMsg::ResultOk
+                           ? unreadableLayoutText()
+                           : DecoderItems::failureText(code, tr("读取画面布局失败，错误码%1"),
+                                                       tr("读取画面布局失败：%1（错误码%2）"));
         }
-        if (!read) {
+        if (!ok) {
             qCWarning(lcDecoderPages) << "layout of mode" << mode << "of"
                                       << ticket.link->deviceAddress() << "not read, code" << code;
             // What the page showed of it before, if anything, stays.
             layout = storedLayout(mode);
         }
         layouts->append(layout);
-        unread->append(!read);
+        read->append(ok);
     }
     return true;
 }
@@ -372,38 +378,45 @@ void DecoderConfigWidget::on_pushButtonOk_clicked()
         *layout.add_videosources() =
             DecoderItems::sourceFromBytes(m_cells.at(k)->property(kSourceProperty).toByteArray());
 
-    WaitGuard wait;
-    const DecoderBoxBinding::Ticket ticket = m_box.ticket();
-    const int code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpSet, ZemMsg::SubLayout,
-                                               DecoderItems::toBytes(layout));
-    if (code != ZemMsg::ResultOk) {
-        showFailure(code);
-        return;
+    // Only the request runs under the mask: its box comes after it.
+    int code;
+    {
+        WaitGuard wait;
+        const DecoderBoxBinding::Ticket ticket = m_box.ticket();
+        code = DecoderItems::sendRequest(ticket.link, ZemMsg::OpSet, ZemMsg::SubLayout,
+                                         DecoderItems::toBytes(layout));
+        // The layouts kept are those of the box and channel shown now.
+        if (code == ZemMsg::ResultOk && m_box.holds(ticket) && layout.viewmode() >= 0 &&
+            layout.viewmode() < m_decoders.size())
+            m_decoders[layout.viewmode()] = layout;
     }
-    // The layouts kept are those of the box and channel shown now.
-    if (m_box.holds(ticket) && layout.viewmode() >= 0 && layout.viewmode() < m_decoders.size())
-        m_decoders[layout.viewmode()] = layout;
-    showMessageBoxInfo(tr("保存成功！"));
+    if (code == ZemMsg::ResultOk)
+        DecoderItems::showInfoBox(tr("保存成功！"));
+    else
+        DecoderItems::showFailureBox(DecoderItems::failureText(code));
 }
 
 void DecoderConfigWidget::onUseView()
 {
     if (!checkedModeOrSay())
         return;
-    if (m_viewModeUnread) {
+    if (viewModeUnread()) {
         showMessageBoxError(tr("未能读取设备当前的画面模式，请先更新配置！"));
         return;
     }
     // The channel this page shows, whatever the last reply said.
     m_apply.set_index(channel());
     m_apply.set_viewmode(m_viewModeGroup->checkedId());
-    WaitGuard wait;
-    const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubViewMode,
-                                               DecoderItems::toBytes(m_apply));
+    int code;
+    {
+        WaitGuard wait;
+        code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpSet, ZemMsg::SubViewMode,
+                                         DecoderItems::toBytes(m_apply));
+    }
     if (code == ZemMsg::ResultOk)
-        showMessageBoxInfo(tr("更新成功！"));
+        DecoderItems::showInfoBox(tr("更新成功！"));
     else
-        showFailure(code);
+        DecoderItems::showFailureBox(DecoderItems::failureText(code));
 }
 
 void DecoderConfigWidget::onScreenWidget_dropped() {}
@@ -426,5 +439,5 @@ void DecoderConfigWidget::sendPtzCommand(int action)
     const QByteArray body = item->data(0, DecoderItems::SourceRole).toByteArray();
     const int code = DecoderItems::sendRequest(m_box.link(), ZemMsg::OpControl, action, body);
     if (code != ZemMsg::ResultOk)
-        showFailure(code);
+        DecoderItems::showFailureBox(DecoderItems::failureText(code));
 }

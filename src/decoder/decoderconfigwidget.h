@@ -63,12 +63,19 @@ public:
     int cols() const { return m_cols; }
     int storedLayoutCount() const { return m_decoders.size(); }
     com::zem::protobuf::Decoder storedLayout(int mode) const;
-    // The last refresh could not read the stored layout of mode, or the
-    // applied view mode (until a refresh reads it): storing or applying it
-    // would put what the page made up in place of what the box holds.
+    // The stored layout of mode, or the applied view mode, has not been read
+    // from the box shown since it was connected, or its last read failed in
+    // any way: storing or applying it would put what the page made up in
+    // place of what the box holds, so both wait for a read that succeeds.
     bool layoutUnread(int mode) const;
-    bool viewModeUnread() const { return m_viewModeUnread; }
+    bool viewModeUnread() const { return !m_viewModeRead; }
     com::zem::protobuf::DecoderApply appliedViewMode() const { return m_apply; }
+
+    // The refresh without its mask and its box: reads the camera list, the
+    // stored layouts and the applied mode. False when something could not
+    // be read; tellReadFailure says what, once.
+    bool readWall();
+    void tellReadFailure();
 
 public slots:
     void on_pushButtonOk_clicked();
@@ -80,23 +87,28 @@ public slots:
     void onUseView();
 
 private:
-    void showFailure(int code);
     static QString unreadableLayoutText();
     // True when a view mode is checked; otherwise says so.
     bool checkedModeOrSay();
-    // Reads the stored layout of every view mode into layouts; unread[m]
-    // is set where the box's answer for m could not be read. failure gets
-    // the text telling the first such read. False when the page moved on.
+    // Reads the stored layout of every view mode into layouts; read[m] is
+    // set where the box answered for m with a layout that could be read.
+    // failure gets the text telling the first read that failed. False when
+    // the page moved on.
     bool readLayouts(const DecoderBoxBinding::Ticket &ticket,
-                     QList<com::zem::protobuf::Decoder> *layouts, QList<bool> *unread,
+                     QList<com::zem::protobuf::Decoder> *layouts, QList<bool> *read,
                      QString *failure);
 
     Ui::DecoderConfigWidget *ui = nullptr;
     QList<ScreenIpWidget *> m_cells;
     QList<com::zem::protobuf::Decoder> m_decoders;
-    QList<bool> m_layoutUnread;
+    // Per view mode: its layout was read from the box shown (an entry of
+    // m_decoders without this is what the page showed before, kept only
+    // for the eye).
+    QList<bool> m_layoutRead;
     com::zem::protobuf::DecoderApply m_apply;
-    bool m_viewModeUnread = false;
+    bool m_viewModeRead = false;
+    // What the last read could not read, still to be told (empty: nothing).
+    QString m_readFailure;
     // The link whose box the page shows (null while it shows none): a
     // refresh of the same box keeps what is shown until its reads succeed.
     QPointer<DeviceToHisilicon> m_shownBox;

@@ -93,8 +93,8 @@ void fillSourceItem(QTreeWidgetItem *item, const VideoSource &source, bool showS
 {
     item->setText(ColName, nameText(source.name()));
     item->setText(ColType, deviceTypeName(source.type()));
-    item->setText(ColAddr, fromUtf8(source.addr()));
-    item->setText(ColUser, fromUtf8(source.username()));
+    item->setText(ColAddr, nameText(source.addr()));
+    item->setText(ColUser, nameText(source.username()));
     item->setText(ColChannel, QString::number(source.channel()));
     item->setText(ColMediaPort, QString::number(source.mediaport()));
     if (showState) {
@@ -193,44 +193,71 @@ bool fitsLatin1Field(const QString &text)
     return true;
 }
 
+bool isControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    const ushort u = c.unicode();
+    return u == 0x061C                      // Arabic letter mark
+           || u == 0x200E || u == 0x200F    // left-to-right and right-to-left marks
+           || (u >= 0x202A && u <= 0x202E)  // embeddings and overrides
+           || (u >= 0x2066 && u <= 0x2069); // isolates
+}
+
 bool hasControl(const QString &text)
 {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+QString visibleText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
+        if (isControl(c))
+            out += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
     }
-    return false;
+    return out;
 }
 
 SourceFault checkSource(const SourceFields &fields)
 {
     if (fields.name.trimmed().isEmpty())
         return SourceFault::NameEmpty;
-    if (!VortanHelper::isIpAddress(fields.address))
+    if (!fields.addressKept && !VortanHelper::isIpAddress(fields.address))
         return SourceFault::AddressInvalid;
     if (fields.storedName.empty() ? !nameFits(fields.name)
                                   : fields.storedName.size() > size_t(MaxNameBytes))
         return SourceFault::NameTooLong;
     if (hasControl(fields.name))
         return SourceFault::NameControl;
-    if (!fitsLatin1Field(fields.user))
+    if (!fields.userKept && !fitsLatin1Field(fields.user))
         return SourceFault::UserText;
-    if (!fitsLatin1Field(fields.password))
+    if (!fields.passwordKept && !fitsLatin1Field(fields.password))
         return SourceFault::PasswordText;
-    if (!fitsLatin1Field(fields.mainStream))
+    if (!fields.mainStreamKept && !fitsLatin1Field(fields.mainStream))
         return SourceFault::MainStreamText;
-    if (!fitsLatin1Field(fields.subStream))
+    if (!fields.subStreamKept && !fitsLatin1Field(fields.subStream))
         return SourceFault::SubStreamText;
     return SourceFault::None;
 }
 
 SourceFault checkSource(const VideoSource &source)
 {
-    // Strings of a parsed message are UTF-8; the fields are checked as they
-    // would go to the box, untrimmed.
-    return checkSource({nameText(source.name()), source.name(), fromUtf8(source.addr()),
-                        fromUtf8(source.username()), fromUtf8(source.password()),
-                        fromUtf8(source.mainstreamuri()), fromUtf8(source.substreamuri())});
+    // The texts as the console shows them (UTF-8, or GBK from a box set up
+    // elsewhere); the fields are checked as they would go to the box,
+    // untrimmed.
+    return checkSource({nameText(source.name()), source.name(), nameText(source.addr()),
+                        nameText(source.username()), nameText(source.password()),
+                        nameText(source.mainstreamuri()), nameText(source.substreamuri())});
 }
 
 bool fitsOneRequest(const google::protobuf::MessageLite &message)
@@ -296,6 +323,12 @@ void showFailureBox(const QString &text)
     showMessageBoxError(text);
 }
 
+void showInfoBox(const QString &text)
+{
+    CWaitMaskWidget::hideExisting();
+    showMessageBoxInfo(text);
+}
+
 int nextChannel(const QList<int> &channels)
 {
     int largest = 0;
@@ -312,37 +345,95 @@ int nextChannel(const QList<int> &channels)
     return MaxChannel; // every channel taken: the last one again
 }
 
-bool isValidBackup(const VideoSourceGroupManage &groups)
+QString sourceFaultText(SourceFault fault)
 {
+    // The dialog's own words: the one place they are written.
+    const auto latin1Fault = [](const QString &label) {
+        return QCoreApplication::translate("VideoSourceConfigDialog",
+                                           "%1只能包含英文字母、数字和符号！")
+            .arg(label);
+    };
+    switch (fault) {
+    case SourceFault::None:
+        return QString();
+    case SourceFault::NameEmpty:
+        return QCoreApplication::translate("VideoSourceConfigDialog", "设备名称不能为空！");
+    case SourceFault::AddressInvalid:
+        return QCoreApplication::translate("VideoSourceConfigDialog", "IP 地址无效！");
+    case SourceFault::NameTooLong:
+        return QCoreApplication::translate("VideoSourceConfigDialog", "设备名称超出最大长度！");
+    case SourceFault::NameControl:
+        return QCoreApplication::translate("VideoSourceConfigDialog", "设备名称不能包含控制字符！");
+    case SourceFault::UserText:
+        return latin1Fault(QCoreApplication::translate("VideoSourceConfigDialog", "用户名"));
+    case SourceFault::PasswordText:
+        return latin1Fault(QCoreApplication::translate("VideoSourceConfigDialog", "密码"));
+    case SourceFault::MainStreamText:
+        return latin1Fault(QCoreApplication::translate("VideoSourceConfigDialog", "主码流"));
+    case SourceFault::SubStreamText:
+        return latin1Fault(QCoreApplication::translate("VideoSourceConfigDialog", "子码流"));
+    }
+    return QString();
+}
+
+QString backupFault(const VideoSourceGroupManage &groups)
+{
+    // Entries are named by their place in the file (the names may be blank,
+    // repeated or the very fault) and by their name, made visible.
+    const auto fault = [](const QString &entry, const QString &reason) {
+        return QCoreApplication::translate("DecoderItems", "%1：%2").arg(entry, reason);
+    };
     int entries = 0;
-    for (const VideoSourceGroup &group : groups.videosourcegroups()) {
+    for (int g = 0; g < groups.videosourcegroups_size(); ++g) {
+        const VideoSourceGroup &group = groups.videosourcegroups(g);
         const QString groupName = nameText(group.groupname());
+        const QString groupEntry = QCoreApplication::translate("DecoderItems", "分组“%1”（第%2组）")
+                                       .arg(visibleText(groupName))
+                                       .arg(g + 1);
         if (!groupName.isEmpty()) {
-            if (group.groupname().size() > size_t(MaxNameBytes) || groupName.trimmed().isEmpty() ||
-                hasControl(groupName))
-                return false;
+            if (groupName.trimmed().isEmpty())
+                return fault(groupEntry,
+                             QCoreApplication::translate("HisliconVideoSources", "名称不能为空！"));
+            if (group.groupname().size() > size_t(MaxNameBytes))
+                return fault(groupEntry, QCoreApplication::translate("HisliconVideoSources",
+                                                                     "名称超出最大长度！"));
+            if (hasControl(groupName))
+                return fault(groupEntry,
+                             QCoreApplication::translate("DecoderItems", "名称不能包含控制字符！"));
             ++entries;
         } else if (group.videosources_size() == 0) {
-            return false; // neither a group nor a camera
+            return fault(QCoreApplication::translate("DecoderItems", "第%1组").arg(g + 1),
+                         QCoreApplication::translate("DecoderItems", "既无分组名称也无视频源！"));
         }
-        for (const VideoSource &source : group.videosources()) {
+        for (int c = 0; c < group.videosources_size(); ++c) {
+            const VideoSource &source = group.videosources(c);
+            const QString entry =
+                QCoreApplication::translate("DecoderItems", "视频源“%1”（第%2组第%3个）")
+                    .arg(visibleText(nameText(source.name())))
+                    .arg(g + 1)
+                    .arg(c + 1);
             // What the video-source dialog would refuse to store.
-            if (checkSource(source) != SourceFault::None)
-                return false;
+            const SourceFault sourceFault = checkSource(source);
+            if (sourceFault != SourceFault::None)
+                return fault(entry, sourceFaultText(sourceFault));
             if (!VideoSource_E_DeviceType_IsValid(source.type()))
-                return false;
+                return fault(entry, QCoreApplication::translate("DecoderItems", "设备类型未知！"));
             if (source.channel() < MinChannel || source.channel() > MaxChannel)
-                return false;
+                return fault(entry,
+                             QCoreApplication::translate("DecoderItems", "通道号超出范围！"));
             // Nor what its fields cannot hold: opening the camera and
             // confirming it unchanged would store something else. A port
             // of 0 is one the box never set, and the dialog keeps it.
-            if (!isTransport(source.sockettype()) || !isPortOrUnset(source.mediaport()) ||
-                !isPortOrUnset(source.onvifport()))
-                return false;
+            if (!isTransport(source.sockettype()))
+                return fault(entry, QCoreApplication::translate("DecoderItems", "通讯方式无效！"));
+            if (!isPortOrUnset(source.mediaport()) || !isPortOrUnset(source.onvifport()))
+                return fault(entry, QCoreApplication::translate("DecoderItems", "端口超出范围！"));
             ++entries;
         }
     }
-    return entries > 0;
+    if (entries == 0)
+        return QCoreApplication::translate("DecoderItems", "备份文件中没有分组或视频源！");
+    return QString();
 }
 
 QPushButton *panelButton(const QString &text, QWidget *parent, const char *objectName)

@@ -78,9 +78,15 @@ inline std::string toLatin1(const QString &text)
 // the box drop the whole message. Control characters (a line feed in a
 // stream address) are refused as well: no camera field holds one.
 bool fitsLatin1Field(const QString &text);
-// Whether a name holds a control character (a line feed, an escape, ...),
-// which no name field lets the operator type.
+// Whether a name holds a control character (a line feed, an escape, ...), a
+// line or paragraph separator, or a character that changes the direction of
+// the text around it: none of them is typed into a name, and each would
+// break or reorder the name where it is shown.
 bool hasControl(const QString &text);
+bool isControl(QChar c);
+// text with every such character written as <U+XXXX>, for a message that
+// names it.
+QString visibleText(const QString &text);
 
 // The checks a camera passes before it goes into the tree, in the order the
 // video-source dialog makes them. The dialog checks what it is about to
@@ -107,6 +113,13 @@ struct SourceFields
     QString password;
     QString mainStream;
     QString subStream;
+    // Fields left as the box gave them: their bytes go back unchanged, so
+    // the rules for what the operator types do not apply to them.
+    bool addressKept = false;
+    bool userKept = false;
+    bool passwordKept = false;
+    bool mainStreamKept = false;
+    bool subStreamKept = false;
 };
 SourceFault checkSource(const SourceFields &fields);
 SourceFault checkSource(const com::zem::protobuf::VideoSource &source);
@@ -136,6 +149,8 @@ QString readFailureText(int code, const QString &unreadable, const QString &byNu
 // An error box that never opens under the busy mask: a mask still up (a
 // wait around the caller) is lowered first.
 void showFailureBox(const QString &text);
+// The same for the information box that tells a success.
+void showInfoBox(const QString &text);
 
 // One request of op/sub with body over link (the header built as the box
 // expects it: flag and body length); the reply body lands in replyBody. A
@@ -198,9 +213,17 @@ inline bool isPortOrUnset(int value)
 }
 // Whether a group list read from a backup file may replace the tree: at
 // least one group or camera, every group name non-empty where required and
-// within MaxNameBytes and free of control characters, every camera of a known type with a channel
-// in range, a known transport and ports within 0 to 65535 that passes checkSource.
-bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups);
+// within MaxNameBytes and free of control characters, every camera of a
+// known type with a channel in range, a known transport and ports within 0
+// to 65535 that passes checkSource. backupFault names the first entry that
+// fails and why ("分组“A”（第1组）：…"); empty when the list may be taken.
+QString backupFault(const com::zem::protobuf::VideoSourceGroupManage &groups);
+inline bool isValidBackup(const com::zem::protobuf::VideoSourceGroupManage &groups)
+{
+    return backupFault(groups).isEmpty();
+}
+// What the video-source dialog says about a fault (empty for None).
+QString sourceFaultText(SourceFault fault);
 
 // The decoder panel's buttons and line edits, named for the tests and
 // styled by the skin's "DecoderButton" rule.

@@ -4,6 +4,7 @@
 #include "cardcommands.h"
 #include "cchelper.h"
 #include "centerwindow.h"
+#include "cwaitmaskwidget.h"
 #include "decoderconfigwidget.h"
 #include "devicetohisilicon.h"
 #include "finputdialog.h"
@@ -262,6 +263,7 @@ bool HisliconConfigDialog::onClickConnect()
     }
     m_networkTab->tellReadFailure();
     m_sources->tellReadFailure();
+    m_decoderWidget->tellReadFailure();
     return true;
 }
 
@@ -276,6 +278,7 @@ bool HisliconConfigDialog::onClickConfig()
     }
     m_networkTab->tellReadFailure();
     m_sources->tellReadFailure();
+    m_decoderWidget->tellReadFailure();
     return read;
 }
 
@@ -294,7 +297,7 @@ bool HisliconConfigDialog::readBoxState()
     // The wall would ask for the same list and be told the same failure:
     // once is enough.
     if (sourcesRead)
-        m_decoderWidget->on_pushButtonRefrush_clicked();
+        m_decoderWidget->readWall();
     return true;
 }
 
@@ -474,26 +477,36 @@ void HisliconConfigDialog::onChangeIp()
         VortanHelper::showError(tr("IP地址无效"));
     }
 
-    WaitGuard wait;
-    // The card takes its address as four raw octets, each one character.
-    QString command = CardCommands::portPrefix(CardCommands::Side::Input, m_box.port());
-    for (const QString &part : address.split(QLatin1Char('.')))
-        command.append(QChar(part.toInt()));
-    command.append(QStringLiteral("%;"));
-    CCHelper *link = CCHelper::getInstance();
-    if (!link->sendData(command, false, true)) {
+    // Only the command runs under the mask: every box comes after it.
+    bool sent;
+    bool linkUp;
+    {
+        WaitGuard wait;
+        // The card takes its address as four raw octets, each one character.
+        QString command = CardCommands::portPrefix(CardCommands::Side::Input, m_box.port());
+        for (const QString &part : address.split(QLatin1Char('.')))
+            command.append(QChar(part.toInt()));
+        command.append(QStringLiteral("%;"));
+        CCHelper *link = CCHelper::getInstance();
+        sent = link->sendData(command, false, true);
+        linkUp = link->isConnected();
+        if (sent) {
+            m_ipEdit->setText(address);
+            storeCardAddress(address);
+            m_connectButton->setEnabled(true);
+            m_stateLabel->setText(tr("未连接"));
+            if (m_box.link())
+                m_box.link()->closeConnect();
+        }
+    }
+    // A mask still up belongs to a wait around this one (the card page's);
+    // the box is not shown under it.
+    CWaitMaskWidget::hideExisting();
+    if (sent) {
+        VortanHelper::showInfo(tr("修改IP成功,请重新连接!"));
+    } else if (linkUp) {
         // Nothing reached the card: its address and the box link stay. A
         // link that is down has said so already.
-        if (link->isConnected())
-            VortanHelper::showError(tr("修改IP失败!"));
-        return;
+        VortanHelper::showError(tr("修改IP失败!"));
     }
-
-    m_ipEdit->setText(address);
-    storeCardAddress(address);
-    m_connectButton->setEnabled(true);
-    m_stateLabel->setText(tr("未连接"));
-    if (m_box.link())
-        m_box.link()->closeConnect();
-    VortanHelper::showInfo(tr("修改IP成功,请重新连接!"));
 }

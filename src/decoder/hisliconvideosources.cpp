@@ -192,6 +192,10 @@ void HisliconVideoSources::onAddGroup()
         QMessageBox::warning(this, QString(), tr("名称超出最大长度！"), QMessageBox::Ok);
         return;
     }
+    if (DecoderItems::hasControl(name)) {
+        QMessageBox::warning(this, QString(), tr("名称不能包含控制字符！"), QMessageBox::Ok);
+        return;
+    }
     QTreeWidgetItem *item = DecoderItems::newGroupItem(name);
     m_sourceTree->addTopLevelItem(item);
     if (!treeFitsOneRequest()) {
@@ -266,8 +270,18 @@ void HisliconVideoSources::openEdit(QTreeWidgetItem *item, int)
         showMessageBoxError(tr("名称不能为空！"));
         return;
     }
-    if (!DecoderItems::nameFits(name)) {
+    // Measured in the bytes the name goes to the box in: those it came in
+    // while it is left as it was (a name in GBK), else its UTF-8, as the
+    // camera dialog measures a camera's name.
+    const std::string bytes = DecoderItems::nameBytes(
+        name,
+        item->data(DecoderItems::ColName, DecoderItems::GroupNameRole).toByteArray().toStdString());
+    if (bytes.size() > size_t(DecoderItems::MaxNameBytes)) {
         showMessageBoxError(tr("名称超出最大长度"));
+        return;
+    }
+    if (DecoderItems::hasControl(name)) {
+        showMessageBoxError(tr("名称不能包含控制字符！"));
         return;
     }
     const QString before = item->text(DecoderItems::ColName);
@@ -361,11 +375,17 @@ void HisliconVideoSources::onPushVideoSourceConfig()
     VideoSourceGroupManage groups;
     const bool parsed = DecoderItems::fromBytes(&groups, file.readAll());
     file.close();
-    if (!parsed || !DecoderItems::isValidBackup(groups)) {
-        // A file that is not a backup (or an empty one, which would erase
-        // the box's cameras at the next save, or one holding a camera the
-        // video-source dialog would refuse) leaves the tree as it was.
+    // A file that is not a backup (or an empty one, which would erase the
+    // box's cameras at the next save, or one holding a camera the
+    // video-source dialog would refuse) leaves the tree as it was; the entry
+    // at fault is named, so that it can be found among many.
+    if (!parsed) {
         showMessageBoxError(tr("备份文件格式错误！"));
+        return;
+    }
+    const QString fault = DecoderItems::backupFault(groups);
+    if (!fault.isEmpty()) {
+        showMessageBoxError(tr("备份文件格式错误！%1").arg(fault));
         return;
     }
     if (!DecoderItems::fitsOneRequest(groups)) {

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QUrl>
+#include <algorithm>
 
 using namespace com::zem::protobuf;
 
@@ -158,17 +159,23 @@ void VideoSourceConfigDialog::setVideoSource(const VideoSource &source)
     m_source = source;
     m_nameEdit->setText(DecoderItems::nameText(source.name()));
     m_typeCombo->setCurrentIndex(source.type());
-    m_addrEdit->setText(QString::fromLatin1(source.addr().c_str()));
+    m_addrEdit->setText(DecoderItems::nameText(source.addr()));
     m_channelSpin->setValue(source.channel());
-    m_userEdit->setText(QString::fromLatin1(source.username().c_str()));
-    m_passwordEdit->setText(QString::fromLatin1(source.password().c_str()));
+    m_userEdit->setText(DecoderItems::nameText(source.username()));
+    m_passwordEdit->setText(DecoderItems::nameText(source.password()));
     showPort(m_mediaPortSpin, source.mediaport());
     showPort(m_onvifPortSpin, source.onvifport());
     m_socketCombo->setCurrentIndex(source.sockettype());
     // Last, so that composing on the changes above does not replace them.
-    m_mainEdit->setText(QString::fromLatin1(source.mainstreamuri().c_str()));
-    m_subEdit->setText(QString::fromLatin1(source.substreamuri().c_str()));
+    m_mainEdit->setText(DecoderItems::nameText(source.mainstreamuri()));
+    m_subEdit->setText(DecoderItems::nameText(source.substreamuri()));
+    m_hasSource = true;
     m_shownName = m_nameEdit->text();
+    m_shownAddress = m_addrEdit->text();
+    m_shownUser = m_userEdit->text();
+    m_shownPassword = m_passwordEdit->text();
+    m_shownMainStream = m_mainEdit->text();
+    m_shownSubStream = m_subEdit->text();
     m_shownMediaPort = m_mediaPortSpin->value();
     m_shownOnvifPort = m_onvifPortSpin->value();
     m_shownTransport = m_socketCombo->currentIndex();
@@ -294,7 +301,7 @@ void VideoSourceConfigDialog::onFindDevices()
         m_foundCombo->clear();
         for (const VideoSource &source : found.videosources())
             m_foundCombo->addItem(QStringLiteral("%1:%2")
-                                      .arg(QString::fromLatin1(source.addr().c_str()))
+                                      .arg(DecoderItems::nameText(source.addr()))
                                       .arg(source.onvifport()),
                                   DecoderItems::toBytes(source));
         block.unblock();
@@ -313,13 +320,13 @@ void VideoSourceConfigDialog::onDeviceChange(int index)
     const VideoSource source =
         DecoderItems::sourceFromBytes(m_foundCombo->itemData(index).toByteArray());
     m_nameEdit->setText(DecoderItems::nameText(source.name()));
-    m_addrEdit->setText(QString::fromLatin1(source.addr().c_str()));
+    m_addrEdit->setText(DecoderItems::nameText(source.addr()));
     showPort(m_mediaPortSpin, source.mediaport());
     showPort(m_onvifPortSpin, source.onvifport());
-    m_userEdit->setText(QString::fromLatin1(source.username().c_str()));
-    m_passwordEdit->setText(QString::fromLatin1(source.password().c_str()));
-    m_mainEdit->setText(QString::fromLatin1(source.mainstreamuri().c_str()));
-    m_subEdit->setText(QString::fromLatin1(source.substreamuri().c_str()));
+    m_userEdit->setText(DecoderItems::nameText(source.username()));
+    m_passwordEdit->setText(DecoderItems::nameText(source.password()));
+    m_mainEdit->setText(DecoderItems::nameText(source.mainstreamuri()));
+    m_subEdit->setText(DecoderItems::nameText(source.substreamuri()));
 }
 
 void VideoSourceConfigDialog::onDeviceIpEditFinish()
@@ -356,64 +363,62 @@ void VideoSourceConfigDialog::onOkClick()
     // A name left as it was shown goes back in the bytes it came in.
     const std::string keptName =
         m_nameEdit->text() == m_shownName ? m_source.name() : std::string();
+    // So do the other texts a box gave in its own encoding.
+    DecoderItems::SourceFields fields{name,
+                                      keptName,
+                                      address,
+                                      m_userEdit->text().trimmed(),
+                                      m_passwordEdit->text().trimmed(),
+                                      m_mainEdit->text().trimmed(),
+                                      m_subEdit->text().trimmed()};
+    fields.addressKept = keepsBoxText(m_addrEdit, m_shownAddress, m_source.addr());
+    fields.userKept = keepsBoxText(m_userEdit, m_shownUser, m_source.username());
+    fields.passwordKept = keepsBoxText(m_passwordEdit, m_shownPassword, m_source.password());
+    fields.mainStreamKept = keepsBoxText(m_mainEdit, m_shownMainStream, m_source.mainstreamuri());
+    fields.subStreamKept = keepsBoxText(m_subEdit, m_shownSubStream, m_source.substreamuri());
     using Fault = DecoderItems::SourceFault;
-    const Fault fault = DecoderItems::checkSource(
-        {name, keptName, address, m_userEdit->text().trimmed(), m_passwordEdit->text().trimmed(),
-         m_mainEdit->text().trimmed(), m_subEdit->text().trimmed()});
+    const Fault fault = DecoderItems::checkSource(fields);
     // The box holds user name, password and stream addresses as Latin-1; a
     // character it cannot take would make it drop the whole camera.
-    const auto latin1Fault = [](const QString &label) {
-        return tr("%1只能包含英文字母、数字和符号！").arg(label);
-    };
-    QString message;
     QLineEdit *field = nullptr;
     switch (fault) {
     case Fault::None:
         break;
     case Fault::NameEmpty:
-        message = tr("设备名称不能为空！");
+    case Fault::NameTooLong:
+    case Fault::NameControl:
         field = m_nameEdit;
         break;
     case Fault::AddressInvalid:
-        message = tr("IP 地址无效！");
         field = m_addrEdit;
         break;
-    case Fault::NameTooLong:
-        message = tr("设备名称超出最大长度！");
-        field = m_nameEdit;
-        break;
-    case Fault::NameControl:
-        message = tr("设备名称不能包含控制字符！");
-        field = m_nameEdit;
-        break;
     case Fault::UserText:
-        message = latin1Fault(tr("用户名"));
         field = m_userEdit;
         break;
     case Fault::PasswordText:
-        message = latin1Fault(tr("密码"));
         field = m_passwordEdit;
         break;
     case Fault::MainStreamText:
-        message = latin1Fault(tr("主码流"));
         field = m_mainEdit;
         break;
     case Fault::SubStreamText:
-        message = latin1Fault(tr("子码流"));
         field = m_subEdit;
         break;
     }
     if (field) {
-        showMessageBoxError(message);
+        showMessageBoxError(DecoderItems::sourceFaultText(fault));
         field->setFocus();
         return;
     }
     if (keptName.empty())
         m_source.set_name(DecoderItems::toUtf8(name));
     m_source.set_type(VideoSource_E_DeviceType(m_typeCombo->currentIndex()));
-    m_source.set_addr(DecoderItems::toLatin1(address));
-    m_source.set_username(DecoderItems::toLatin1(m_userEdit->text().trimmed()));
-    m_source.set_password(DecoderItems::toLatin1(m_passwordEdit->text().trimmed()));
+    if (!fields.addressKept)
+        m_source.set_addr(DecoderItems::toLatin1(address));
+    if (!fields.userKept)
+        m_source.set_username(DecoderItems::toLatin1(fields.user));
+    if (!fields.passwordKept)
+        m_source.set_password(DecoderItems::toLatin1(fields.password));
     // A value the field cannot show stays while the field shows what it
     // was given.
     if (m_mediaPortSpin->value() != m_shownMediaPort)
@@ -423,9 +428,20 @@ void VideoSourceConfigDialog::onOkClick()
     m_source.set_channel(m_channelSpin->value());
     if (m_socketCombo->currentIndex() != m_shownTransport)
         m_source.set_sockettype(m_socketCombo->currentIndex());
-    m_source.set_mainstreamuri(DecoderItems::toLatin1(m_mainEdit->text().trimmed()));
-    m_source.set_substreamuri(DecoderItems::toLatin1(m_subEdit->text().trimmed()));
+    if (!fields.mainStreamKept)
+        m_source.set_mainstreamuri(DecoderItems::toLatin1(fields.mainStream));
+    if (!fields.subStreamKept)
+        m_source.set_substreamuri(DecoderItems::toLatin1(fields.subStream));
     accept();
+}
+
+bool VideoSourceConfigDialog::keepsBoxText(const QLineEdit *edit, const QString &shown,
+                                           const std::string &bytes) const
+{
+    if (!m_hasSource || edit->text() != shown)
+        return false;
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 void VideoSourceConfigDialog::onCancleClick()

@@ -67,6 +67,9 @@ public slots:
 
 private:
     void composeStreams();
+    // Whether edit still shows shown, the text of bytes that are not plain
+    // ASCII (which the field cannot write back as they were).
+    bool keepsBoxText(const QLineEdit *edit, const QString &shown, const std::string &bytes) const;
 
     com::zem::protobuf::VideoSource m_source;
     QPointer<DeviceToHisilicon> m_link;
@@ -75,6 +78,14 @@ private:
     // field cannot show that value (a name in GBK, a port of 0, an unknown
     // transport).
     QString m_shownName;
+    // The same for the texts a box may hold in its own encoding: a field
+    // still showing such a text keeps the bytes it came in.
+    bool m_hasSource = false;
+    QString m_shownAddress;
+    QString m_shownUser;
+    QString m_shownPassword;
+    QString m_shownMainStream;
+    QString m_shownSubStream;
     int m_shownMediaPort = -1;
     int m_shownOnvifPort = -1;
     int m_shownTransport = -2;

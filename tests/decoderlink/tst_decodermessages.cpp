@@ -201,9 +201,10 @@ void TestDecoderMessages::protobufParse()
     QCOMPARE(apply.viewmode(), 4);
     QCOMPARE(wire(apply).toHex(), QByteArray("10044805"));
 
-    // Group and camera names are bytes in whatever encoding the box uses
-    // (here GBK "前门"), kept as they came and written back unchanged; every
-    // other text field of the full-runtime messages must be UTF-8.
+    // Group names and every text of a camera are bytes in whatever encoding
+    // the box uses (here GBK "前门"), kept as they came and written back
+    // unchanged; the text fields of the other full-runtime messages must be
+    // UTF-8.
     const QByteArray gbkName = QByteArray::fromHex("0a04c7b0c3c5");
     VideoSource source;
     QVERIFY(source.ParseFromArray(gbkName.constData(), gbkName.size()));
@@ -213,8 +214,16 @@ void TestDecoderMessages::protobufParse()
     VideoSourceGroup group;
     QVERIFY(group.ParseFromArray(gbkGroup.constData(), gbkGroup.size()));
     QCOMPARE(QByteArray::fromStdString(group.groupname()).toHex(), QByteArray("c7b0c3c5"));
-    const QByteArray gbkAddress = QByteArray::fromHex("1a04c7b0c3c5");
-    QVERIFY(!source.ParseFromArray(gbkAddress.constData(), gbkAddress.size()));
+    // Address (3), user name (4), password (5), main and sub stream (10, 11).
+    for (const char *tag : {"1a", "22", "2a", "52", "5a"}) {
+        const QByteArray gbkText = QByteArray::fromHex(QByteArray(tag) + "04c7b0c3c5");
+        VideoSource camera;
+        QVERIFY2(camera.ParseFromArray(gbkText.constData(), gbkText.size()), tag);
+        QCOMPARE(wire(camera).toHex(), gbkText.toHex());
+    }
+    const QByteArray gbkHost = QByteArray::fromHex("0a04c7b0c3c5");
+    NetworkConfig gbkNet;
+    QVERIFY(!gbkNet.ParseFromArray(gbkHost.constData(), gbkHost.size()));
     const QByteArray utf8Name = QByteArray("\x0a\x06") + QByteArray("前门");
     QVERIFY(source.ParseFromArray(utf8Name.constData(), utf8Name.size()));
     QCOMPARE(QString::fromStdString(source.name()), QStringLiteral("前门"));

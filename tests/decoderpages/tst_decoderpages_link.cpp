@@ -250,6 +250,13 @@ private slots:
     void wallKeepsWhatItCouldNotRead();
     void failedSourcesReadKeepsTheTree_data();
     void failedSourcesReadKeepsTheTree();
+    void wallWritesOnlyWhatItRead_data();
+    void wallWritesOnlyWhatItRead();
+    void successToldAfterTheMask_data();
+    void successToldAfterTheMask();
+    void cameraTextsInGbkAreReadAndKept();
+    void restoreNamesTheEntry_data();
+    void restoreNamesTheEntry();
 
 private:
     // A panel logged in to the simulator; null when that failed.
@@ -881,7 +888,9 @@ void TestDecoderPagesLink::refreshFollowsAppliedMode()
     }
     QVERIFY(!wall->cells().at(9)->isVisibleTo(wall));
 
-    // A failing layout read leaves that mode empty; a failing 3/8 shows the code.
+    // A layout read the box refuses is no empty layout: the mode keeps what
+    // the page showed and is unread, as is the view mode whose read failed;
+    // the first failure is told, once.
     DecoderSimServer::Failure failure;
     QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("result-code:3@3/4*all"), &failure));
     m_sim->addFailure(failure);
@@ -889,9 +898,13 @@ void TestDecoderPagesLink::refreshFollowsAppliedMode()
     m_sim->addFailure(failure);
     KitBoxes boxes;
     wall->on_pushButtonRefrush_clicked();
-    QCOMPARE(boxes.texts(), QStringList{"失败，错误码8"});
+    QCOMPARE(boxes.texts(), QStringList{"读取画面布局失败，错误码3"});
     QCOMPARE(wall->storedLayoutCount(), 4);
-    QCOMPARE(wall->storedLayout(3).videosources_size(), 0);
+    QCOMPARE(wall->storedLayout(3).SerializeAsString(),
+             m_sim->box()->layout(0, 3).SerializeAsString());
+    for (int mode = 0; mode < DecoderConfigWidget::ViewModeCount; ++mode)
+        QVERIFY(wall->layoutUnread(mode));
+    QVERIFY(wall->viewModeUnread());
 }
 
 void TestDecoderPagesLink::panTiltPressRelease()
@@ -1224,7 +1237,7 @@ void TestDecoderPagesLink::switchingBoxesThenSavingSources()
 void TestDecoderPagesLink::restoreRefusesHostileFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message"); // empty: "备份文件格式错误！"
+    QTest::addColumn<QString>("message"); // empty: "备份文件格式错误！" and the entry
 
     VideoSourceGroupManage longGroup;
     longGroup.add_videosourcegroups()->set_groupname("一二三四五六七八");
@@ -1316,7 +1329,9 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    if (message.isEmpty())
+    // Which entry is named is restoreNamesTheEntry's matter.
+    const bool refused = message.isEmpty();
+    if (refused)
         message = QStringLiteral("备份文件格式错误！");
     else
         QVERIFY(content.size() > DecoderItems::MaxBodyBytes);
@@ -1334,7 +1349,11 @@ void TestDecoderPagesLink::restoreRefusesHostileFiles()
     KitBoxes boxes;
     chooseFile(path);
     panel->onPushVideoSourceConfig();
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.boxes.size(), 1);
+    if (refused)
+        QVERIFY2(boxes.texts().at(0).startsWith(message), qPrintable(boxes.texts().at(0)));
+    else
+        QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
     QCOMPARE(panel->channelList(), channels);
 
@@ -1387,10 +1406,21 @@ void TestDecoderPagesLink::wallNeedsACheckedMode()
     QCOMPARE(boxes.texts(), QStringList({"请选择画面模式！", "请选择画面模式！"}));
     QCOMPARE(requestsOf(m_sim, 4), 0);
 
-    // With a mode checked, the apply names the channel shown (port index 5:
-    // channel 1), though no 3/8 reply ever told it.
+    // A mode checked by hand is not the box's: applying waits for a read.
     wall->viewModeGroup()->button(3)->setChecked(true);
     boxes.boxes.clear();
+    wall->onUseView();
+    QCOMPARE(boxes.texts(), QStringList{"未能读取设备当前的画面模式，请先更新配置！"});
+    QCOMPARE(requestsOf(m_sim, 4), 0);
+
+    // Once read, the apply names the channel shown (port index 5: channel
+    // 1), whatever index the reply carried.
+    DecoderApply stray;
+    stray.set_index(7);
+    m_sim->box()->setAppliedViewMode(1, stray);
+    boxes.boxes.clear();
+    wall->on_pushButtonRefrush_clicked();
+    wall->viewModeGroup()->button(3)->setChecked(true);
     wall->onUseView();
     QCOMPARE(boxes.texts(), QStringList{"更新成功！"});
     QCOMPARE(m_sim->box()->appliedViewMode(1).viewmode(), 3);
@@ -2186,6 +2216,342 @@ void TestDecoderPagesLink::failedSourcesReadKeepsTheTree()
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(requestsOf(m_sim, 4, 3), 1);
     QCOMPARE(DecoderItems::toBytes(m_sim->box()->videoSourceGroups()), shown);
+}
+
+void TestDecoderPagesLink::wallWritesOnlyWhatItRead_data()
+{
+    QTest::addColumn<QString>("connectRule"); // scripted failures at the connect
+    QTest::addColumn<QString>("refreshRule"); // then at 更新配置; empty: no 更新配置
+    QTest::addColumn<QStringList>("told");    // every box of the connect and the 更新配置
+    QTest::addColumn<QString>("unread");      // the view modes whose layout was not read
+    QTest::addColumn<bool>("viewModeRead");
+
+    const QString layoutUnreadable = QStringLiteral("读取画面布局失败：设备返回的数据无法解析！");
+    const QString layoutCode9 = QStringLiteral("读取画面布局失败，错误码9");
+    QTest::newRow("connect, network settings refused")
+        << "result-code:7@3/1"
+        << "" << QStringList{"读取网络配置失败，错误码7"} << "0123" << false;
+    QTest::newRow("connect, network settings unreadable")
+        << "unparseable@3/1"
+        << "" << QStringList{"读取网络配置失败：设备返回的数据无法解析！"} << "0123" << false;
+    QTest::newRow("connect, camera list refused")
+        << "result-code:9@3/3"
+        << "" << QStringList{"读取视频源配置失败，错误码9"} << "0123" << false;
+    QTest::newRow("connect, camera list unreadable")
+        << "unparseable@3/3"
+        << "" << QStringList{"读取视频源配置失败：设备返回的数据无法解析！"} << "0123" << false;
+    QTest::newRow("connect, camera list with GBK user name, password and address")
+        << "gbk-texts@3/3*2"
+        << "" << QStringList() << "" << true;
+    QTest::newRow("connect, every layout refused with code 9")
+        << "result-code:9@3/4*all"
+        << "" << QStringList{layoutCode9} << "0123" << true;
+    QTest::newRow("connect, one-picture layout refused with code 9")
+        << "result-code:9@3/4"
+        << "" << QStringList{layoutCode9} << "0" << true;
+    QTest::newRow("connect, layouts unreadable")
+        << "unparseable@3/4*all"
+        << "" << QStringList{layoutUnreadable} << "0123" << true;
+    QTest::newRow("connect, one-picture layout never answered")
+        << "no-reply@3/4"
+        << "" << QStringList{"读取画面布局失败：设备无应答或连接已断开（错误码18）"} << "0" << true;
+    QTest::newRow("connect, view mode refused")
+        << "result-code:8@3/8"
+        << "" << QStringList{"失败，错误码8"} << "" << false;
+    QTest::newRow("connect, view mode unreadable")
+        << "unparseable@3/8"
+        << "" << QStringList{layoutUnreadable} << "" << false;
+
+    QTest::newRow("更新配置, camera list refused")
+        << ""
+        << "result-code:9@3/3" << QStringList{"失败，错误码9"} << "" << true;
+    QTest::newRow("更新配置, every layout refused with code 9")
+        << ""
+        << "result-code:9@3/4*all" << QStringList{layoutCode9} << "0123" << true;
+    QTest::newRow("更新配置, three layouts refused with code 9")
+        << ""
+        << "result-code:9@3/4*3" << QStringList{layoutCode9} << "012" << true;
+    QTest::newRow("更新配置, layouts unreadable")
+        << ""
+        << "unparseable@3/4*all" << QStringList{layoutUnreadable} << "0123" << true;
+    QTest::newRow("更新配置, view mode refused")
+        << ""
+        << "result-code:8@3/8" << QStringList{"失败，错误码8"} << "" << false;
+    QTest::newRow("更新配置, view mode unreadable")
+        << ""
+        << "unparseable@3/8" << QStringList{layoutUnreadable} << "" << false;
+    // A wall left blank at the connect, then layouts read but not the mode:
+    // the tiles show the layouts just read, not the blank of before.
+    QTest::newRow("connect without network, then 更新配置 without view mode")
+        << "result-code:7@3/1"
+        << "result-code:8@3/8" << QStringList{"读取网络配置失败，错误码7", "失败，错误码8"} << ""
+        << false;
+}
+
+void TestDecoderPagesLink::wallWritesOnlyWhatItRead()
+{
+    QFETCH(QString, connectRule);
+    QFETCH(QString, refreshRule);
+    QFETCH(QStringList, told);
+    QFETCH(QString, unread);
+    QFETCH(bool, viewModeRead);
+
+    // Channel 0 of the box: every picture of every mode holds a camera, and
+    // four pictures are applied.
+    Decoder stored[DecoderConfigWidget::ViewModeCount];
+    for (int mode = 0; mode < DecoderConfigWidget::ViewModeCount; ++mode) {
+        const QSize grid = DecoderConfigWidget::gridOf(mode);
+        stored[mode].set_viewmode(mode);
+        for (int k = 0; k < grid.width() * grid.height(); ++k)
+            *stored[mode].add_videosources() =
+                camera(QStringLiteral("M%1C%2").arg(mode).arg(k).toUtf8().constData(), k + 1);
+        m_sim->box()->setLayout(0, stored[mode]);
+    }
+    DecoderApply applied;
+    applied.set_viewmode(2);
+    m_sim->box()->setAppliedViewMode(0, applied);
+    // A camera whose texts are Chinese (sent in GBK where a rule says so).
+    VideoSourceGroupManage cameras = m_sim->box()->videoSourceGroups();
+    VideoSource chinese = camera("前门", 9, "前门大道");
+    chinese.set_username("管理员");
+    chinese.set_password("密码");
+    *cameras.mutable_videosourcegroups(0)->add_videosources() = chinese;
+    m_sim->box()->setVideoSourceGroups(cameras);
+
+    const auto addRule = [this](const QString &rule) {
+        DecoderSimServer::Failure failure;
+        QVERIFY2(DecoderSimServer::parseFailure(rule, &failure), qPrintable(rule));
+        m_sim->addFailure(failure);
+    };
+    const auto panel = shownPanel(false);
+    QVERIFY(panel);
+    DecoderConfigWidget *wall = panel->decoderConfigWidget();
+    const char *const radios[] = {"radioButton", "radioButton_2", "radioButton_3", "radioButton_4"};
+    QStringList toldNow;
+    {
+        if (!connectRule.isEmpty())
+            addRule(connectRule);
+        MaskWatch watch;
+        clickButton(panel.get(), "DecoderConnectButton");
+        QCOMPARE(panel->currentPage(), 1);
+        if (!refreshRule.isEmpty()) {
+            // The operator picks a mode on whatever the wall shows, and asks
+            // again.
+            m_sim->clearFailures();
+            if (wall->viewModeGroup()->checkedId() < 0)
+                clickButton(panel.get(), radios[2]);
+            addRule(refreshRule);
+            clickButton(panel.get(), "pushButtonRefrush");
+        }
+        toldNow = watch.texts;
+        QVERIFY(!watch.underMask.contains(true));
+    }
+    QCOMPARE(toldNow, told);
+    m_sim->clearFailures();
+    m_sim->box()->clearHistory();
+
+    // 应用 in every mode: a mode read gives the box its own layout back, a
+    // mode not read is refused and the box keeps its layout, byte for byte.
+    KitBoxes boxes;
+    int stores = 0;
+    for (int mode = 0; mode < DecoderConfigWidget::ViewModeCount; ++mode) {
+        const bool modeRead = !unread.contains(QString::number(mode));
+        QCOMPARE(wall->layoutUnread(mode), !modeRead);
+        boxes.boxes.clear();
+        clickButton(panel.get(), radios[mode]);
+        QCOMPARE(wall->viewModeGroup()->checkedId(), mode);
+        clickButton(panel.get(), "pushButtonOk");
+        QCOMPARE(boxes.texts(),
+                 QStringList{modeRead ? "保存成功！" : "未能读取该画面模式的布局，请先更新配置！"});
+        stores += modeRead ? 1 : 0;
+    }
+    QCOMPARE(requestsOf(m_sim, 4, 4), stores);
+    for (int mode = 0; mode < DecoderConfigWidget::ViewModeCount; ++mode)
+        QCOMPARE(DecoderItems::toBytes(m_sim->box()->layout(0, mode)).toHex(),
+                 DecoderItems::toBytes(stored[mode]).toHex());
+
+    // 确定 only after the applied mode was read.
+    boxes.boxes.clear();
+    clickButton(panel.get(), radios[2]);
+    clickButton(panel.get(), "useBtn");
+    QCOMPARE(
+        boxes.texts(),
+        QStringList{viewModeRead ? "更新成功！" : "未能读取设备当前的画面模式，请先更新配置！"});
+    QCOMPARE(requestsOf(m_sim, 4, 8), viewModeRead ? 1 : 0);
+    QCOMPARE(DecoderItems::toBytes(m_sim->box()->appliedViewMode(0)).toHex(),
+             DecoderItems::toBytes(applied).toHex());
+}
+
+void TestDecoderPagesLink::successToldAfterTheMask_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("应用") << "pushButtonOk"
+                          << "保存成功！";
+    QTest::newRow("确定") << "useBtn"
+                          << "更新成功！";
+    QTest::newRow("修改IP") << "DecoderChangeIpButton"
+                            << "修改IP成功,请重新连接!";
+}
+
+void TestDecoderPagesLink::successToldAfterTheMask()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    const auto panel = shownPanel(true);
+    QVERIFY(panel);
+    const QByteArray name = button.toLatin1();
+    if (button == QLatin1String("DecoderChangeIpButton")) {
+        panel->setCurrentPage(0);
+        whenModal<FInputDialog>([](FInputDialog *input) {
+            input->setText(QStringLiteral("10.0.1.5"));
+            QTest::mouseClick(input->okButton(), Qt::LeftButton);
+        });
+    }
+    MaskWatch watch;
+    clickButton(panel.get(), name.constData());
+    QCOMPARE(watch.texts, QStringList{message});
+    QCOMPARE(watch.underMask, QList<bool>{false});
+    QCOMPARE(CWaitMaskWidget::existingInstance(), nullptr);
+}
+
+void TestDecoderPagesLink::cameraTextsInGbkAreReadAndKept()
+{
+    // A box set up in Chinese elsewhere: a camera's address, user name,
+    // password and stream addresses in GBK as well as its name.
+    VideoSourceGroupManage cameras;
+    VideoSourceGroup *group = cameras.add_videosourcegroups();
+    group->set_groupname("前门");
+    VideoSource chinese = camera("东门口", 1, "前门大道");
+    chinese.set_username("管理员");
+    chinese.set_password("密码");
+    chinese.set_mainstreamuri("rtsp://前门/主");
+    chinese.set_substreamuri("rtsp://前门/子");
+    *group->add_videosources() = chinese;
+    *group->add_videosources() = camera("Hall", 2, "10.0.0.12");
+    m_sim->box()->setVideoSourceGroups(cameras);
+    DecoderSimServer::Failure failure;
+    QVERIFY(DecoderSimServer::parseFailure(QStringLiteral("gbk-texts@3/3*2"), &failure));
+    m_sim->addFailure(failure); // the tab's read and the wall's
+
+    KitBoxes boxes;
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QCOMPARE(boxes.texts(), QStringList());
+    panel->resize(900, 640);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QTreeWidget *tree = panel->videoSourceTree();
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *first = tree->topLevelItem(0)->child(0);
+    QCOMPARE(first->text(DecoderItems::ColName), QStringLiteral("东门口"));
+    QCOMPARE(first->text(DecoderItems::ColAddr), QStringLiteral("前门大道"));
+    QCOMPARE(first->text(DecoderItems::ColUser), QStringLiteral("管理员"));
+    QCOMPARE(panel->decoderConfigWidget()->sourceTree()->topLevelItem(0)->childCount(), 2);
+    // The wall read its layouts as well.
+    for (int mode = 0; mode < DecoderConfigWidget::ViewModeCount; ++mode)
+        QVERIFY(!panel->decoderConfigWidget()->layoutUnread(mode));
+    QVERIFY(!panel->decoderConfigWidget()->viewModeUnread());
+
+    // The camera opened and confirmed unchanged, then the list saved: every
+    // text goes back in the bytes it came in.
+    whenModal<VideoSourceConfigDialog>([](VideoSourceConfigDialog *dialog) {
+        QCOMPARE(dialog->userEdit()->text(), QStringLiteral("管理员"));
+        QCOMPARE(dialog->addressEdit()->text(), QStringLiteral("前门大道"));
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    tree->scrollToItem(first);
+    const QPoint at = tree->visualItemRect(first).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(boxes.texts(), QStringList());
+    clickButton(panel.get(), "SourcesSaveButton");
+    QCOMPARE(boxes.texts(), QStringList());
+    const VideoSource onBox =
+        m_sim->box()->videoSourceGroups().videosourcegroups(0).videosources(0);
+    const auto hex = [](const std::string &bytes) {
+        return QByteArray::fromStdString(bytes).toHex();
+    };
+    QCOMPARE(hex(onBox.name()), gbk("东门口").toHex());
+    QCOMPARE(hex(onBox.addr()), gbk("前门大道").toHex());
+    QCOMPARE(hex(onBox.username()), gbk("管理员").toHex());
+    QCOMPARE(hex(onBox.password()), gbk("密码").toHex());
+    QCOMPARE(hex(onBox.mainstreamuri()), gbk("rtsp://前门/主").toHex());
+    QCOMPARE(hex(onBox.substreamuri()), gbk("rtsp://前门/子").toHex());
+}
+
+void TestDecoderPagesLink::restoreNamesTheEntry_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    // 50 cameras in two groups, one of them at fault.
+    const auto fifty = [](int group, int index, const QString &name) {
+        VideoSourceGroupManage groups;
+        for (int g = 0; g < 2; ++g) {
+            VideoSourceGroup *named = groups.add_videosourcegroups();
+            named->set_groupname(QStringLiteral("组%1").arg(g + 1).toStdString());
+            for (int c = 0; c < 25; ++c) {
+                const QString cameraName = g == group && c == index
+                                               ? name
+                                               : QStringLiteral("摄像机%1").arg(g * 25 + c + 1);
+                *named->add_videosources() =
+                    camera(cameraName.toUtf8().constData(), g * 25 + c + 1);
+            }
+        }
+        return DecoderItems::toBytes(groups);
+    };
+    const QString bad = QStringLiteral("备份文件格式错误！");
+    QTest::newRow("line separator in camera 37")
+        << fifty(1, 11, QStringLiteral("东门\u2028口"))
+        << bad + "视频源“东门<U+2028>口”（第2组第12个）：设备名称不能包含控制字符！";
+    QTest::newRow("paragraph separator in camera 1")
+        << fifty(0, 0, QStringLiteral("东门\u2029口"))
+        << bad + "视频源“东门<U+2029>口”（第1组第1个）：设备名称不能包含控制字符！";
+    QTest::newRow("right-to-left override in camera 50")
+        << fifty(1, 24, QStringLiteral("\u202E口门东"))
+        << bad + "视频源“<U+202E>口门东”（第2组第25个）：设备名称不能包含控制字符！";
+    QTest::newRow("isolate in camera 26")
+        << fifty(1, 0, QStringLiteral("门\u2067口"))
+        << bad + "视频源“门<U+2067>口”（第2组第1个）：设备名称不能包含控制字符！";
+    QTest::newRow("name too long in camera 2")
+        << fifty(0, 1, QStringLiteral("一二三四五六七八"))
+        << bad + "视频源“一二三四五六七八”（第1组第2个）：设备名称超出最大长度！";
+
+    VideoSourceGroupManage overridden;
+    VideoSourceGroup *group = overridden.add_videosourcegroups();
+    group->set_groupname(QStringLiteral("前\u202E门").toStdString());
+    *group->add_videosources() = camera("C1", 1);
+    QTest::newRow("override in a group name")
+        << DecoderItems::toBytes(overridden)
+        << bad + "分组“前<U+202E>门”（第1组）：名称不能包含控制字符！";
+    VideoSourceGroupManage badPort;
+    group = badPort.add_videosourcegroups();
+    group->set_groupname("G");
+    *group->add_videosources() = camera("C1", 1);
+    VideoSource odd = camera("C2", 2);
+    odd.set_mediaport(70000);
+    *group->add_videosources() = odd;
+    QTest::newRow("media port 70000 in camera 2")
+        << DecoderItems::toBytes(badPort) << bad + "视频源“C2”（第1组第2个）：端口超出范围！";
+    QTest::newRow("not a backup at all") << QByteArray("\x0a\xff\xff\xff", 4) << bad;
+}
+
+void TestDecoderPagesLink::restoreNamesTheEntry()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    auto panel = connectedPanel();
+    QVERIFY(panel);
+    QTreeWidget *tree = panel->videoSourceTree();
+    const QByteArray shown = DecoderItems::toBytes(DecoderItems::groupsFromTree(tree));
+    const QString path = m_files.filePath(QStringLiteral("named.dat"));
+    writeFile(path, content);
+    KitBoxes boxes;
+    chooseFile(path);
+    panel->onPushVideoSourceConfig();
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(DecoderItems::toBytes(DecoderItems::groupsFromTree(tree)), shown);
 }
 
 QTEST_MAIN(TestDecoderPagesLink)

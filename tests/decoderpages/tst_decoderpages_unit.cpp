@@ -10,16 +10,17 @@
 #include "videosourceconfigdialog.h"
 
 #include <QComboBox>
-#include <QTextCodec>
-#include <QFile>
-#include <QLabel>
 #include <QDateTime>
 #include <QDrag>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextCodec>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void confirmValidates();
     void confirmKeepsWhatTheFieldsCannotShow_data();
     void confirmKeepsWhatTheFieldsCannotShow();
+    void confirmKeepsTheBoxTexts_data();
+    void confirmKeepsTheBoxTexts();
 
     void failureTexts_data();
     void failureTexts();
@@ -310,6 +313,21 @@ void TestDecoderPagesUnit::confirmValidates_data()
         << "rtsp://10.0.0.1/a\nb";
     QTest::newRow("tab in the password")
         << "cam" << "10.0.0.1" << "密码只能包含英文字母、数字和符号！" << "password" << "pa\tss";
+    // Separators and direction overrides break or reorder the name where
+    // it is shown, as a control character does.
+    QTest::newRow("line separator in the name") << QStringLiteral("东门\u2028口") << "10.0.0.1"
+                                                << "设备名称不能包含控制字符！"
+                                                << ""
+                                                << "";
+    QTest::newRow("paragraph separator in the name") << QStringLiteral("东门\u2029口") << "10.0.0.1"
+                                                     << "设备名称不能包含控制字符！"
+                                                     << ""
+                                                     << "";
+    QTest::newRow("right-to-left override in the name")
+        << QStringLiteral("\u202E口门东") << "10.0.0.1"
+        << "设备名称不能包含控制字符！"
+        << ""
+        << "";
     QTest::newRow("control character in the name") << "En\x19rance"
                                                    << "10.0.0.1"
                                                    << "设备名称不能包含控制字符！"
@@ -435,6 +453,94 @@ void TestDecoderPagesUnit::confirmKeepsWhatTheFieldsCannotShow()
     QCOMPARE(out.sockettype(), transport);
 }
 
+void TestDecoderPagesUnit::confirmKeepsTheBoxTexts_data()
+{
+    // A camera whose texts the box holds in GBK; the operator retypes one
+    // field (or none) and confirms.
+    QTest::addColumn<QString>("field"); // "", "user", "address", "password"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::newRow("untouched") << ""
+                               << ""
+                               << "";
+    QTest::newRow("user name typed in ASCII") << "user"
+                                              << "operator"
+                                              << "";
+    QTest::newRow("address typed") << "address"
+                                   << "10.0.0.5"
+                                   << "";
+    QTest::newRow("password typed in Chinese") << "password"
+                                               << "口令"
+                                               << "密码只能包含英文字母、数字和符号！";
+    QTest::newRow("address typed wrong") << "address"
+                                         << "前门"
+                                         << "IP 地址无效！";
+}
+
+void TestDecoderPagesUnit::confirmKeepsTheBoxTexts()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    const auto gbk = [gb](const char *text) {
+        return gb->fromUnicode(QString::fromUtf8(text)).toStdString();
+    };
+    VideoSource given = camera("x", 3);
+    given.set_type(VideoSource::ONVIF); // no address composed from the fields
+    given.set_addr(gbk("前门大道"));
+    given.set_username(gbk("管理员"));
+    given.set_password(gbk("密码"));
+    given.set_mainstreamuri(gbk("rtsp://前门/主"));
+    given.set_substreamuri(gbk("rtsp://前门/子"));
+    VideoSourceConfigDialog dialog;
+    dialog.setVideoSource(given);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The fields show the texts, not their bytes.
+    QCOMPARE(dialog.addressEdit()->text(), QStringLiteral("前门大道"));
+    QCOMPARE(dialog.userEdit()->text(), QStringLiteral("管理员"));
+    QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("密码"));
+    QCOMPARE(dialog.mainStreamEdit()->text(), QStringLiteral("rtsp://前门/主"));
+
+    QLineEdit *edit = field == QLatin1String("user")       ? dialog.userEdit()
+                      : field == QLatin1String("address")  ? dialog.addressEdit()
+                      : field == QLatin1String("password") ? dialog.passwordEdit()
+                                                           : nullptr;
+    if (edit) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        // Chinese comes as an input method commits it.
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), typed);
+    }
+    KitBoxes boxes;
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    if (!error.isEmpty()) {
+        QCOMPARE(boxes.texts(), QStringList{error});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // The field typed holds what was typed; every other text its own bytes.
+    const VideoSource out = dialog.videoSource();
+    const auto hex = [](const std::string &bytes) {
+        return QByteArray::fromStdString(bytes).toHex();
+    };
+    const auto expect = [&](const QString &name, const std::string &bytes) {
+        return hex(field == name ? typed.toStdString() : bytes);
+    };
+    QCOMPARE(hex(out.addr()), expect(QStringLiteral("address"), given.addr()));
+    QCOMPARE(hex(out.username()), expect(QStringLiteral("user"), given.username()));
+    QCOMPARE(hex(out.password()), expect(QStringLiteral("password"), given.password()));
+    QCOMPARE(hex(out.mainstreamuri()), hex(given.mainstreamuri()));
+    QCOMPARE(hex(out.substreamuri()), hex(given.substreamuri()));
+}
+
 void TestDecoderPagesUnit::failureTexts_data()
 {
     QTest::addColumn<int>("code");
@@ -524,6 +630,8 @@ void TestDecoderPagesUnit::addGroupNameLimit_data()
     QTest::addColumn<QString>("warning"); // empty: group added
     QTest::newRow("seven three-byte characters") << "一二三四五六七" << "";
     QTest::newRow("eight are too long") << "一二三四五六七八" << "名称超出最大长度！";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("前\u202E门") << "名称不能包含控制字符！";
 }
 
 void TestDecoderPagesUnit::addGroupNameLimit()
@@ -588,21 +696,45 @@ void TestDecoderPagesUnit::panTiltActions()
 
 void TestDecoderPagesUnit::renameGroup_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("error"); // empty: renamed
-    QTest::newRow("new name") << "大厅" << "";
-    QTest::newRow("blanks only are refused") << "   " << "名称不能为空！";
-    QTest::newRow("too long") << "一二三四五六七八" << "名称超出最大长度";
+    QTest::addColumn<QString>("typed");     // empty: the name shown, confirmed unchanged
+    QTest::addColumn<QByteArray>("stored"); // the group's name as the box sent it
+    QTest::addColumn<QString>("error");     // empty: renamed
+    QTest::addColumn<QByteArray>("sent");   // the name's bytes a save sends
+
+    const QByteArray corridor = QByteArray("走廊");
+    QTest::newRow("new name") << "大厅" << corridor << "" << QByteArray("大厅");
+    QTest::newRow("blanks only are refused") << "   " << corridor << "名称不能为空！" << corridor;
+    QTest::newRow("too long") << "一二三四五六七八" << corridor << "名称超出最大长度" << corridor;
+    QTest::newRow("line separator")
+        << QStringLiteral("走\u2028廊") << corridor << "名称不能包含控制字符！" << corridor;
+    // Ten Chinese characters and a letter: 21 bytes in GBK, 31 in UTF-8. Left
+    // as it was, it goes back in its 21 bytes, as the camera dialog takes a
+    // camera's name; typed anew it is UTF-8 and too long.
+    const QString ten = QStringLiteral("一二三四五六七八九十A");
+    const QByteArray tenGbk = QTextCodec::codecForName("GB18030")->fromUnicode(ten);
+    QTest::newRow("GBK name of 21 bytes confirmed unchanged") << "" << tenGbk << "" << tenGbk;
+    QTest::newRow("one letter of it changed")
+        << QStringLiteral("一二三四五六七八九十B") << tenGbk << "名称超出最大长度" << tenGbk;
 }
 
 void TestDecoderPagesUnit::renameGroup()
 {
     QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
     QFETCH(QString, error);
+    QFETCH(QByteArray, sent);
 
     HisliconConfigDialog panel{QString()};
-    QTreeWidgetItem *group = DecoderItems::newGroupItem(QStringLiteral("走廊"));
-    panel.videoSourceTree()->addTopLevelItem(group);
+    // The group as read from the box.
+    VideoSourceGroupManage fromBox;
+    VideoSourceGroup *read = fromBox.add_videosourcegroups();
+    read->set_groupname(stored.toStdString());
+    QList<int> channels;
+    DecoderItems::fillTree(panel.videoSourceTree(), fromBox, &channels);
+    QTreeWidgetItem *group = panel.videoSourceTree()->topLevelItem(0);
+    const QString shown = group->text(0);
+    if (typed.isEmpty())
+        typed = shown;
     auto *cam = new QTreeWidgetItem;
     DecoderItems::fillSourceItem(cam, camera("C1", 1), false);
     group->addChild(cam);
@@ -618,12 +750,14 @@ void TestDecoderPagesUnit::renameGroup()
     KitBoxes boxes;
     panel.openEdit(group, 0);
     QCOMPARE(boxes.texts(), error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(group->text(0), error.isEmpty() ? typed : QStringLiteral("走廊"));
+    QCOMPARE(group->text(0), error.isEmpty() ? typed : shown);
     // The group keeps its camera, and a save would keep both together.
     const VideoSourceGroupManage groups = DecoderItems::groupsFromTree(panel.videoSourceTree());
     QCOMPARE(groups.videosourcegroups_size(), 1);
     QVERIFY(!groups.videosourcegroups(0).groupname().empty());
     QCOMPARE(groups.videosourcegroups(0).videosources_size(), 1);
+    QCOMPARE(QByteArray::fromStdString(groups.videosourcegroups(0).groupname()).toHex(),
+             sent.toHex());
 }
 
 void TestDecoderPagesUnit::dialogTitlesReadableOnThePage()

@@ -38,22 +38,32 @@ const ModeName kModeNames[] = {
     {DecoderSimServer::FailureMode::PausedReply, "paused-reply"},
     {DecoderSimServer::FailureMode::Unparseable, "unparseable"},
     {DecoderSimServer::FailureMode::GbkNames, "gbk-names"},
+    {DecoderSimServer::FailureMode::GbkTexts, "gbk-texts"},
     {DecoderSimServer::FailureMode::LengthZero, "length-zero"},
 };
 
 // The same names in GBK: every group and camera name of a camera list
-// (VideoSourceGroupManage, or the VideoSourceGroup of a search) re-encoded.
-QByteArray withGbkNames(const _ZEM_MSG_HEAD_T &head, const QByteArray &body)
+// (VideoSourceGroupManage, or the VideoSourceGroup of a search) re-encoded;
+// with allTexts also every camera's address, user name, password and stream
+// addresses.
+QByteArray withGbkNames(const _ZEM_MSG_HEAD_T &head, const QByteArray &body, bool allTexts)
 {
     QTextCodec *gbk = QTextCodec::codecForName("GB18030");
     const auto recode = [gbk](std::string *name) {
         const QByteArray bytes = gbk->fromUnicode(QString::fromStdString(*name));
         name->assign(bytes.constData(), size_t(bytes.size()));
     };
-    const auto recodeGroup = [&recode](VideoSourceGroup *group) {
+    const auto recodeGroup = [&recode, allTexts](VideoSourceGroup *group) {
         recode(group->mutable_groupname());
-        for (VideoSource &source : *group->mutable_videosources())
+        for (VideoSource &source : *group->mutable_videosources()) {
             recode(source.mutable_name());
+            if (!allTexts)
+                continue;
+            for (std::string *text :
+                 {source.mutable_addr(), source.mutable_username(), source.mutable_password(),
+                  source.mutable_mainstreamuri(), source.mutable_substreamuri()})
+                recode(text);
+        }
     };
     if (head.subType == ZemMsg::SubVideoSourceGroups) {
         VideoSourceGroupManage groups;
@@ -332,7 +342,9 @@ void DecoderSimServer::handleRequest(QTcpSocket *socket, const _ZEM_MSG_HEAD_T &
             break;
         }
         case FailureMode::GbkNames:
-            reply.body = withGbkNames(reply.head, reply.body);
+        case FailureMode::GbkTexts:
+            reply.body =
+                withGbkNames(reply.head, reply.body, failure.mode == FailureMode::GbkTexts);
             reply.head.bodyLen = quint16(reply.body.size());
             sendReply(socket, reply);
             break;

@@ -45,6 +45,8 @@ public:
         PausedReply, // "paused-reply": first half of the reply at once, the rest arg ms later
         Unparseable, // "unparseable": result 1, a body whose field runs past its end
         GbkNames,    // "gbk-names": the reply's group and camera names in GBK (GB18030), not UTF-8
+        GbkTexts,    // "gbk-texts": as gbk-names, and the cameras' addresses, user names,
+                     // passwords and stream addresses as well
         LengthZero, // "length-zero": bodyLen 0, the body sent anyway (arg > 0: arg bytes of it/'x')
     };
 

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
             "Failure rule mode[:arg][@op/sub|@heartbeat][*count|*all]; modes: "
             "result-code, result-code-with-body, delay, no-reply, wrong-id, "
             "wrong-op, stale-first, split-reply, close, late-split, paused-reply, unparseable, "
-            "gbk-names, length-zero."),
+            "gbk-names, gbk-texts, length-zero."),
         QStringLiteral("rule"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Login user name."),
                                         QStringLiteral("user"));
