@@ -10,9 +10,9 @@
 // The time limit (--seconds) counts for each player from its first frame
 // shown; a player that shows none is given up that long after play().
 // "presented" counts the tiles' paints: the pictures put on the screen.
-// --no-present keeps every paint from the tiles: they are on screen and take
-// every picture, so the players convert each one for them as usual, but none
-// is drawn (presented stays 0).
+// --no-present turns the window's updates off: the tiles are on screen and
+// take every picture, so the players convert each one for them as usual, but
+// none is drawn, and no repaint is even asked for.
 // While it plays, every 200 ms:
 //   FRAMES decoded=<sum> least=<fewest decoded by one player> shown=<sum>
 // (for a caller that reads the processor time between two counts), and at
@@ -59,26 +59,19 @@ void onStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
 }
 
-// Counts the paints of the widget it watches, or keeps them from it.
+// Counts the paints of the widget it watches.
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(bool swallow) : m_swallow(swallow) {}
     quint64 paints = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (m_swallow)
-            return true;
-        ++paints;
+        if (event->type() == QEvent::Paint)
+            ++paints;
         return false;
     }
-
-private:
-    bool m_swallow;
 };
 
 void catchStopSignals()
@@ -154,7 +147,7 @@ int main(int argc, char **argv)
         renderer->setQuality(Media::QualityFastest);
         renderer->setFixedSize(tile);
         grid->addWidget(renderer, i / 4, i % 4);
-        painted << new PaintCounter(parser.isSet(noPresentOpt));
+        painted << new PaintCounter;
         painted.last()->setParent(renderer);
         renderer->installEventFilter(painted.last());
         player->addVideoRenderer(renderer);
@@ -179,6 +172,8 @@ int main(int argc, char **argv)
     });
 
     window.show();
+    if (parser.isSet(noPresentOpt))
+        window.setUpdatesEnabled(false);
     clock.start();
     const qint64 playNs = clockNs(CLOCK_MONOTONIC);
     for (Media::Player *p : players)
