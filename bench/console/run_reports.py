@@ -169,7 +169,8 @@ class Floor:
         server.settimeout(10)
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(
-                [program, str(server.getsockname()[1]), os.path.join(self.log_folder, "floor.log")],
+                [program, str(server.getsockname()[1]),
+                 os.path.join(self.log_folder, "floor.log")],
                 stdout=subprocess.DEVNULL, stderr=err)
         try:
             self.sock, _ = server.accept()
