@@ -9,15 +9,19 @@
 // the launch, as a whole process, like any other program.
 // The time limit (--seconds) counts for each player from its first frame
 // shown; a player that shows none is given up that long after play().
+// "presented" counts the tiles' paints: the pictures put on the screen.
+// --no-present turns the window's updates off: the tiles are on screen and
+// take every picture, so the players convert each one for them as usual, but
+// none is drawn, and no repaint is even asked for.
 // While it plays, every 200 ms:
 //   FRAMES decoded=<sum> least=<fewest decoded by one player> shown=<sum>
 // (for a caller that reads the processor time between two counts), and at
 // the end, also when stopped early by SIGINT or SIGTERM:
 //   PLAYER <i> first_ms=<t> last_ms=<t> decoded=<n> converted=<n> shown=<n>
-//          reached=<0|1>
+//          reached=<0|1> presented=<n>
 //   RESULT first_frame_ms=<max play to shown> launch_first_ms=<max launch to
 //          shown> decoded=<sum> converted=<sum> shown=<sum> players=<N>
-//          reached=<0|1> cpu_ms=<whole process> stopped=<0|1>
+//          reached=<0|1> cpu_ms=<whole process> stopped=<0|1> presented=<sum>
 // Times are ms since play(); last_ms is when the player reached its frames
 // (or its limit, or the stop).
 
@@ -55,6 +59,21 @@ void onStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
 }
 
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    quint64 paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void catchStopSignals()
 {
     if (::pipe(stopPipe) != 0)
@@ -86,7 +105,9 @@ int main(int argc, char **argv)
     QCommandLineOption sizeOpt("tile", "tile size WxH", "size", "200x110");
     QCommandLineOption threadsOpt("codec-threads", "decoder threads (0 automatic)", "n");
     QCommandLineOption launchedOpt("launched", "CLOCK_MONOTONIC ns at launch", "ns");
-    parser.addOptions({secondsOpt, framesOpt, countOpt, sizeOpt, threadsOpt, launchedOpt});
+    QCommandLineOption noPresentOpt("no-present", "pictures taken by the tiles, never drawn");
+    parser.addOptions(
+        {secondsOpt, framesOpt, countOpt, sizeOpt, threadsOpt, launchedOpt, noPresentOpt});
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -109,6 +130,7 @@ int main(int argc, char **argv)
     QList<Media::Player *> players;
     QList<Media::WidgetRenderer *> renderers;
     QVector<qint64> firstFrame(count, -1), lastFrame(count, -1);
+    QVector<PaintCounter *> painted;
     QElapsedTimer clock;
     for (int i = 0; i < count; ++i) {
         auto *player = new Media::Player(&app);
@@ -125,6 +147,9 @@ int main(int argc, char **argv)
         renderer->setQuality(Media::QualityFastest);
         renderer->setFixedSize(tile);
         grid->addWidget(renderer, i / 4, i % 4);
+        painted << new PaintCounter;
+        painted.last()->setParent(renderer);
+        renderer->installEventFilter(painted.last());
         player->addVideoRenderer(renderer);
         QObject::connect(renderer, &Media::WidgetRenderer::frameReceived, renderer,
                          [&firstFrame, &clock, i] {
@@ -147,6 +172,8 @@ int main(int argc, char **argv)
     });
 
     window.show();
+    if (parser.isSet(noPresentOpt))
+        window.setUpdatesEnabled(false);
     clock.start();
     const qint64 playNs = clockNs(CLOCK_MONOTONIC);
     for (Media::Player *p : players)
@@ -190,7 +217,7 @@ int main(int argc, char **argv)
     const qint64 launchOffset =
         parser.isSet(launchedOpt) ? (playNs - parser.value(launchedOpt).toLongLong()) / 1000000 : 0;
     qint64 worstFirst = 0;
-    quint64 decoded = 0, converted = 0, shown = 0;
+    quint64 decoded = 0, converted = 0, shown = 0, presented = 0;
     bool reached = true;
     for (int i = 0; i < count; ++i) {
         worstFirst =
@@ -202,20 +229,23 @@ int main(int argc, char **argv)
         decoded += d;
         converted += c;
         shown += renderers[i]->framesReceived();
+        presented += painted[i]->paints;
         std::printf("PLAYER %d first_ms=%lld last_ms=%lld decoded=%llu converted=%llu shown=%llu "
-                    "reached=%d\n",
+                    "reached=%d presented=%llu\n",
                     i, static_cast<long long>(firstFrame[i]),
                     static_cast<long long>(lastFrame[i] >= 0 ? lastFrame[i] : ended),
                     static_cast<unsigned long long>(d), static_cast<unsigned long long>(c),
-                    static_cast<unsigned long long>(renderers[i]->framesReceived()), mine ? 1 : 0);
+                    static_cast<unsigned long long>(renderers[i]->framesReceived()), mine ? 1 : 0,
+                    static_cast<unsigned long long>(painted[i]->paints));
     }
     std::printf("RESULT first_frame_ms=%lld launch_first_ms=%lld decoded=%llu converted=%llu "
-                "shown=%llu players=%d reached=%d cpu_ms=%lld stopped=%d\n",
+                "shown=%llu players=%d reached=%d cpu_ms=%lld stopped=%d presented=%llu\n",
                 static_cast<long long>(worstFirst),
                 static_cast<long long>(worstFirst < 0 ? -1 : worstFirst + launchOffset),
                 static_cast<unsigned long long>(decoded),
                 static_cast<unsigned long long>(converted), static_cast<unsigned long long>(shown),
-                count, reached ? 1 : 0, static_cast<long long>(cpuMs), stopped ? 1 : 0);
+                count, reached ? 1 : 0, static_cast<long long>(cpuMs), stopped ? 1 : 0,
+                static_cast<unsigned long long>(presented));
     // The figures are out before the players are torn down.
     std::fflush(stdout);
     return 0;

@@ -36,7 +36,10 @@ still run; the summary lists what broke and the exit status says so.
 Every run is made on both streams of the loopback source, each freshly
 started: "bars" (static SMPTE colour bars, several slices per frame) and
 "ball" (camera-like: a moving ball, one slice per frame).
-  1. 1080p25 offscreen, against ffmpeg (scaled to the tile);
+  1. 1080p25 offscreen, against ffmpeg (scaled to the tile): once with the
+     tiles painting every picture they take, as on the console's screen, and
+     once with their paints held back (orvix_media_bench --no-present: every
+     picture still converted for the tiles, none drawn);
   2. 1080p25 with the player on an X server (Xvfb), against ffmpeg, then
      against gst-launch-1.0 showing the same stream on the same X server:
      FFmpeg's H.264 decoder (avdec_h264, same thread count), scaled to the
@@ -50,9 +53,16 @@ First frames are timed from the same point: from the launch of the process
 to its first frame, ffmpeg with the player's own probe options (2 KB probe,
 40 ms analysis, direct I/O); the player's part from play() is shown beside.
 
+Putting a picture on the screen (painting the tile) is work ffmpeg does not
+do, and gst-launch does (its sink draws every frame). Against ffmpeg the
+player is therefore allowed up to 5 % more for presenting, in proportion to
+the share of its decoded pictures it painted (counted by orvix_media_bench):
+1.05 x when every picture is presented, 1.00 x when none is.
+
 Exit 1 on a broken or starved pair or run, else 2 when a goal is missed
-(median of the marginal ratios: 1080p offscreen <= 1.0 x ffmpeg, under X
-below gst-launch, N x 720p <= 1.0 x N ffmpeg processes).
+(median of the marginal ratios: 1080p offscreen and N x 720p at most 1.0 x
+ffmpeg plus the presenting allowance, so 1.05 x presenting every picture and
+1.00 x presenting none; under X below gst-launch).
 
 Usage: bench/media/run_bench.py [--build DIR] [--seconds 20] [--pairs 5]
                                 [--multi 16] [--streams bars,ball]
@@ -81,6 +91,9 @@ WARM = FPS  # frames a stream decodes before its cost is counted
 PROBE = ["-avioflags", "direct", "-probesize", "2048", "-analyzeduration", "40000"]
 GOAL_SINGLE = 1.0
 GOAL_MULTI = 1.0
+# Allowance against ffmpeg (which shows nothing) for a player that paints
+# every picture it decodes; in proportion to the share it paints.
+PRESENTING_ALLOWANCE = 0.05
 GOAL_X_GST = 1.0  # below gst-launch
 TILE = (200, 110)  # a preview tile's picture on the console's screen
 GST_ELEMENTS = ("rtspsrc", "rtph264depay", "h264parse", "avdec_h264", "identity",
@@ -232,23 +245,31 @@ def parse_player(line):
     return None if not m else (int(m.group(1)), int(m.group(2)) >= WARM)
 
 
-def run_player(args, urls, env, frames, limit):
+def presenting_goal(base):
+    """The goal against ffmpeg for a player that painted the given share
+    of its decoded pictures."""
+    return lambda presented: base + PRESENTING_ALLOWANCE * min(1.0, max(0.0, presented))
+
+
+def run_player(args, urls, env, frames, limit, present=True):
     """The player's side; its tiles are on a screen, so every frame must be
-    converted (the peer scales every frame likewise)."""
+    converted (the peer scales every frame likewise). present False holds
+    back the tiles' paints: nothing is drawn."""
     bench = os.path.join(args.build, "bench", "orvix_media_bench")
     n = len(urls)
     url_arg = urls[0] if n == 1 else urls[0].replace("channel=0_", "channel=%1_")
     launched = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     side = framecpu.CountedProcess(
         [bench, url_arg, "--frames", str(frames), "--seconds", "%.1f" % limit,
-         "--players", str(n), "--codec-threads", str(args.threads), "--launched", str(launched)],
+         "--players", str(n), "--codec-threads", str(args.threads), "--launched", str(launched)]
+        + ([] if present else ["--no-present"]),
         parse_player, env)
     # The player's own limit counts from each first frame: room for the start.
     cpu, mem, status, stopped = side.finish(side.launched + limit + 20)
     out = side.text()
     m = re.search(r"RESULT first_frame_ms=(-?\d+) launch_first_ms=(-?\d+) decoded=(\d+) "
                   r"converted=(\d+) shown=(\d+) players=(\d+) reached=(\d) cpu_ms=(\d+) "
-                  r"stopped=(\d)", out)
+                  r"stopped=(\d) presented=(\d+)", out)
     if not m:
         raise Broken("player printed no result (exit %s%s): %s"
                      % (status, ", interrupted at the deadline" if stopped else "", tail(out)))
@@ -258,7 +279,7 @@ def run_player(args, urls, env, frames, limit):
         print("    note: the player was interrupted %.0f s after its launch"
               % (time.monotonic() - side.launched), flush=True)
     first, decoded = int(m.group(1)), int(m.group(3))
-    converted, shown = int(m.group(4)), int(m.group(5))
+    converted, shown, presented = int(m.group(4)), int(m.group(5)), int(m.group(10))
     launch_first = int(m.group(2))
     if decoded == 0 or first < 0:
         raise Broken("player decoded nothing (first frame %d ms, decoded %d)" % (first, decoded))
@@ -278,8 +299,9 @@ def run_player(args, urls, env, frames, limit):
                      % (converted, decoded))
     mcpu, mframes, _ = steady("player", side)
     return {"cpu": mcpu, "frames": mframes, "whole_cpu": cpu, "whole_frames": decoded,
-            "mem": mem, "share": worst, "extra": "decoded %d, converted %d, shown %d"
-            % (decoded, converted, shown), "first": (first, launch_first)}
+            "mem": mem, "share": worst, "extra": "decoded %d, converted %d, shown %d, "
+            "presented %d" % (decoded, converted, shown, presented),
+            "first": (first, launch_first), "presented": presented / decoded}
 
 
 def run_ffmpeg(args, urls, frames, limit):
@@ -355,14 +377,17 @@ def per_frame_ms(side, whole=False):
     return side["cpu"] / side["frames"] * 1000.0
 
 
-def compare(title, urls, args, env, goal, peer="ffmpeg"):
+def compare(title, urls, args, env, goal, peer="ffmpeg", present=True):
     """Interleaved pairs: player (A) and peer (B, ffmpeg or gst-launch under
     env's display) on the same source, both stopping on the same count.
+    goal is None, a figure, or a function of the share of its decoded
+    pictures the player presented (median over the pairs) giving the figure.
     Returns (median marginal ratio or None, the player's first frames, the
-    pairs that broke)."""
+    pairs that broke, the goal's figure)."""
     frames = args.seconds * FPS
     limit = args.seconds / FLOOR
     ratios, wholes, a_ms, b_ms, a_mem, b_mem, firsts, loads = [], [], [], [], [], [], [], []
+    presented = []
     broken = []
     print("%s, %d frames a stream per side, %d pairs, %d decoder thread(s) a stream; %s"
           % (title, frames, args.pairs, args.threads, framecpu.load_text()), flush=True)
@@ -372,7 +397,7 @@ def compare(title, urls, args, env, goal, peer="ffmpeg"):
         try:
             for side in order:
                 if side == "A":
-                    got["A"] = run_player(args, urls, env, frames, limit)
+                    got["A"] = run_player(args, urls, env, frames, limit, present)
                 elif peer == "gst":
                     got["B"] = run_gst(args, urls[0], frames, limit, env)
                 else:
@@ -390,6 +415,7 @@ def compare(title, urls, args, env, goal, peer="ffmpeg"):
         a_ms.append(per_frame_ms(a)), b_ms.append(per_frame_ms(b))
         a_mem.append(a["mem"]), b_mem.append(b["mem"])
         firsts.append(a["first"])
+        presented.append(a["presented"])
         loads.append(os.getloadavg()[0])
         print("  pair %d (%s): player %.3f ms/frame (whole process %.3f; %s, >= %.0f %% "
               "offered), %s %.3f ms/frame (whole process %.3f; %s, >= %.0f %% offered), "
@@ -400,21 +426,26 @@ def compare(title, urls, args, env, goal, peer="ffmpeg"):
                  whole, loads[-1]), flush=True)
     if not ratios:
         print("  no pair finished", flush=True)
-        return None, firsts, broken
+        return None, firsts, broken, None
     if len(ratios) < 5:
         print("  only %d pairs finished; figures below from those" % len(ratios))
     print("  player ms/frame : %s" % stats(a_ms, 3))
     print("  peer ms/frame   : %s" % stats(b_ms, 3))
     print("  peak RSS MiB    : player %s; peer %s" % (stats(a_mem, 1), stats(b_mem, 1)))
     print("  load (1 min)    : %s on %d cores" % (stats(loads), os.cpu_count() or 0))
-    if goal is None:
+    if callable(goal):
+        share = statistics.median(presented)
+        goal = goal(share)
+        goal_text = ("goal <= %.3f: %.0f %% of the decoded pictures presented"
+                     % (goal, share * 100))
+    elif goal is None:
         goal_text = "no goal"
     else:
         goal_text = "goal %s %.2f" % ("<" if peer == "gst" else "<=", goal)
     print("  whole process, player/peer: %s" % stats(wholes, 3))
     print("  CPU per frame at the margin, player/peer: %s (%s)" % (stats(ratios, 3), goal_text),
           flush=True)
-    return statistics.median(ratios), firsts, broken
+    return statistics.median(ratios), firsts, broken, goal
 
 
 def start_xvfb():
@@ -471,13 +502,19 @@ def main():
 
     def offscreen_run(stream):
         title = "1080p25 %s, offscreen, against ffmpeg scaled to the tile" % stream
+        bare = ("1080p25 %s, offscreen, nothing presented, against ffmpeg scaled to the tile"
+                % stream)
+        goal = presenting_goal(GOAL_SINGLE)
         source, urls = start_source(1920, 1080, stream)
         try:
             ff_first = [ffmpeg_first_frame(urls[0]) for _ in range(3)]
-            ratio, firsts, bad = compare(title, urls, args, offscreen, GOAL_SINGLE)
+            ratio, firsts, bad, goal_at = compare(title, urls, args, offscreen, goal)
+            broken.extend(bad)
+            bare_ratio, _, bad, bare_goal = compare(bare, urls, args, offscreen, goal,
+                                                    present=False)
+            broken.extend(bad)
         finally:
             stop_source(source)
-        broken.extend(bad)
         ff_first = [f for f in ff_first if f is not None]
         if ff_first and firsts:
             print("  first frame ms, from the launch of the process: ffmpeg with the same probe "
@@ -486,8 +523,10 @@ def main():
                      stats([f[0] for f in firsts], 0)), flush=True)
         if not ff_first:
             broken.append("%s: ffmpeg decoded no first frame with the player's probe" % title)
-        if ratio is not None and ratio > GOAL_SINGLE:
+        if ratio is not None and ratio > goal_at:
             missed.append(title)
+        if bare_ratio is not None and bare_ratio > bare_goal:
+            missed.append(bare)
 
     def x_run(stream):
         xvfb, display = start_xvfb()
@@ -497,14 +536,14 @@ def main():
                 # The player's environment as the console's: no GL integration named.
                 env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display)
                 env.pop("QT_XCB_GL_INTEGRATION", None)
-                _, _, bad = compare("1080p25 %s, player on X (Xvfb), against ffmpeg scaled to "
-                                    "the tile" % stream, urls, args, env, None)
+                _, _, bad, _ = compare("1080p25 %s, player on X (Xvfb), against ffmpeg scaled "
+                                       "to the tile" % stream, urls, args, env, None)
                 broken.extend(bad)
                 print("  gst-launch-1.0 %s"
                       % " ".join(gst_cmd("URL", args.seconds * FPS, args.threads)[2:]),
                       flush=True)
-                ratio, _, bad = compare("1080p25 %s, player and gst-launch on X (Xvfb)" % stream,
-                                        urls, args, env, GOAL_X_GST, peer="gst")
+                ratio, _, bad, _ = compare("1080p25 %s, player and gst-launch on X (Xvfb)"
+                                           % stream, urls, args, env, GOAL_X_GST, peer="gst")
                 broken.extend(bad)
             finally:
                 stop_source(source)
@@ -519,11 +558,12 @@ def main():
                  "to the tile" % (args.multi, stream, args.multi))
         source, urls = start_source(1280, 720, stream, channels=args.multi)
         try:
-            ratio, _, bad = compare(title, urls, args, offscreen, GOAL_MULTI)
+            ratio, _, bad, goal_at = compare(title, urls, args, offscreen,
+                                             presenting_goal(GOAL_MULTI))
         finally:
             stop_source(source)
         broken.extend(bad)
-        if ratio is not None and ratio > GOAL_MULTI:
+        if ratio is not None and ratio > goal_at:
             missed.append("%d x 720p %s" % (args.multi, stream))
 
     for stream in () if args.no_offscreen else streams:

@@ -314,10 +314,11 @@ void DeviceToHisilicon::takeReplies()
 {
     bool took = false;
     for (;;) {
-        // The rest of a reply given up earlier is its own: skipped by the
-        // length its header announced, never searched.
-        if (!m_frontGivenUp)
-            dropUntilReply();
+        // The rest of a reply given up earlier is its own, up to its announced
+        // length or the next reply, whichever comes first.
+        if (m_frontGivenUp && !skipGivenUpReply())
+            break;
+        dropUntilReply();
         if (m_rx.size() < ZemMsg::HeadSize)
             break;
         _ZEM_MSG_HEAD_T head;
@@ -330,15 +331,7 @@ void DeviceToHisilicon::takeReplies()
         // What follows is the next reply, begun now.
         m_pieceClock.start();
         settleOwed(head);
-        if (m_frontGivenUp) {
-            // Its rest has come: the stream is in step again.
-            m_frontGivenUp = false;
-            qCWarning(lcDecoderLink)
-                << "dropped a reply given up earlier, now whole (op" << head.opType << "sub"
-                << head.subType << "id" << head.msgId << "," << head.bodyLen << "body bytes)";
-        } else {
-            onReply(head, body);
-        }
+        onReply(head, body);
         took = true;
     }
     if (took)
@@ -371,21 +364,110 @@ void DeviceToHisilicon::giveUpStalledReply()
 {
     // A piece (header or body) gets the piece wait to arrive whole, as the
     // reply a request awaits does; one that took longer is given up. Its
-    // bytes stay: the header announced how many are its own, and the next
-    // reply starts only after them, whenever they come.
+    // bytes stay its own: the header announced how many, and they are
+    // dropped whenever they come, unless the box begins another reply first.
     if (m_rx.isEmpty() || m_frontGivenUp || !m_pieceClock.hasExpired(ReplyPieceWaitMs))
         return;
     m_frontGivenUp = true;
+    m_givenUpDropped = 0;
     if (m_rx.size() < ZemMsg::HeadSize) {
         qCWarning(lcDecoderLink) << "gave up a reply whose header stopped after" << m_rx.size()
                                  << "bytes; its rest is skipped when it comes";
-        return;
+    } else {
+        // Its header is whole: the request it answers has had its answer,
+        // and what follows is body up to the announced length.
+        ZemMsg::decodeHead(m_rx, &m_givenUpHead);
+        qCWarning(lcDecoderLink) << "gave up a reply (op" << m_givenUpHead.opType << "sub"
+                                 << m_givenUpHead.subType << ") after"
+                                 << m_rx.size() - ZemMsg::HeadSize << "of" << m_givenUpHead.bodyLen
+                                 << "body bytes; its rest is skipped when it comes";
+        settleOwed(m_givenUpHead);
+        m_givenUpHeadTaken = true;
+        m_givenUpLeft = m_givenUpHead.bodyLen;
+        m_givenUpDropped = ZemMsg::HeadSize;
+        m_rx.remove(0, ZemMsg::HeadSize);
     }
-    _ZEM_MSG_HEAD_T head;
-    ZemMsg::decodeHead(m_rx, &head);
-    qCWarning(lcDecoderLink) << "gave up a reply (op" << head.opType << "sub" << head.subType
-                             << ") after" << m_rx.size() - ZemMsg::HeadSize << "of" << head.bodyLen
-                             << "body bytes; its rest is skipped when it comes";
+    // What came behind it may already be the next reply.
+    takeReplies();
+}
+
+bool DeviceToHisilicon::skipGivenUpReply()
+{
+    // The identifier and the operation: the bytes a reply echoes. Only a
+    // whole echo of a request still owed ends the given-up reply early; the
+    // start of one at the end of what has come is waited for.
+    constexpr int EchoSize = 9;
+    if (!m_givenUpHeadTaken) {
+        // Its header stopped part-way: the next reply may begin inside it.
+        const int span = qMin(m_rx.size(), ZemMsg::HeadSize);
+        for (int at = 1; at < span; ++at) {
+            if (!mayStartReply(m_rx.constData() + at, m_rx.size() - at))
+                continue;
+            if (m_rx.size() - at < EchoSize)
+                return false;
+            m_givenUpDropped += at;
+            m_rx.remove(0, at);
+            endGivenUpReply(true);
+            return true;
+        }
+        if (m_rx.size() < ZemMsg::HeadSize)
+            return false;
+        ZemMsg::decodeHead(m_rx, &m_givenUpHead);
+        settleOwed(m_givenUpHead);
+        m_givenUpHeadTaken = true;
+        m_givenUpLeft = m_givenUpHead.bodyLen;
+        m_givenUpDropped += ZemMsg::HeadSize;
+        m_rx.remove(0, ZemMsg::HeadSize);
+    }
+    const int span = qMin(m_rx.size(), m_givenUpLeft);
+    int at = 0;
+    while (at < span && !mayStartReply(m_rx.constData() + at, m_rx.size() - at))
+        ++at;
+    m_rx.remove(0, at);
+    m_givenUpLeft -= at;
+    m_givenUpDropped += at;
+    if (at < span) {
+        if (m_rx.size() < EchoSize)
+            return false;
+        endGivenUpReply(true);
+        return true;
+    }
+    if (m_givenUpLeft > 0)
+        return false;
+    endGivenUpReply(false);
+    return true;
+}
+
+void DeviceToHisilicon::endGivenUpReply(bool cutShort)
+{
+    if (!cutShort) {
+        qCWarning(lcDecoderLink) << "dropped a reply given up earlier, now whole (op"
+                                 << m_givenUpHead.opType << "sub" << m_givenUpHead.subType << "id"
+                                 << m_givenUpHead.msgId << "," << m_givenUpHead.bodyLen
+                                 << "body bytes)";
+    } else if (m_givenUpHeadTaken) {
+        qCWarning(lcDecoderLink) << "a reply given up earlier (op" << m_givenUpHead.opType << "sub"
+                                 << m_givenUpHead.subType << "id" << m_givenUpHead.msgId << ","
+                                 << m_givenUpHead.bodyLen
+                                 << "body bytes announced) was cut short after" << m_givenUpDropped
+                                 << "bytes: the box answered again before the rest came";
+    } else {
+        qCWarning(lcDecoderLink) << "a reply given up earlier was cut short after"
+                                 << m_givenUpDropped
+                                 << "bytes, inside its header: the box answered again";
+    }
+    clearGivenUpReply();
+    // What is left begins the next reply, begun now.
+    m_pieceClock.start();
+}
+
+void DeviceToHisilicon::clearGivenUpReply()
+{
+    m_frontGivenUp = false;
+    m_givenUpHeadTaken = false;
+    m_givenUpHead = _ZEM_MSG_HEAD_T();
+    m_givenUpLeft = 0;
+    m_givenUpDropped = 0;
 }
 
 bool DeviceToHisilicon::mayStartReply(const char *data, int size) const
@@ -442,7 +524,7 @@ bool DeviceToHisilicon::frontMayBeOurs() const
 void DeviceToHisilicon::resetStream()
 {
     m_rx.clear();
-    m_frontGivenUp = false;
+    clearGivenUpReply();
     m_pending = Pending();
     m_heartbeatDeadline->stop();
     m_owed.clear();
@@ -578,7 +660,7 @@ void DeviceToHisilicon::dropLink()
         m_pending = Pending();
     m_socket->close();
     m_rx.clear();
-    m_frontGivenUp = false;
+    clearGivenUpReply();
     m_owed.clear();
     removeConnectedDevice(this);
     emit disconnectSignal(m_deviceAddress);

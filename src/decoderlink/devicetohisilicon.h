@@ -22,9 +22,12 @@ class QTimer;
 // Only a header that echoes the identifier and operation of a request still
 // owed an answer is a reply, and only such a header's length is trusted: a
 // reply given up because its rest was late still owns the bytes its header
-// announced, and they are skipped as they come, however late. Anything else
-// (bytes a wrong length left behind, a header of an unknown operation or of
-// nothing sent) is dropped up to the next header that is a reply.
+// announced, and they are skipped as they come, however late, up to the
+// first bytes that begin a header echoing a request still owed: a box that
+// answers again has ended the broken reply, whatever length it announced.
+// Anything else (bytes a wrong length left behind, a header of an unknown
+// operation or of nothing sent) is dropped up to the next header that is a
+// reply.
 //
 // While the link is up a heartbeat goes out every 3000 ms. It never waits:
 // its reply is judged when it arrives or when its deadline passes, and a
@@ -130,8 +133,17 @@ private:
     void onReply(const _ZEM_MSG_HEAD_T &head, const QByteArray &body);
     // A reply whose piece has been under way longer than the piece wait is
     // given up: nobody waits for it any more, but its announced bytes are
-    // still its own, and the reply is dropped once they are all in.
+    // still its own, and the reply is dropped once they are all in, or as
+    // soon as the box begins a reply to a request still owed.
     void giveUpStalledReply();
+    // Drops what has come of a reply given up; true once it is over (all its
+    // announced bytes in, or the next reply begun), false while more of it
+    // may come.
+    bool skipGivenUpReply();
+    // Says how a given-up reply ended (cut short by the next reply, or
+    // whole) and forgets it.
+    void endGivenUpReply(bool cutShort);
+    void clearGivenUpReply();
     // Whether the reply at the front of the buffer may be the pending
     // request's own: one given up is nobody's, one whose header names
     // another request is not ours, one whose header is still coming may be.
@@ -167,7 +179,14 @@ private:
     QByteArray m_rx;
     QElapsedTimer m_pieceClock;
     // The reply at the front of m_rx was given up (see giveUpStalledReply).
+    // Once its header is whole it is taken off m_rx and kept here, and
+    // m_givenUpLeft counts the body bytes it announced that are still to be
+    // dropped; m_givenUpDropped counts its bytes dropped so far.
     bool m_frontGivenUp = false;
+    bool m_givenUpHeadTaken = false;
+    _ZEM_MSG_HEAD_T m_givenUpHead{};
+    int m_givenUpLeft = 0;
+    qint64 m_givenUpDropped = 0;
     Pending m_pending;
     // Requests written and not answered yet (identifier and operation),
     // oldest first, at most MaxOwed: the replies the box may still send.

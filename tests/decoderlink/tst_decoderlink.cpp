@@ -105,6 +105,56 @@ VideoSourceGroupManage manyCameras(const std::function<QString(int)> &uri)
     }
     return cameras;
 }
+
+// A box on 127.0.0.1 that answers its first request with the bytes a broken
+// box sent (built from the request's header) and every later request as a
+// box does: its own header with result 1 and, for the version (3/7), a body.
+class ScriptedBox : public QObject
+{
+public:
+    static QByteArray versionBody() { return QByteArrayLiteral("version 4.2.1 of the box"); }
+
+    explicit ScriptedBox(std::function<QByteArray(const _ZEM_MSG_HEAD_T &)> first)
+        : m_first(std::move(first))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_peer = m_server.nextPendingConnection();
+            connect(m_peer, &QTcpSocket::readyRead, this, &ScriptedBox::onRequest);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int requests() const { return m_requests; }
+
+private:
+    void onRequest()
+    {
+        m_rx += m_peer->readAll();
+        _ZEM_MSG_HEAD_T request;
+        while (ZemMsg::decodeHead(m_rx, &request) &&
+               m_rx.size() >= ZemMsg::HeadSize + request.bodyLen) {
+            m_rx.remove(0, ZemMsg::HeadSize + request.bodyLen);
+            if (m_requests++ == 0) {
+                m_peer->write(m_first(request));
+                continue;
+            }
+            _ZEM_MSG_HEAD_T reply = request;
+            reply.result = ZemMsg::ResultOk;
+            const QByteArray body =
+                request.opType == ZemMsg::OpGet && request.subType == ZemMsg::SubVersion
+                    ? versionBody()
+                    : QByteArray();
+            reply.bodyLen = quint16(body.size());
+            m_peer->write(ZemMsg::encodeHead(reply) + body);
+        }
+    }
+
+    std::function<QByteArray(const _ZEM_MSG_HEAD_T &)> m_first;
+    QTcpServer m_server;
+    QTcpSocket *m_peer = nullptr;
+    QByteArray m_rx;
+    int m_requests = 0;
+};
 } // namespace
 
 class TestDecoderLink : public QObject
@@ -133,6 +183,8 @@ private slots:
     void brokenReplyRestIsSkippedByItsLength();
     void headerWithWrongLengthIsNotTrusted_data();
     void headerWithWrongLengthIsNotTrusted();
+    void brokenReplyEndsAtTheNextReply_data();
+    void brokenReplyEndsAtTheNextReply();
     void connectKeepsEventsRunning();
     void heartbeatRunsEveryThreeSeconds();
     void connectedDeviceListHoldsEachLinkOnce();
@@ -697,6 +749,69 @@ void TestDecoderLink::headerWithWrongLengthIsNotTrusted()
     QVERIFY2(dropped.at(0).contains(QStringLiteral("dropped %1 bytes").arg(stray)),
              qPrintable(dropped.at(0)));
     link->closeConnect();
+}
+
+void TestDecoderLink::brokenReplyEndsAtTheNextReply_data()
+{
+    // What the box sends for the request, behind the start of a header that
+    // echoes it: the header's bytes sent (16 or fewer), the body length it
+    // announces, the body bytes that follow.
+    QTest::addColumn<int>("headBytes");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("sent");
+
+    QTest::newRow("60 000 announced, 20 sent") << 16 << 60000 << 20;
+    QTest::newRow("65 535 announced, none sent") << 16 << 65535 << 0;
+    QTest::newRow("header stops after 10 bytes") << 10 << 0 << 0;
+}
+
+void TestDecoderLink::brokenReplyEndsAtTheNextReply()
+{
+    QFETCH(int, headBytes);
+    QFETCH(int, announced);
+    QFETCH(int, sent);
+    ScriptedBox box([=](const _ZEM_MSG_HEAD_T &request) {
+        _ZEM_MSG_HEAD_T reply = request;
+        reply.result = ZemMsg::ResultOk;
+        reply.bodyLen = quint16(announced);
+        return ZemMsg::encodeHead(reply).left(headBytes) + QByteArray(sent, '\x5a');
+    });
+    DeviceToHisilicon link;
+    link.setReplyWaitFunction([](quint8, quint8) { return kShortWaitMs; });
+    QVERIFY(link.connectToHost(QStringLiteral("127.0.0.1"), box.port()));
+    QSignalSpy dropped(&link, &DeviceToHisilicon::disconnectSignal);
+
+    g_linkWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(recordLinkWarnings);
+    // The reply never comes whole: the request fails once its piece wait is
+    // over, and says so.
+    QByteArray body("untouched");
+    const int code = link.sendData(head(3, 1), QByteArray(), nullptr, &body);
+    // The box answers on; its answers are replies, not the broken one's rest.
+    QByteArray version;
+    const int next = link.sendData(head(3, 7), QByteArray(), nullptr, &version);
+    QList<bool> beats;
+    for (int i = 0; i < 3; ++i)
+        beats << (beat(&link) && link.missedHeartbeats() == 0);
+    qInstallMessageHandler(g_previousHandler);
+
+    QCOMPARE(code, int(DeviceToHisilicon::ResultReadFailed));
+    QCOMPARE(body, QByteArray("untouched"));
+    QCOMPARE(next, 1);
+    QCOMPARE(version, ScriptedBox::versionBody());
+    QCOMPARE(beats, QList<bool>({true, true, true}));
+    QVERIFY(link.isLinkUp());
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(box.requests() >= 5);
+    // The broken reply is told when it is given up and when the box's next
+    // reply ends it, with what was dropped of it.
+    QVERIFY2(!g_linkWarnings.filter(QStringLiteral("gave up a reply")).isEmpty(),
+             qPrintable(g_linkWarnings.join(QLatin1Char('\n'))));
+    const QStringList cut = g_linkWarnings.filter(QStringLiteral("cut short"));
+    QCOMPARE(cut.size(), 1);
+    QVERIFY2(cut.at(0).contains(QStringLiteral("after %1 ").arg(headBytes + sent)),
+             qPrintable(cut.at(0)));
+    link.closeConnect();
 }
 
 void TestDecoderLink::connectKeepsEventsRunning()
