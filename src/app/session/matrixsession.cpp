@@ -27,6 +27,8 @@ MatrixSession::MatrixSession(QObject *parent)
                    [this] { return m_recallPending && m_recallPending(); },
                    [this](int input, int output) { emit previewSourceReported(input, output); },
                    [this](int scene) { m_batchScene = scene; },
+                   // So are reports of doubtful number.
+                   [this] { m_batchDoubt = true; },
                })
 {
     s_instance = this;
@@ -159,10 +161,12 @@ void MatrixSession::endBatch()
     // however many recalls and reopened outputs it held.
     const int scene = m_ownRecall ? 0 : m_batchScene;
     const bool reread = m_batchWantsStatus;
+    const bool doubt = m_batchDoubt;
     const bool lines = m_batchLines > 0;
     m_batchLines = 0;
     m_batchScene = 0;
     m_batchWantsStatus = false;
+    m_batchDoubt = false;
     m_ownRecall = false;
     if (!lines)
         return;
@@ -171,6 +175,8 @@ void MatrixSession::endBatch()
         DeviceReplyParser::storeRecalledScene(scene);
     if (reread)
         requestIOStatus();
+    if (doubt)
+        rereadForDoubt();
 }
 
 void MatrixSession::storeOwnRecall(int scene)
@@ -232,6 +238,7 @@ bool MatrixSession::queryIOStatus()
                                            DeviceReplyParser::statusAnswer()))
         return false;
     ++m_statusQueries;
+    m_readForDoubt = std::exchange(m_doubtAsked, false);
     m_statusWait->start(statusWaitMs());
     return true;
 }
@@ -278,6 +285,18 @@ void MatrixSession::noteRefusal(const QString &command, const QString &line)
         return;
     if (!m_refused.contains(command))
         m_refused.append(command);
+    requestIOStatus();
+}
+
+void MatrixSession::rereadForDoubt()
+{
+    // The read under way was asked for by such a report: its own lines may
+    // be what reads as doubtful. They ask for no further read.
+    if (m_statusWait->isActive() && m_readForDoubt) {
+        qDebug() << "路由读取中，存疑报告不再重读";
+        return;
+    }
+    m_doubtAsked = true;
     requestIOStatus();
 }
 

@@ -92,7 +92,11 @@ public:
     // made while a command waits is served after that command. A batch of
     // lines that reports recalls or reopened outputs asks for one, so does
     // the matrix refusing a command (CCHelper::commandRefused), and so does
-    // the link coming back (clientConnected).
+    // the link coming back (clientConnected). A batch holding a report of
+    // doubtful number (DeviceReplyParser::Hooks::routesInDoubt) asks for one
+    // too, unless it came while a read asked for by such a report was under
+    // way: a matrix whose status lines themselves read as doubtful costs one
+    // read more, not reads without end.
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
@@ -154,6 +158,8 @@ private:
     static QString statusCommand();
     void statusWaitOver();
     void noteRefusal(const QString &command, const QString &line);
+    // A read of the routing for a report of doubtful number (see requestIOStatus).
+    void rereadForDoubt();
     void readLines();
     void nextSlice();
     void endBatch();
@@ -164,8 +170,8 @@ private:
     CardRouteModel m_model;
     DeviceReplyParser m_parser;
     std::function<bool()> m_recallPending;
-    QQueue<QString> m_lines;     // received, not read yet
-    QElapsedTimer m_sliceClock;  // work done since the event loop last ran
+    QQueue<QString> m_lines;        // received, not read yet
+    QElapsedTimer m_sliceClock;     // work done since the event loop last ran
     QTimer *m_sliceTimer = nullptr; // fires once the event loop runs again
     bool m_readingLines = false;
     int m_batches = 0;
@@ -174,11 +180,14 @@ private:
     bool m_batchWantsStatus = false; // the batch asks for a re-read of the routing
     bool m_ownRecall = false;        // the console recalled a scene during the batch
     bool m_readingAddresses = false;
-    bool m_addressesMissed = false;   // a read of the card addresses was skipped
+    bool m_addressesMissed = false; // a read of the card addresses was skipped
     bool m_addressesScheduled = false;
     QTimer *m_statusWait = nullptr; // runs while a status read's replies are awaited
     bool m_statusRequeued = false;
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
-    QStringList m_refused; // refused commands not told yet
+    QStringList m_refused;       // refused commands not told yet
+    bool m_batchDoubt = false;   // the batch holds a report of doubtful number
+    bool m_doubtAsked = false;   // such a report asked for a read not sent yet
+    bool m_readForDoubt = false; // the read under way was asked for by one
 };
