@@ -32,6 +32,7 @@ MatrixSession::MatrixSession(QObject *parent)
                })
 {
     s_instance = this;
+    m_cardClock.start();
     // A zero timer runs once the event loop has had its turn: it opens the
     // next slice of line reading.
     m_sliceTimer = new QTimer(this);
@@ -48,7 +49,8 @@ MatrixSession::MatrixSession(QObject *parent)
     DeviceReplyParser::teachLink(link);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
     // A refused switch or close was recorded when it was written: the
-    // routing is read again so that the views show what the matrix does.
+    // routing is read again so that the views show what the matrix does. A
+    // refused card value goes back to what the matrix holds.
     connect(link, &CCHelper::commandRefused, this, &MatrixSession::noteRefusal);
     // The link came back (an automatic reconnection, or a new connection):
     // whatever changed meanwhile went unreported, so the routing is read anew.
@@ -110,6 +112,118 @@ bool MatrixSession::setCardValue(int id, const QString &half, const QString &key
     const bool saved = m_model.setCardValue(id, half, key, value);
     emit cardChanged(id);
     return saved;
+}
+
+bool MatrixSession::sendCardValue(int id, const QString &half, const QString &key,
+                                  const QJsonValue &value, const QString &command)
+{
+    if (id < 0 || command.isEmpty())
+        return false;
+    settleCardValues();
+    auto settingOf = [this, id, &half, &key] {
+        for (int s = 0; s < m_cardSettings.size(); ++s) {
+            const CardSetting &setting = m_cardSettings.at(s);
+            if (setting.id == id && setting.half == half && setting.key == key)
+                return s;
+        }
+        return -1;
+    };
+    if (settingOf() < 0) {
+        CardSetting setting;
+        setting.id = id;
+        setting.half = half;
+        setting.key = key;
+        setting.held = m_model.cardInfo(id).value(half).toObject().value(key);
+        m_cardSettings.append(setting);
+    }
+    // Counted as sent before the write: the link may hand on lines (a
+    // refusal of it included) before it returns.
+    const quint64 serial = ++m_cardSerial;
+    m_cardSettings[settingOf()].sent.append({command, value, m_cardClock.elapsed(), serial});
+
+    QPointer<MatrixSession> self(this);
+    const bool written = CCHelper::getInstance()->sendData(command, false, false);
+    if (!self)
+        return false;
+    const int s = settingOf();
+    int at = -1;
+    for (int i = 0; s >= 0 && i < m_cardSettings.at(s).sent.size(); ++i) {
+        if (m_cardSettings.at(s).sent.at(i).serial == serial)
+            at = i;
+    }
+    if (!written) {
+        if (at >= 0) {
+            m_cardSettings[s].sent.removeAt(at);
+            if (m_cardSettings.at(s).sent.isEmpty())
+                m_cardSettings.removeAt(s);
+        }
+        return false;
+    }
+    // Stored unless refused already, or followed by a later value meanwhile.
+    if (at >= 0 && at == m_cardSettings.at(s).sent.size() - 1)
+        setCardValue(id, half, key, value);
+    return true;
+}
+
+int MatrixSession::unsettledCardValues(int id)
+{
+    settleCardValues();
+    int count = 0;
+    for (const CardSetting &setting : qAsConst(m_cardSettings)) {
+        if (id < 0 || setting.id == id)
+            count += setting.sent.size();
+    }
+    return count;
+}
+
+void MatrixSession::settleCardValues()
+{
+    // A value whose answer's wait has passed without a refusal is taken.
+    // Values are kept for a few hundred commands at most; older ones count
+    // as taken too.
+    constexpr int MaxUnsettled = 256;
+    const qint64 now = m_cardClock.elapsed();
+    for (int s = m_cardSettings.size() - 1; s >= 0; --s) {
+        CardSetting &setting = m_cardSettings[s];
+        while (!setting.sent.isEmpty()) {
+            const SentCardValue &first = setting.sent.first();
+            const int wait =
+                CCHelper::replyWaitMs(first.command.toUtf8(), VortanHelper::Device_Type, true);
+            if (now - first.sentAt <= wait && setting.sent.size() <= MaxUnsettled)
+                break;
+            setting.held = first.value;
+            setting.sent.removeFirst();
+        }
+        if (setting.sent.isEmpty())
+            m_cardSettings.removeAt(s);
+    }
+}
+
+bool MatrixSession::takeCardRefusal(const QString &command)
+{
+    settleCardValues();
+    for (int s = 0; s < m_cardSettings.size(); ++s) {
+        CardSetting &setting = m_cardSettings[s];
+        // Refusals come in the order sent: the oldest value of that command.
+        for (int i = 0; i < setting.sent.size(); ++i) {
+            if (setting.sent.at(i).command != command)
+                continue;
+            const bool last = i == setting.sent.size() - 1;
+            setting.sent.removeAt(i);
+            const CardSetting now = setting;
+            if (setting.sent.isEmpty())
+                m_cardSettings.removeAt(s);
+            // A later value still stands; otherwise the setting returns to
+            // the value before the refused one.
+            if (last) {
+                const QJsonValue back = now.sent.isEmpty() ? now.held : now.sent.last().value;
+                qInfo() << "卡设置恢复为设备的值" << now.id << now.half << now.key << back;
+                setCardValue(now.id, now.half, now.key, back);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void MatrixSession::loadCards()
@@ -285,7 +399,25 @@ void MatrixSession::noteRefusal(const QString &command, const QString &line)
         return;
     if (!m_refused.contains(command))
         m_refused.append(command);
+    // A card value changes no route: it goes back, and is told, without a
+    // re-read.
+    if (takeCardRefusal(command)) {
+        tellRefusals();
+        return;
+    }
     requestIOStatus();
+}
+
+void MatrixSession::tellRefusals()
+{
+    if (m_tellScheduled)
+        return;
+    m_tellScheduled = true;
+    VortanHelper::ModalWait::whenNoWait(this, [this] {
+        m_tellScheduled = false;
+        if (!m_refused.isEmpty())
+            emit commandsRefused(std::exchange(m_refused, QStringList()));
+    });
 }
 
 void MatrixSession::rereadForDoubt()
