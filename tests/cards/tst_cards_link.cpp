@@ -6,6 +6,7 @@
 #include "fullfilesystem.h"
 #include "helpers.h"
 #include "inputdatasettingwidget.h"
+#include "matrixsession.h"
 #include "minputcardsetting.h"
 #include "moutputcardsetting.h"
 #include "outdatasettingwidget.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 class TstCardsLink : public QObject
@@ -36,6 +39,9 @@ private slots:
     void pictureValues_data();
     void pictureValues();
     void pictureUnchangedSendsNothing();
+    void refusedPictureDragGoesBack();
+    void refusedLastValueOnly();
+    void refusedSubtitleGoesBack();
     void inputListGroups_data();
     void inputListGroups();
     void subtitleText();
@@ -237,6 +243,210 @@ void TstCardsLink::pictureUnchangedSendsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(reRead(), 5000);
     m_sim->clearReceived();
     QCOMPARE(wire(), QList<QByteArray>());
+}
+
+namespace {
+// Where the slider's handle is drawn, in the slider's coordinates.
+QPoint handleCenter(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
+
+QByteArray storedCardFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The "in-card" value of key for port in the card file as written.
+int inCardInFile(const QString &path, int port, const char *key)
+{
+    const QJsonArray list =
+        QJsonDocument::fromJson(storedCardFile(path)).object().value("card-list").toArray();
+    for (const QJsonValue &card : list) {
+        if (card.toObject().value("id").toInt(-1) == port)
+            return card.toObject().value("in-card").toObject().value(key).toInt(-1);
+    }
+    return -1;
+}
+} // namespace
+
+// The matrix takes one brightness, then refuses every picture value: the
+// operator drags the handle to the end of the track. Each value goes out
+// and is refused; the slider, the card map and the card file end at the
+// value the matrix kept, the refusals are told, and no routing read follows
+// (a picture value changes no route).
+void TstCardsLink::refusedPictureDragGoesBack()
+{
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"brightness", 50}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QWindow *window = panel.windowHandle();
+    QSlider *brightness = child<QSlider>(&panel, "horizontalSlider_2");
+    const int y = brightness->height() / 2;
+    auto onWindow = [&](QPoint p) { return brightness->mapTo(&panel, p); };
+
+    // Taken: one page step up from 50.
+    QTest::mouseClick(window, Qt::LeftButton, {}, onWindow(QPoint(brightness->width() - 4, y)));
+    const int kept = 50 + brightness->pageStep();
+    QCOMPARE(wire(), QList<QByteArray>{"5BRI" + QByteArray::number(kept) + "."});
+    QString held;
+    m_sim->run([&](MatrixSimServer *s) { held = s->device()->setting("in", 5, "Brightness"); });
+    QCOMPARE(held, QString::number(kept));
+
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.key = QStringLiteral("CONFIG");
+    m_sim->setFailure(plan);
+    MatrixSession *session = m_center->session();
+    QSignalSpy told(session, &MatrixSession::commandsRefused);
+    const int reads = m_center->statusQueryCount();
+
+    const QPoint from = handleCenter(brightness);
+    QTest::mousePress(window, Qt::LeftButton, {}, onWindow(from));
+    for (int x = from.x() + 3; x < brightness->width(); x += 3)
+        QTest::mouseMove(window, onWindow(QPoint(x, y)), 5);
+    const int dragged = brightness->value();
+    // Held: the handle stays under the pointer.
+    QVERIFY(brightness->isSliderDown());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onWindow(QPoint(brightness->width() - 1, y)));
+    QVERIFY2(dragged > kept + 20, qPrintable(QString::number(dragged)));
+
+    // Told as refused: the commands the drag sent, the last of them too.
+    const QString last = QStringLiteral("5BRI%1.").arg(dragged);
+    auto refused = [&told] {
+        QStringList all;
+        for (const QList<QVariant> &signal : qAsConst(told))
+            all << signal.at(0).toStringList();
+        return all;
+    };
+    QTRY_VERIFY(refused().contains(last));
+    QVERIFY(refused().size() >= 2);
+    for (const QString &command : refused())
+        QVERIFY2(command.startsWith("5BRI"), qPrintable(command));
+
+    QTRY_COMPARE(brightness->value(), kept);
+    QCOMPARE(inCard(4).value("brightness").toInt(), kept);
+    QCOMPARE(panel.cardInfo().value("brightness").toInt(), kept);
+    const QString cardFile = m_folder->filePath(QString::fromLatin1(CardRouteModel::FileName));
+    QCOMPARE(inCardInFile(cardFile, 4, "brightness"), kept);
+    m_sim->run([&](MatrixSimServer *s) { held = s->device()->setting("in", 5, "Brightness"); });
+    QCOMPARE(held, QString::number(kept));
+
+    // No routing read for it, neither now nor when the told refusals settle.
+    QTest::qWait(MatrixSession::statusWaitMs() + 200);
+    QCOMPARE(m_center->statusQueryCount(), reads);
+    for (const QByteArray &command : m_sim->received())
+        QVERIFY2(!command.startsWith("Status"), command.constData());
+
+    // The next value the matrix takes is stored as before.
+    m_sim->setFailure(SimFailurePlan());
+    m_sim->clearReceived();
+    QTest::mouseClick(window, Qt::LeftButton, {}, onWindow(QPoint(4, y)));
+    QCOMPARE(brightness->value(), kept - brightness->pageStep());
+    QCOMPARE(wire(),
+             QList<QByteArray>{"5BRI" + QByteArray::number(kept - brightness->pageStep()) + "."});
+    QCOMPARE(inCard(4).value("brightness").toInt(), kept - brightness->pageStep());
+}
+
+// Values sent one after the other, of which the matrix refuses only some:
+// the setting is the last value it did not refuse. A refused value that a
+// later, taken one follows changes nothing; refusing the last one returns to
+// the one before it, not to where the run started.
+void TstCardsLink::refusedLastValueOnly()
+{
+    m_center->setCardInfo(6, cardObject(6, {{"card_type", 1}, {"contrast", 30}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(6);
+    QSlider *contrast = child<QSlider>(&panel, "horizontalSlider_3");
+    MatrixSession *session = m_center->session();
+
+    // 31 refused, 32 taken: 32 stands.
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.count = 1;
+    plan.key = QStringLiteral("CONFIG");
+    m_sim->setFailure(plan);
+    contrast->setValue(31);
+    contrast->setValue(32);
+    QCOMPARE(wire(), (QList<QByteArray>{"7CON31.", "7CON32."}));
+    QTRY_COMPARE(session->unsettledCardValues(6), 1); // 31 is gone, 32 may still be refused
+    QCOMPARE(contrast->value(), 32);
+    QCOMPARE(inCard(6).value("contrast").toInt(), 32);
+
+    // 33 taken, 34 refused: back to 33.
+    m_sim->setFailure(SimFailurePlan());
+    contrast->setValue(33);
+    QCOMPARE(wire(), QList<QByteArray>{"7CON33."});
+    m_sim->setFailure(plan);
+    contrast->setValue(34);
+    QCOMPARE(wire(), QList<QByteArray>{"7CON34."});
+    QTRY_COMPARE(contrast->value(), 33);
+    QCOMPARE(inCard(6).value("contrast").toInt(), 33);
+    QCOMPARE(panel.cardInfo().value("contrast").toInt(), 33);
+    QString held;
+    m_sim->run([&](MatrixSimServer *s) { held = s->device()->setting("in", 7, "Contrast"); });
+    QCOMPARE(held, QStringLiteral("33"));
+
+    // A value never stored before, refused: the setting is absent again and
+    // the slider shows what an absent value shows.
+    m_center->setCardInfo(7, cardObject(7, {{"card_type", 1}}));
+    panel.onSelectCardIndexChanged(7);
+    QSlider *chroma = child<QSlider>(&panel, "horizontalSlider");
+    QCOMPARE(chroma->value(), 50);
+    plan.count = -1;
+    m_sim->setFailure(plan);
+    chroma->setValue(70);
+    QCOMPARE(wire(), QList<QByteArray>{"8CHR70."});
+    QTRY_COMPARE(chroma->value(), 50);
+    QVERIFY(!inCard(7).contains("chroma"));
+    QVERIFY(!panel.cardInfo().contains("chroma"));
+}
+
+// The subtitle text is sent without waiting too: refused, the field and the
+// card map return to the text the matrix shows.
+void TstCardsLink::refusedSubtitleGoesBack()
+{
+    m_center->setCardInfo(4, cardObject(4, {{"card_type", 1}, {"subtitle-content", "Hall A"}}));
+    InputDataSettingWidget panel;
+    panel.onSelectCardIndexChanged(4);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QLineEdit *field = child<QLineEdit>(&panel, "lineEdit_3");
+    QCOMPARE(field->text(), QStringLiteral("Hall A"));
+    SimFailurePlan plan;
+    plan.mode = SimFailure::Refuse;
+    plan.key = QStringLiteral("CONFIG");
+    m_sim->setFailure(plan);
+    QSignalSpy told(m_center->session(), &MatrixSession::commandsRefused);
+    const int reads = m_center->statusQueryCount();
+
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Hall B"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toStringList(), QStringList{"5SUB{Hall B}."});
+    QTRY_COMPARE(field->text(), QStringLiteral("Hall A"));
+    QCOMPARE(inCard(4).value("subtitle-content").toString(), QStringLiteral("Hall A"));
+    QTest::qWait(MatrixSession::statusWaitMs() + 200);
+    QCOMPARE(m_center->statusQueryCount(), reads);
 }
 
 void TstCardsLink::inputListGroups_data()

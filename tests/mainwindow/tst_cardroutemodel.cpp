@@ -1,11 +1,13 @@
 #include "cardcommands.h"
 #include "cardroutemodel.h"
+#include "cchelper.h"
 #include "devicereplyparser.h"
 #include "publicclass.h"
 #include "settingskeys.h"
 #include "testprogramfolder.h"
 #include "vortanhelper.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +59,8 @@ private slots:
     void noisyLinesRouteNothing();
     void reportForms_data();
     void reportForms();
+    void hostileLinesAreCheap_data();
+    void hostileLinesAreCheap();
     void recallPendingPreviewOnlyForPorts_data();
     void recallPendingPreviewOnlyForPorts();
 };
@@ -390,9 +394,11 @@ void TstCardRouteModel::parser_data()
         << RouteMap{{0, -1}, {1, -1}, {2, -1}, {3, -1}} << 1 << 0 << -1;
     QTest::newRow("Closed. with number") << "Out 3 Closed." << four
         << RouteMap{{0, 0}, {1, 1}, {2, -2}, {3, 3}} << 1 << 0 << -1;
-    // The close report at the line's end: its output is the number before "Closed.".
-    QTest::newRow("Closed. and A: is a close") << "A:1->2 Closed." << four
-        << RouteMap{{0, 0}, {1, -2}, {2, 2}, {3, 3}} << 1 << 0 << -1;
+    // The close report at the line's end, but the number before "Closed."
+    // follows neither "Out" nor the line's start: it may hold what came
+    // before. Nothing is closed; the routing is read again.
+    QTest::newRow("Closed. and A: is a doubtful close") << "A:1->2 Closed." << four << four << 0
+                                                         << 1 << -1;
     QTest::newRow("A:3->0 sets no route") << "A:3->0" << four << four << 1 << 0 << -1;
     QTest::newRow("AV:3->7") << "AV:3->7" << four
         << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
@@ -407,7 +413,8 @@ void TstCardRouteModel::parser_data()
     QTest::newRow("Recall without number") << "Recall" << four << four << 0 << 0 << -1;
     QTest::newRow("To All") << "3 To All" << four
         << RouteMap{{0, 2}, {1, 2}, {2, 2}, {3, 2}} << 1 << 0 << -1;
-    QTest::newRow("To All without number") << "To All" << four << four << 0 << 0 << -1;
+    // Something went to every output, but the matrix did not say what.
+    QTest::newRow("To All without number") << "To All" << four << four << 0 << 1 << -1;
     QTest::newRow("All Through.") << "All Through." << RouteMap{{0, 5}, {1, -1}}
         << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
     QTest::newRow("Open.") << "Open." << four << four << 0 << 1 << -1;
@@ -415,16 +422,17 @@ void TstCardRouteModel::parser_data()
         << RouteMap{{0, 0}, {1, 1}} << 1 << 0 << -1;
     QTest::newRow("unknown line") << "Hello 12" << four << four << 0 << 0 << -1;
     // Reports count only when the whole line has their form: a noisy line
-    // that merely holds a piece of one routes nothing.
+    // that merely holds a piece of one routes nothing. When it ends in one,
+    // the report may have been lost in it: the routing is read again.
     QTest::newRow("status list with a closing point") << "1V 3,4, 5." << RouteMap{}
         << RouteMap{{2, 0}, {3, 0}, {4, 0}} << 1 << 0 << -1;
     QTest::newRow("AV report with blanks and a point") << "AV: 3 -> 7 ." << four
         << RouteMap{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 2}} << 1 << 0 << -1;
-    QTest::newRow("noise before a status list") << "\x7f#k1V 3 4" << four << four << 0 << 0 << -1;
+    QTest::newRow("noise before a status list") << "\x7f#k1V 3 4" << four << four << 0 << 1 << -1;
     QTest::newRow("noise after a status list") << "1V 3 4 q\x01" << four << four << 0 << 0 << -1;
     QTest::newRow("number and V inside noise") << "x9;2V 1$%" << four << four << 0 << 0 << -1;
     QTest::newRow("status list without outputs") << "2V" << four << four << 0 << 0 << -1;
-    QTest::newRow("noise before a switch report") << "zz AV:3->7" << four << four << 0 << 0 << -1;
+    QTest::newRow("noise before a switch report") << "zz AV:3->7" << four << four << 0 << 1 << -1;
     QTest::newRow("noise after a switch report") << "AV:3->7 ~q" << four << four << 0 << 0 << -1;
     QTest::newRow("switch report with two arrows") << "V:1->2->3" << four << four << 0 << 0 << -1;
     QTest::newRow("lower-case v is no status") << "1v 3" << four << four << 0 << 0 << -1;
@@ -450,15 +458,40 @@ void TstCardRouteModel::parser_data()
                                                         << -1;
     QTest::newRow("status list skips outside outputs") << "1V 3 17 99999999999 0 4" << RouteMap{}
         << RouteMap{{2, 0}, {3, 0}} << 1 << 0 << -1;
-    // A long status line (about 300 KB): routed once each, refreshed once.
+    // A long status line, near the longest read as a report: routed once
+    // each, refreshed once.
     QString longLine = QStringLiteral("2V");
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < 500; ++i)
         longLine += QStringLiteral(" %1").arg(i % 20);
-    longLine += QStringLiteral(" ") + QString(5000, QLatin1Char('9'));
+    longLine += QStringLiteral(" ") + QString(400, QLatin1Char('9'));
+    QVERIFY(longLine.size() <= DeviceReplyParser::maxReportChars());
     RouteMap allToTwo;
     for (int o = 0; o < 16; ++o)
         allToTwo.insert(o, 1);
     QTest::newRow("long status line") << longLine << RouteMap{} << allToTwo << 1 << 0 << -1;
+    // A status list of the largest matrix, its outputs apart by a comma and
+    // blanks: read whole (the outputs beyond this model are skipped).
+    QString largest = QStringLiteral("1AV");
+    for (int o = 1; o <= 256; ++o)
+        largest += QStringLiteral(",   %1").arg(o);
+    largest += QLatin1Char('.');
+    QVERIFY(largest.size() <= DeviceReplyParser::maxReportChars());
+    RouteMap allToOne;
+    for (int o = 0; o < 16; ++o)
+        allToOne.insert(o, 0);
+    QTest::newRow("status list of the largest matrix") << largest << RouteMap{} << allToOne << 1
+                                                       << 0 << -1;
+    // Longer than any report (about 300 KB): no report, and nothing to doubt.
+    QString overlong = QStringLiteral("2V");
+    for (int i = 0; i < 50000; ++i)
+        overlong += QStringLiteral(" %1").arg(i % 20);
+    overlong += QStringLiteral(" ") + QString(5000, QLatin1Char('9'));
+    QTest::newRow("overlong status line") << overlong << RouteMap{} << RouteMap{} << 0 << 0 << -1;
+    // Longer than any report, ending in one: the report may be real, its
+    // line cut into noise; the routing is read again.
+    QTest::newRow("overlong line ending in a switch report")
+        << QString(3000, QLatin1Char('#')) + QStringLiteral("AV:3->7") << four << four << 0 << 1
+        << -1;
 }
 
 // A line full of noise (random bytes, as a bad serial line delivers them)
@@ -476,7 +509,7 @@ void TstCardRouteModel::noisyLinesRouteNothing()
     }
     int refreshed = 0, queried = 0;
     DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
-                                     [](int, int) {}, nullptr});
+                                     [](int, int) {}, nullptr, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     // One second of a 1 MB/s noisy line; digits, "A" and "V" weighted up so
     // that report-like pieces are common.
@@ -529,17 +562,23 @@ void TstCardRouteModel::reportForms_data()
         return map;
     };
 
-    // To All: the number directly before " To All".
+    // To All: the number that starts the line, directly before " To All".
+    // Text before it may have lent it digits ("z1" then "2 To All." reads
+    // "z12 To All."), and without a number the input is not named: the
+    // routing is read again instead (a status query), and no route changes.
     QTest::newRow("To All, the matrix's form") << "2 To All." << int(K::ToAll) << all(1) << 0 << -1;
     QTest::newRow("To All with blanks") << " 2  To All . " << int(K::ToAll) << all(1) << 0 << -1;
-    QTest::newRow("To All after a cut line") << "zz3q2 To All." << int(K::ToAll) << all(1) << 0
+    QTest::newRow("To All after noise ending in a digit") << "z12 To All." << int(K::ToAll)
+                                                         << four << 1 << -1;
+    QTest::newRow("To All after a cut line") << "zz3q2 To All." << int(K::ToAll) << four << 1
                                             << -1;
-    QTest::newRow("To All after words") << "In 12 To All" << int(K::ToAll) << all(11) << 0 << -1;
-    QTest::newRow("To All, no number before it") << "zz3q To All." << int(K::ToAll) << four << 0
+    QTest::newRow("To All after words") << "In 12 To All" << int(K::ToAll) << four << 1 << -1;
+    QTest::newRow("To All, no number before it") << "zz3q To All." << int(K::ToAll) << four << 1
                                                 << -1;
     QTest::newRow("To All inside other text") << "Set 3 To All outputs" << int(K::None) << four
                                               << 0 << -1;
     QTest::newRow("To All, number after it") << "To All 3" << int(K::None) << four << 0 << -1;
+    QTest::newRow("To All beyond the model") << "300 To All." << int(K::ToAll) << four << 0 << -1;
     QTest::newRow("To Allow") << "3 To Allow." << int(K::None) << four << 0 << -1;
 
     // Closed.: the output directly before it; without one, all outputs.
@@ -549,6 +588,16 @@ void TstCardRouteModel::reportForms_data()
                                          << -1;
     QTest::newRow("Closed. after a cut line") << "zz3qOut4 Closed." << int(K::Closed) << closed(3)
                                               << 0 << -1;
+    QTest::newRow("Closed. after noise ending in a digit")
+        << "z1Out2 Closed." << int(K::Closed) << closed(1) << 0 << -1;
+    QTest::newRow("Closed. with the long word") << "Output 3 Closed." << int(K::Closed) << closed(2)
+                                                << 0 << -1;
+    QTest::newRow("Closed. with only a number") << "3 Closed." << int(K::Closed) << closed(2) << 0
+                                                << -1;
+    // Neither "Out" nor the line's start before the number: it may hold
+    // digits of what came before ("z1" then "3 Closed.").
+    QTest::newRow("Closed. after other text") << "z13 Closed." << int(K::Closed) << four << 1
+                                              << -1;
     QTest::newRow("all closed, the matrix's form") << "All Closed." << int(K::Closed) << all(-1)
                                                    << 0 << -1;
     QTest::newRow("all closed after a cut line") << "zz3qAll Closed." << int(K::Closed) << all(-1)
@@ -569,9 +618,18 @@ void TstCardRouteModel::reportForms_data()
     QTest::newRow("Recall inside a word") << "Recalled 3 items" << int(K::None) << four << 0 << -1;
     QTest::newRow("Recall with two numbers") << "Recall 3 of 7" << int(K::None) << four << 0 << -1;
 
+    // A switch report or a status list at the end of a noisy line is no
+    // report, but it may have been one: the routing is read again.
+    QTest::newRow("switch report after noise") << "z1AV:2->3" << int(K::None) << four << 1 << -1;
+    QTest::newRow("status list after noise") << "z11V 2 3." << int(K::None) << four << 1 << -1;
+    QTest::newRow("switch report inside noise") << "z1AV:2->3 q" << int(K::None) << four << 0
+                                                << -1;
+
     // Lines of the reply forms the console asks for are no reports.
     QTest::newRow("card list") << "Ot:abze." << int(K::None) << four << 0 << -1;
     QTest::newRow("version") << "Back panel version V2.05" << int(K::None) << four << 0 << -1;
+    QTest::newRow("card value answer") << "Input 5 Brightness 70 done." << int(K::None) << four
+                                       << 0 << -1;
 }
 
 void TstCardRouteModel::reportForms()
@@ -596,12 +654,96 @@ void TstCardRouteModel::reportForms()
         model.setRoute(o, o);
     int queried = 0;
     DeviceReplyParser parser(
-        model, {[] {}, [&] { ++queried; }, [] { return false; }, [](int, int) {}, nullptr});
+        model, {[] {}, [&] { ++queried; }, [] { return false; }, [](int, int) {}, nullptr, nullptr});
     parser.handle(line);
     QCOMPARE(routes(model), after);
     QCOMPARE(queried, statusQueries);
     QSettings settings(SettingsKeys::Client::File, QSettings::IniFormat);
     QCOMPARE(settings.value(SettingsKeys::Client::CurrentScene, -1).toInt(), storedScene);
+}
+
+// Lines built to make a pattern matcher backtrack, each read by the link's
+// report filter and by the parser: every one costs about what reading it
+// costs, far below a millisecond, whatever forms it almost has.
+void TstCardRouteModel::hostileLinesAreCheap_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind"); // -1: not checked
+
+    using K = DeviceReplyParser::Kind;
+    const auto repeated = [](const char *piece, int times) {
+        return QString::fromLatin1(piece).repeated(times);
+    };
+    QTest::newRow("recalls, then two numbers (4 005 bytes with the line end)")
+        << repeated("Recall. ", 500) + "1 1" << int(K::None);
+    QTest::newRow("recalls, then two numbers, within the length of a report")
+        << repeated("Recall. ", 255) + "1 1" << int(K::None);
+    QTest::newRow("recalls with numbers") << repeated("Recall1 ", 255) << int(K::Recall);
+    QTest::newRow("recalls, then one number") << repeated("Recall ", 290) + "7" << int(K::Recall);
+    QTest::newRow("numbers, then To All") << repeated("1 ", 1000) + "To All" << int(K::ToAll);
+    QTest::newRow("To All again and again") << repeated(" To All", 290) + "." << int(K::ToAll);
+    QTest::newRow("Closed run together") << repeated("Closed", 340) + "." << int(K::None);
+    QTest::newRow("closes, then a point") << repeated("9 Closed ", 220) + "." << int(K::Closed);
+    QTest::newRow("all closed again and again") << repeated("All Closed", 200) << int(K::None);
+    QTest::newRow("switch openings") << repeated("AV:1->", 340) << int(K::None);
+    QTest::newRow("switch reports run together") << repeated("AV:1->2", 290) << int(K::None);
+    QTest::newRow("status list, then noise") << "1V" + repeated(" 1", 1020) + " x" << int(K::None);
+    QTest::newRow("digits, then V") << QString(2047, QLatin1Char('9')) + "V" << int(K::None);
+    QTest::newRow("blanks inside a switch report")
+        << "AV:" + QString(1000, QLatin1Char(' ')) + "1" + QString(1000, QLatin1Char(' ')) + "x"
+        << int(K::None);
+    QTest::newRow("a megabyte of recalls") << repeated("Recall. ", 1 << 17) + "1 1" << int(K::None);
+    // Pieces of every form, shuffled.
+    const QStringList pieces{"Recall", " To All", "Closed", ".", "AV:", "->", "1", "22", " ",
+                             ",", "V", "A", "Out", "All", "Open", "z"};
+    QRandomGenerator random(4005);
+    for (int row = 0; row < 4; ++row) {
+        QString mixed;
+        while (mixed.size() < 2000)
+            mixed += pieces.at(random.bounded(pieces.size()));
+        QTest::newRow(qPrintable(QStringLiteral("shuffled pieces %1").arg(row))) << mixed << -1;
+    }
+}
+
+void TstCardRouteModel::hostileLinesAreCheap()
+{
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+
+    TestProgramFolder folder(false);
+    QVERIFY(QDir().mkpath(folder.filePath("data")));
+    VortanHelper::Device_Type = 16;
+    CardRouteModel model;
+    for (int o = 0; o < 16; ++o)
+        model.setRoute(o, o);
+    DeviceReplyParser parser(
+        model, {[] {}, [] {}, [] { return false; }, [](int, int) {}, [](int) {}, [] {}});
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    if (kind >= 0)
+        QCOMPARE(int(DeviceReplyParser::kindOf(line)), kind);
+
+    // The best of a few rounds: what the line costs, not what the machine
+    // was doing meanwhile.
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        DeviceReplyParser::isReportLine(bytes);
+        parser.handle(CCHelper::replyText(bytes));
+        best = qMin(best, clock.nsecsElapsed());
+    }
+    // Reading it at all (the link's text of the bytes, once) for scale.
+    QElapsedTimer clock;
+    clock.start();
+    const QString text = CCHelper::replyText(bytes);
+    const qint64 reading = clock.nsecsElapsed();
+    QVERIFY(!text.isEmpty());
+    // A few microseconds in fact; the bound leaves room for a busy machine.
+    QVERIFY2(best < 2'000'000 + 4 * reading,
+             qPrintable(QStringLiteral("%1 characters: %2 us to classify and handle, %3 us to read")
+                            .arg(line.size())
+                            .arg(best / 1000)
+                            .arg(reading / 1000)));
 }
 
 void TstCardRouteModel::parser()
@@ -621,7 +763,7 @@ void TstCardRouteModel::parser()
         model.setRoute(it.key(), it.value());
     int refreshed = 0, queried = 0;
     DeviceReplyParser parser(model, {[&] { ++refreshed; }, [&] { ++queried; }, [] { return false; },
-                                     [](int, int) {}, nullptr});
+                                     [](int, int) {}, nullptr, nullptr});
     QSignalSpy announced(&model, &CardRouteModel::routesChanged);
     parser.handle(line);
     QCOMPARE(routes(model), after);
@@ -660,7 +802,7 @@ void TstCardRouteModel::recallPendingPreviewOnlyForPorts()
     }
     QList<int> seen;
     const auto pointPreview = [&](int in, int out) { seen = {in, out}; };
-    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; }, pointPreview, nullptr});
+    DeviceReplyParser parser(model, {[] {}, [] {}, [] { return true; }, pointPreview, nullptr, nullptr});
     parser.handle(line);
     QCOMPARE(seen, preview);
 }

@@ -155,6 +155,15 @@ public:
             after();
         });
     }
+    // Whether the device has taken the console's connection (its side of
+    // it may come after the console's).
+    bool hasClient()
+    {
+        bool has = false;
+        QMetaObject::invokeMethod(
+            m_server, [this, &has] { has = m_socket != nullptr; }, Qt::BlockingQueuedConnection);
+        return has;
+    }
     QByteArray received()
     {
         QMutexLocker locker(&m_lock);
@@ -353,6 +362,9 @@ private slots:
     void reReadWaitsForTheCommandInProgress();
     void refusalBurstToldOnce();
     void refusedStatusQueryIsNotRepeated();
+    void noiseBeforeAReportShowsTheMatrix_data();
+    void noiseBeforeAReportShowsTheMatrix();
+    void doubtfulStatusLinesReadOnceMore();
     void ownRecallIsTheSceneStored();
     void startupTimeAboveFloor_data();
     void startupTimeAboveFloor();
@@ -989,6 +1001,97 @@ void TstCenterWindow::refusedStatusQueryIsNotRepeated()
     QTest::qWait(MatrixSession::statusWaitMs() * 3);
     QCOMPARE(device.heardCount("Status."), 1);
     QCOMPARE(told.count(), 0);
+}
+
+void TstCenterWindow::noiseBeforeAReportShowsTheMatrix_data()
+{
+    QTest::addColumn<QByteArray>("noise");  // what the line delivers first, without a line end
+    QTest::addColumn<QByteArray>("report"); // then the matrix's report
+    QTest::addColumn<QByteArray>("status"); // the matrix's routing, as its status read tells it
+    // A route the screens must never show: output index (-1: any) and input index.
+    QTest::addColumn<int>("wrongOutput");
+    QTest::addColumn<int>("wrongInput");
+
+    QByteArray allToTwo = "2V";
+    for (int o = 1; o <= 16; ++o)
+        allToTwo += " " + QByteArray::number(o);
+    QByteArray closedThree;
+    for (int o = 1; o <= 16; ++o)
+        closedThree += o == 3 ? QByteArray("Out3 Closed.\r\n")
+                              : QByteArray::number(o) + "V " + QByteArray::number(o) + "\r\n";
+    QByteArray sixToFive;
+    for (int o = 1; o <= 16; ++o)
+        sixToFive += QByteArray::number(o == 5 ? 6 : o) + "V " + QByteArray::number(o) + "\r\n";
+    // Read as "z12 To All.": input 12 would be shown on every output.
+    QTest::newRow("digit before an all-switch")
+        << QByteArray("z1") << QByteArray("2 To All.\r\n") << allToTwo + "\r\n"
+        << -1 << 11;
+    // Read as "#13 Closed.": output 13 would be shown closed.
+    QTest::newRow("digit before a close")
+        << QByteArray("#1") << QByteArray("3 Closed.\r\n") << closedThree << 12 << -2;
+    // Read as "z1AV:6->5": no report at all, and output 5 would keep input 5.
+    QTest::newRow("noise before a switch report")
+        << QByteArray("z1") << QByteArray("AV:6->5\r\n") << sixToFive << -1 << 99;
+}
+
+// Line noise ending in a digit comes just before one of the matrix's
+// reports, and the two are read as one line. The screens never show what
+// that line would seem to say; the routing is read again, and the route
+// model ends equal to the matrix.
+void TstCenterWindow::noiseBeforeAReportShowsTheMatrix()
+{
+    QFETCH(QByteArray, noise);
+    QFETCH(QByteArray, report);
+    QFETCH(QByteArray, status);
+    QFETCH(int, wrongOutput);
+    QFETCH(int, wrongInput);
+
+    DeviceSession fixture(16);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
+    CardRouteModel &model = session.model();
+    for (int o = 0; o < 16; ++o)
+        model.setRoute(o, o);
+    device.answer("Status.", status, 0);
+    bool shownWrong = false;
+    QObject::connect(&model, &CardRouteModel::routesChanged, &model, [&] {
+        for (int o = 0; o < 16; ++o)
+            shownWrong = shownWrong ||
+                         ((wrongOutput < 0 || o == wrongOutput) && model.routeOf(o) == wrongInput);
+    });
+    // The routing the matrix has once it sent the report.
+    CardRouteModel expected;
+    DeviceReplyParser reader(expected, {});
+    for (const QByteArray &line : status.split('\n'))
+        reader.handle(QString::fromLatin1(line));
+
+    QTRY_VERIFY(device.hasClient());
+    device.burst(noise, [] {});
+    QTest::qWait(20);
+    device.burst(report, [] {});
+    QTRY_COMPARE(device.heardCount("Status."), 1);
+    for (int o = 0; o < 16; ++o)
+        QTRY_COMPARE(model.routeOf(o) < 0 ? -1 : model.routeOf(o),
+                     expected.routeOf(o) < 0 ? -1 : expected.routeOf(o));
+    QVERIFY(!shownWrong);
+    QTest::qWait(MatrixSession::statusWaitMs() + 200);
+    QCOMPARE(device.heardCount("Status."), 1);
+}
+
+// A matrix whose status lines themselves read as doubtful (noise before
+// every one): the read they ask for goes out once, and the lines of that
+// read ask for none. No read without end.
+void TstCenterWindow::doubtfulStatusLinesReadOnceMore()
+{
+    DeviceSession fixture(8);
+    BurstDevice &device = fixture.device;
+    MatrixSession &session = *fixture.session;
+    device.answer("Status.", "#1V 1 2 3 4 5 6 7 8\r\n", 0);
+    session.requestIOStatus();
+    QTRY_COMPARE(device.heardCount("Status."), 2);
+    QTest::qWait(MatrixSession::statusWaitMs() * 4);
+    QCOMPARE(device.heardCount("Status."), 2);
+    QCOMPARE(session.statusQueryCount(), 2);
 }
 
 // The operator recalls the first scene (number 0 on this model); the matrix

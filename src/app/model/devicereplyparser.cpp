@@ -10,30 +10,227 @@
 
 #include <QDebug>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
+#include <QVarLengthArray>
 
 namespace {
-// "AV:3->7": the input, the arrow, the output; blanks and a closing point
-// allowed.
-const QRegularExpression &switchReportForm()
+// What a line reads as: its kind, the numbers its form carries, and whether
+// it is a report of doubtful number. A number is read wide: a device's
+// number may be anything a line can hold, and only port numbers of this
+// matrix take part in any arithmetic (an overlong number reads as 0).
+struct Reading
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:AV|A|V):\\s*(\\d+)\\s*->\\s*(\\d+)\\s*\\.?$"));
-    return form;
+    DeviceReplyParser::Kind kind = DeviceReplyParser::Kind::None;
+    bool hasNumber = false; // Closed (one output), Recall, To All
+    qint64 number = 0;
+    qint64 input = 0; // Switch
+    qint64 output = 0;
+    // The line ends in a report form with something before it that is not
+    // part of the form: what came before (noise, the cut end of an earlier
+    // line) may have merged into its number, or hidden the report. The
+    // routing is read again instead.
+    bool doubtful = false;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The blanks of the forms: ASCII white space.
+bool isBlank(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+bool isLetter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+qint64 numberAt(const QString &line, int from, int length)
+{
+    return line.midRef(from, length).toLongLong();
+}
+
+// Reads a form from the end of a line towards its start. Every step looks
+// at each character once: no form costs more than reading the line.
+struct Tail
+{
+    const QString &line;
+    int end; // the part not read yet is [0, end)
+
+    bool word(QLatin1String w)
+    {
+        if (end < w.size() || line.midRef(end - w.size(), w.size()) != w)
+            return false;
+        end -= w.size();
+        return true;
+    }
+    bool point() { return end > 0 && line.at(end - 1) == QLatin1Char('.') && (--end, true); }
+    int blanks()
+    {
+        const int from = end;
+        while (end > 0 && isBlank(line.at(end - 1)))
+            --end;
+        return from - end;
+    }
+    int digits()
+    {
+        const int from = end;
+        while (end > 0 && isDigit(line.at(end - 1)))
+            --end;
+        return from - end;
+    }
+};
+
+// "Out3 Closed.", "Out 3 Closed .": the output is the number directly
+// before "Closed."; the number is the report's own when the device's word
+// ("Out", "Output") or nothing stands before it. "All Closed.", or "Closed."
+// in a line without any number: every output. A line with a number
+// elsewhere ("Output 3 is Closed.") is neither form: taking it for all
+// outputs would close what the matrix still shows.
+bool readClosed(const QString &line, Reading &r)
+{
+    Tail t{line, line.size()};
+    if (!t.point())
+        return false;
+    t.blanks();
+    if (!t.word(QLatin1String("Closed")))
+        return false;
+    const int closed = t.end;
+    t.blanks();
+    const int numberEnd = t.end;
+    if (t.digits() > 0) {
+        r.kind = DeviceReplyParser::Kind::Closed;
+        r.hasNumber = true;
+        r.number = numberAt(line, t.end, numberEnd - t.end);
+        Tail before{line, t.end};
+        before.blanks();
+        r.doubtful = t.end > 0 && !before.word(QLatin1String("Out")) &&
+                     !before.word(QLatin1String("Output"));
+        return true;
+    }
+    if (t.word(QLatin1String("All"))) {
+        r.kind = DeviceReplyParser::Kind::Closed;
+        return true;
+    }
+    if (closed > 0 && isLetter(line.at(closed - 1)))
+        return false;
+    for (int i = 0; i < closed; ++i) {
+        if (isDigit(line.at(i)))
+            return false;
+    }
+    r.kind = DeviceReplyParser::Kind::Closed;
+    return true;
+}
+
+// "AV:3->7": "AV", "A" or "V", a colon, the input, the arrow, the output;
+// blanks and a closing point allowed. A report only when the whole line has
+// that form; a line that ends in it after other text is doubtful.
+void readSwitch(const QString &line, Reading &r)
+{
+    Tail t{line, line.size()};
+    t.point();
+    t.blanks();
+    const int outputEnd = t.end;
+    if (t.digits() == 0)
+        return;
+    const int outputStart = t.end;
+    t.blanks();
+    if (!t.word(QLatin1String("->")))
+        return;
+    t.blanks();
+    const int inputEnd = t.end;
+    if (t.digits() == 0)
+        return;
+    const int inputStart = t.end;
+    t.blanks();
+    if (!t.word(QLatin1String(":")))
+        return;
+    if (!t.word(QLatin1String("AV")) && !t.word(QLatin1String("A")) && !t.word(QLatin1String("V")))
+        return;
+    if (t.end > 0) {
+        r.doubtful = true;
+        return;
+    }
+    r.kind = DeviceReplyParser::Kind::Switch;
+    r.input = numberAt(line, inputStart, inputEnd - inputStart);
+    r.output = numberAt(line, outputStart, outputEnd - outputStart);
+}
+
+// "Recall scene 4.", "Recall From F1": the first "Recall" (not the start of
+// a longer word) after which the line holds at most one number; that number
+// is the scene. A recall the matrix words without a scene ("Recall done.")
+// names none. Whatever precedes the word lends it no number.
+bool readRecall(const QString &line, Reading &r)
+{
+    static const QLatin1String word("Recall");
+    int at = line.indexOf(word);
+    if (at < 0)
+        return false;
+    // Runs of digits in the line, by where each starts.
+    QVarLengthArray<int, 16> runs;
+    for (int i = 0; i < line.size(); ++i) {
+        if (isDigit(line.at(i)) && (i == 0 || !isDigit(line.at(i - 1))))
+            runs.append(i);
+    }
+    int next = 0; // the first run that starts after the word
+    for (; at >= 0; at = line.indexOf(word, at + 1)) {
+        const int after = at + word.size();
+        if (after < line.size() && isLetter(line.at(after)))
+            continue;
+        while (next < runs.size() && runs.at(next) < after)
+            ++next;
+        const int left = runs.size() - next;
+        if (left > 1)
+            continue;
+        r.kind = DeviceReplyParser::Kind::Recall;
+        if (left == 1) {
+            int end = runs.at(next);
+            while (end < line.size() && isDigit(line.at(end)))
+                ++end;
+            r.hasNumber = true;
+            r.number = numberAt(line, runs.at(next), end - runs.at(next));
+        }
+        return true;
+    }
+    return false;
+}
+
+// "2 To All.": the input is the number that starts the line, directly
+// before "To All". Any other text before it may have lent the number digits
+// ("z1" then "2 To All." reads "z12 To All."), and "To All." without a
+// number names no input: both are doubtful.
+bool readToAll(const QString &line, Reading &r)
+{
+    Tail t{line, line.size()};
+    t.point();
+    t.blanks();
+    if (!t.word(QLatin1String("To All")))
+        return false;
+    t.blanks();
+    const int numberEnd = t.end;
+    r.kind = DeviceReplyParser::Kind::ToAll;
+    if (t.digits() > 0) {
+        r.hasNumber = true;
+        r.number = numberAt(line, t.end, numberEnd - t.end);
+    }
+    r.doubtful = !r.hasNumber || t.end > 0;
+    return true;
 }
 
 // "1V 3 4 5": the input directly followed by A, V or AV, then the outputs
-// that show it, apart by blanks or commas, and at most a closing point. Read
-// by hand: a status list of the largest model is long, and the form is one
-// pass.
+// that show it, apart by blanks or commas, and at most a closing point.
 bool isStatusListForm(const QString &line)
 {
     const int n = line.size();
     int i = 0;
     auto digits = [&] {
         const int from = i;
-        while (i < n && line.at(i) >= QLatin1Char('0') && line.at(i) <= QLatin1Char('9'))
+        while (i < n && isDigit(line.at(i)))
             ++i;
         return i > from;
     };
@@ -63,81 +260,63 @@ bool isStatusListForm(const QString &line)
     return i == n;
 }
 
-// The reports found by their words sit at the end of their line: whatever
-// comes before them (line noise, the cut end of an earlier line) is not part
-// of the report and lends it no number. Each takes its number from its own
-// form, blanks and a closing point allowed; a line that only holds the words
-// inside other text reports nothing.
-
-// "Out3 Closed.": the output is the number directly before "Closed.".
-const QRegularExpression &closedOneForm()
+// Whether the line ends in a status list after other text ("#k1V 3 4").
+bool endsInStatusList(const QString &line)
 {
-    static const QRegularExpression form(QStringLiteral("(\\d+)\\s*Closed\\s*\\.$"));
-    return form;
+    Tail t{line, line.size()};
+    t.point();
+    if (t.digits() == 0)
+        return false;
+    for (;;) {
+        int separators = 0;
+        while (t.end > 0 &&
+               (line.at(t.end - 1) == QLatin1Char(' ') || line.at(t.end - 1) == QLatin1Char(',')))
+            --t.end, ++separators;
+        if (separators > 0 && t.digits() > 0)
+            continue;
+        if (!t.word(QLatin1String("AV")) && !t.word(QLatin1String("A")) &&
+            !t.word(QLatin1String("V")))
+            return false;
+        return t.digits() > 0 && t.end > 0;
+    }
 }
 
-// "All Closed.", or "Closed." in a line without any number: every output.
-// A line with a number elsewhere ("Output 3 is Closed.") is neither form:
-// taking it for all outputs would close what the matrix still shows.
-bool isAllClosedForm(const QString &line)
-{
-    static const QRegularExpression all(QStringLiteral("All\\s*Closed\\s*\\.$"));
-    static const QRegularExpression bare(QStringLiteral("^\\D*(?<![A-Za-z])Closed\\s*\\.$"));
-    return all.match(line).hasMatch() || bare.match(line).hasMatch();
-}
+// The longest line read as a report: a status list of the largest matrix
+// (256 outputs, each with up to four separating blanks or commas) fits with
+// room to spare. A longer line is no report; if it ends in a report's form,
+// that report is doubtful.
+constexpr int kMaxReportChars = 2048;
 
-// "Recall scene 4.", "Recall From F1": the scene is the one number after the
-// word; a recall the matrix words without a scene ("Recall done.") names
-// none.
-const QRegularExpression &recallForm()
+Reading readLine(const QString &line)
 {
-    static const QRegularExpression form(QStringLiteral("Recall(?![A-Za-z])\\D*?(\\d+)?\\D*$"));
-    return form;
-}
-
-// "2 To All.": the input is the number directly before "To All"; "To All."
-// with no number before it names none.
-const QRegularExpression &toAllForm()
-{
-    static const QRegularExpression form(QStringLiteral("(?:(\\d+)|(?<!\\d))\\s*To All\\s*\\.?$"));
-    return form;
-}
-
-// A report found by its words, and the number its form carries (0 when it
-// carries none; a number too long to read is 0 as well and names no port).
-struct WordReport
-{
-    DeviceReplyParser::Kind kind = DeviceReplyParser::Kind::None;
-    bool hasNumber = false;
-    qint64 number = 0;
-};
-
-WordReport numbered(DeviceReplyParser::Kind kind, const QRegularExpressionMatch &match)
-{
-    WordReport report;
-    report.kind = kind;
-    report.hasNumber = match.capturedStart(1) >= 0;
-    report.number = report.hasNumber ? match.captured(1).toLongLong() : 0;
-    return report;
-}
-
-WordReport closedReport(const QString &line)
-{
-    const QRegularExpressionMatch one = closedOneForm().match(line);
-    if (one.hasMatch())
-        return numbered(DeviceReplyParser::Kind::Closed, one);
-    WordReport report;
-    if (isAllClosedForm(line))
-        report.kind = DeviceReplyParser::Kind::Closed;
-    return report;
-}
-
-WordReport wordReport(const QString &line, DeviceReplyParser::Kind kind)
-{
-    const QRegularExpression &form =
-        kind == DeviceReplyParser::Kind::Recall ? recallForm() : toAllForm();
-    const QRegularExpressionMatch match = form.match(line);
-    return match.hasMatch() ? numbered(kind, match) : WordReport();
+    using K = DeviceReplyParser::Kind;
+    Reading r;
+    if (line.size() > kMaxReportChars) {
+        const Reading tail = readLine(line.right(kMaxReportChars));
+        r.doubtful = tail.kind != K::None || tail.doubtful;
+        return r;
+    }
+    if (readClosed(line, r))
+        return r;
+    // The form begins with A or V and ends in a digit or a point.
+    readSwitch(line, r);
+    if (r.kind == K::Switch)
+        return r;
+    const bool switchDoubt = r.doubtful;
+    r.doubtful = false;
+    if (readRecall(line, r) || readToAll(line, r))
+        return r;
+    if (line.contains(QLatin1String("All Through.")))
+        r.kind = K::AllThrough;
+    else if (line.contains(QLatin1String("Open.")))
+        r.kind = K::Open;
+    else if (line.contains(QLatin1String("Factory Default")))
+        r.kind = K::FactoryDefault;
+    else if (isStatusListForm(line))
+        r.kind = K::StatusList;
+    else
+        r.doubtful = switchDoubt || endsInStatusList(line);
+    return r;
 }
 } // namespace
 
@@ -154,6 +333,11 @@ int DeviceReplyParser::portLimit()
     return model >= 1 && model < kMaxPorts ? model : kMaxPorts;
 }
 
+int DeviceReplyParser::maxReportChars()
+{
+    return kMaxReportChars;
+}
+
 bool DeviceReplyParser::isPort(qint64 number)
 {
     return number >= 1 && number <= portLimit();
@@ -167,26 +351,7 @@ void DeviceReplyParser::refresh()
 
 DeviceReplyParser::Kind DeviceReplyParser::kindOf(const QString &text)
 {
-    const QString line = text.trimmed();
-    if (closedReport(line).kind == Kind::Closed)
-        return Kind::Closed;
-    // The form begins with A or V: other lines skip the expression.
-    if ((line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) &&
-        switchReportForm().match(line).hasMatch())
-        return Kind::Switch;
-    if (wordReport(line, Kind::Recall).kind == Kind::Recall)
-        return Kind::Recall;
-    if (wordReport(line, Kind::ToAll).kind == Kind::ToAll)
-        return Kind::ToAll;
-    if (line.contains(QLatin1String("All Through.")))
-        return Kind::AllThrough;
-    if (line.contains(QLatin1String("Open.")))
-        return Kind::Open;
-    if (line.contains(QLatin1String("Factory Default")))
-        return Kind::FactoryDefault;
-    if (isStatusListForm(line))
-        return Kind::StatusList;
-    return Kind::None;
+    return readLine(text.trimmed()).kind;
 }
 
 bool DeviceReplyParser::isReportLine(const QByteArray &line)
@@ -214,60 +379,47 @@ LinkAnswerForm DeviceReplyParser::statusAnswer()
 }
 
 namespace {
-// The output a "Closed" report names (0: every output).
-bool closedNames(const QString &line, const QList<int> &outputs, bool everyOutput)
+// Whether a "Closed" report names one of outputs (everyOutput: or every output).
+bool closedNames(const Reading &r, const QList<int> &outputs, bool everyOutput)
 {
-    const WordReport report = closedReport(line);
-    if (report.kind != DeviceReplyParser::Kind::Closed)
+    if (r.kind != DeviceReplyParser::Kind::Closed || r.doubtful)
         return false;
-    if (!report.hasNumber)
+    if (!r.hasNumber)
         return everyOutput;
-    return outputs.contains(int(qBound<qint64>(0, report.number, 1 << 20)));
+    return outputs.contains(int(qBound<qint64>(0, r.number, 1 << 20)));
 }
 } // namespace
 
 LinkAnswerForm DeviceReplyParser::switchAnswer(int input, const QList<int> &outputs)
 {
     return LinkAnswerForm::lineOf([input, outputs](const QByteArray &bytes) {
-        const QString line = CCHelper::replyText(bytes).trimmed();
-        switch (kindOf(line)) {
-        case Kind::Switch: {
-            const QRegularExpressionMatch report = switchReportForm().match(line);
-            return report.captured(1).toLongLong() == input &&
-                   outputs.contains(int(qBound<qint64>(0, report.captured(2).toLongLong(), 1 << 20)));
-        }
-        case Kind::Closed:
-            return closedNames(line, outputs, false);
-        default:
-            return false;
-        }
+        const Reading r = readLine(CCHelper::replyText(bytes).trimmed());
+        if (r.kind == Kind::Switch && !r.doubtful)
+            return r.input == input && outputs.contains(int(qBound<qint64>(0, r.output, 1 << 20)));
+        return closedNames(r, outputs, false);
     });
 }
 
 LinkAnswerForm DeviceReplyParser::closeAnswer(const QList<int> &outputs)
 {
     return LinkAnswerForm::lineOf([outputs](const QByteArray &bytes) {
-        const QString line = CCHelper::replyText(bytes).trimmed();
-        return kindOf(line) == Kind::Closed && closedNames(line, outputs, true);
+        return closedNames(readLine(CCHelper::replyText(bytes).trimmed()), outputs, true);
     });
 }
 
 LinkAnswerForm DeviceReplyParser::toAllAnswer(int input)
 {
     return LinkAnswerForm::lineOf([input](const QByteArray &bytes) {
-        const QString line = CCHelper::replyText(bytes).trimmed();
-        if (kindOf(line) != Kind::ToAll)
-            return false;
-        const WordReport report = wordReport(line, Kind::ToAll);
-        return report.hasNumber && report.number == input;
+        const Reading r = readLine(CCHelper::replyText(bytes).trimmed());
+        return r.kind == Kind::ToAll && !r.doubtful && r.hasNumber && r.number == input;
     });
 }
 
 LinkAnswerForm DeviceReplyParser::allClosedAnswer()
 {
     return LinkAnswerForm::lineOf([](const QByteArray &bytes) {
-        const QString line = CCHelper::replyText(bytes).trimmed();
-        return kindOf(line) == Kind::Closed && !closedReport(line).hasNumber;
+        const Reading r = readLine(CCHelper::replyText(bytes).trimmed());
+        return r.kind == Kind::Closed && !r.doubtful && !r.hasNumber;
     });
 }
 
@@ -295,16 +447,26 @@ void DeviceReplyParser::storeRecalledScene(int scene)
 void DeviceReplyParser::handle(QString line)
 {
     line = line.trimmed();
-    const Kind kind = kindOf(line);
+    const Reading report = readLine(line);
+    const Kind kind = report.kind;
+
+    // A report whose number may not be its own changes no route: the
+    // routing is read again, so that the screens end as the matrix is.
+    if (report.doubtful) {
+        qDebug("报告格式存疑，重新读取路由: %s", qPrintable(line.left(80)));
+        if (m_hooks.routesInDoubt)
+            m_hooks.routesInDoubt();
+        else if (m_hooks.queryIOStatus)
+            m_hooks.queryIOStatus();
+    }
 
     if (kind == Kind::Closed) {
-        const WordReport report = closedReport(line);
         if (!report.hasNumber) {
             m_model.updateRoutes(1, 0, 0);
             refresh();
             qDebug() << "所有输出端口"
                      << "已关闭";
-        } else {
+        } else if (!report.doubtful) {
             const qint64 n = report.number;
             if (isPort(n))
                 m_model.setRoute(int(n - 1), -2);
@@ -317,12 +479,8 @@ void DeviceReplyParser::handle(QString line)
     }
 
     if (kind == Kind::Switch) {
-        const QRegularExpressionMatch report = switchReportForm().match(line);
-        // Read wide: a device's number may be anything a line can hold, and
-        // only port numbers of this matrix take part in any arithmetic (an
-        // overlong number reads as 0).
-        const qint64 input = report.captured(1).toLongLong();
-        const qint64 output = report.captured(2).toLongLong();
+        const qint64 input = report.input;
+        const qint64 output = report.output;
         const bool valid = isPort(input) && isPort(output);
         if (valid)
             m_model.setRoute(int(output - 1), int(input - 1));
@@ -341,7 +499,6 @@ void DeviceReplyParser::handle(QString line)
     }
 
     if (kind == Kind::Recall) {
-        const WordReport report = wordReport(line, Kind::Recall);
         if (!report.hasNumber)
             return;
         const qint64 n = report.number;
@@ -358,8 +515,7 @@ void DeviceReplyParser::handle(QString line)
     }
 
     if (kind == Kind::ToAll) {
-        const WordReport report = wordReport(line, Kind::ToAll);
-        if (isPort(report.number)) {
+        if (!report.doubtful && isPort(report.number)) {
             m_model.updateRoutes(2, int(report.number), 0);
             refresh();
         }
@@ -393,7 +549,7 @@ void DeviceReplyParser::handle(QString line)
         const int first = numbers.first();
         if (!isPort(first))
             return;
-        // One refresh for the whole line: a status list may be long.
+        // One refresh for the whole line.
         CardRouteModel::RouteBatch batch(m_model);
         bool changed = false;
         for (int i = 1; i < numbers.size(); ++i) {

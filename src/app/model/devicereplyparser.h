@@ -25,6 +25,11 @@ public:
         // A recall of scene 1 to 10 was reported. Without this hook the
         // parser stores the scene itself, line by line.
         std::function<void(int scene)> sceneRecalled;
+        // A line ends in a report's form after text that is not part of it
+        // (noise, the cut end of an earlier line), so that the number it
+        // reads may not be the report's own, or the report was lost in it;
+        // it changes no route. Without this hook queryIOStatus is asked.
+        std::function<void()> routesInDoubt;
     };
 
     DeviceReplyParser(CardRouteModel &model, Hooks hooks);
@@ -39,6 +44,14 @@ public:
     // Closed.", "All Closed."), a recall ("Recall scene 4.") and an
     // all-switch ("2 To All.") count when the line ends in their form, and
     // take their number from it, not from what came before it on the line.
+    // Where text before the form could have merged into that number (a
+    // close whose number follows neither "Out" nor the line's start, an
+    // all-switch whose number does not start the line, or names none), and
+    // where a noisy line ends in a switch report or a status list, the
+    // routes are in doubt (Hooks::routesInDoubt) and the line changes none.
+    // Every form is read in one pass over the line, and a line longer than
+    // maxReportChars() is no report (only, when it ends in a report's form,
+    // a doubt): no line costs more than reading it.
     enum class Kind {
         None,
         Closed,
@@ -80,6 +93,9 @@ public:
     // Port numbers a line may name: 1 to the chosen model's port count (at
     // most 256). Any other number in a report is ignored.
     static int portLimit();
+    // The longest line read as a report: more than a status list of the
+    // largest matrix needs.
+    static int maxReportChars();
     // Stores scene as the last recalled one ("CLIENT_INFO/CurrentSencce" in
     // "data/ClientConfig.dat"), writing the file only when it changes.
     static void storeRecalledScene(int scene);

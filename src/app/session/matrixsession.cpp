@@ -27,9 +27,12 @@ MatrixSession::MatrixSession(QObject *parent)
                    [this] { return m_recallPending && m_recallPending(); },
                    [this](int input, int output) { emit previewSourceReported(input, output); },
                    [this](int scene) { m_batchScene = scene; },
+                   // So are reports of doubtful number.
+                   [this] { m_batchDoubt = true; },
                })
 {
     s_instance = this;
+    m_cardClock.start();
     // A zero timer runs once the event loop has had its turn: it opens the
     // next slice of line reading.
     m_sliceTimer = new QTimer(this);
@@ -46,7 +49,8 @@ MatrixSession::MatrixSession(QObject *parent)
     DeviceReplyParser::teachLink(link);
     connect(link, &CCHelper::clientReceived, this, &MatrixSession::handleLine);
     // A refused switch or close was recorded when it was written: the
-    // routing is read again so that the views show what the matrix does.
+    // routing is read again so that the views show what the matrix does. A
+    // refused card value goes back to what the matrix holds.
     connect(link, &CCHelper::commandRefused, this, &MatrixSession::noteRefusal);
     // A command the matrix never answered was found by a status read, whose
     // lines put the routes right; the operator is told which.
@@ -115,6 +119,118 @@ bool MatrixSession::setCardValue(int id, const QString &half, const QString &key
     return saved;
 }
 
+bool MatrixSession::sendCardValue(int id, const QString &half, const QString &key,
+                                  const QJsonValue &value, const QString &command)
+{
+    if (id < 0 || command.isEmpty())
+        return false;
+    settleCardValues();
+    auto settingOf = [this, id, &half, &key] {
+        for (int s = 0; s < m_cardSettings.size(); ++s) {
+            const CardSetting &setting = m_cardSettings.at(s);
+            if (setting.id == id && setting.half == half && setting.key == key)
+                return s;
+        }
+        return -1;
+    };
+    if (settingOf() < 0) {
+        CardSetting setting;
+        setting.id = id;
+        setting.half = half;
+        setting.key = key;
+        setting.held = m_model.cardInfo(id).value(half).toObject().value(key);
+        m_cardSettings.append(setting);
+    }
+    // Counted as sent before the write: the link may hand on lines (a
+    // refusal of it included) before it returns.
+    const quint64 serial = ++m_cardSerial;
+    m_cardSettings[settingOf()].sent.append({command, value, m_cardClock.elapsed(), serial});
+
+    QPointer<MatrixSession> self(this);
+    const bool written = CCHelper::getInstance()->sendData(command, false, false);
+    if (!self)
+        return false;
+    const int s = settingOf();
+    int at = -1;
+    for (int i = 0; s >= 0 && i < m_cardSettings.at(s).sent.size(); ++i) {
+        if (m_cardSettings.at(s).sent.at(i).serial == serial)
+            at = i;
+    }
+    if (!written) {
+        if (at >= 0) {
+            m_cardSettings[s].sent.removeAt(at);
+            if (m_cardSettings.at(s).sent.isEmpty())
+                m_cardSettings.removeAt(s);
+        }
+        return false;
+    }
+    // Stored unless refused already, or followed by a later value meanwhile.
+    if (at >= 0 && at == m_cardSettings.at(s).sent.size() - 1)
+        setCardValue(id, half, key, value);
+    return true;
+}
+
+int MatrixSession::unsettledCardValues(int id)
+{
+    settleCardValues();
+    int count = 0;
+    for (const CardSetting &setting : qAsConst(m_cardSettings)) {
+        if (id < 0 || setting.id == id)
+            count += setting.sent.size();
+    }
+    return count;
+}
+
+void MatrixSession::settleCardValues()
+{
+    // A value whose answer's wait has passed without a refusal is taken.
+    // Values are kept for a few hundred commands at most; older ones count
+    // as taken too.
+    constexpr int MaxUnsettled = 256;
+    const qint64 now = m_cardClock.elapsed();
+    for (int s = m_cardSettings.size() - 1; s >= 0; --s) {
+        CardSetting &setting = m_cardSettings[s];
+        while (!setting.sent.isEmpty()) {
+            const SentCardValue &first = setting.sent.first();
+            const int wait =
+                CCHelper::replyWaitMs(first.command.toUtf8(), VortanHelper::Device_Type, true);
+            if (now - first.sentAt <= wait && setting.sent.size() <= MaxUnsettled)
+                break;
+            setting.held = first.value;
+            setting.sent.removeFirst();
+        }
+        if (setting.sent.isEmpty())
+            m_cardSettings.removeAt(s);
+    }
+}
+
+bool MatrixSession::takeCardRefusal(const QString &command)
+{
+    settleCardValues();
+    for (int s = 0; s < m_cardSettings.size(); ++s) {
+        CardSetting &setting = m_cardSettings[s];
+        // Refusals come in the order sent: the oldest value of that command.
+        for (int i = 0; i < setting.sent.size(); ++i) {
+            if (setting.sent.at(i).command != command)
+                continue;
+            const bool last = i == setting.sent.size() - 1;
+            setting.sent.removeAt(i);
+            const CardSetting now = setting;
+            if (setting.sent.isEmpty())
+                m_cardSettings.removeAt(s);
+            // A later value still stands; otherwise the setting returns to
+            // the value before the refused one.
+            if (last) {
+                const QJsonValue back = now.sent.isEmpty() ? now.held : now.sent.last().value;
+                qInfo() << "卡设置恢复为设备的值" << now.id << now.half << now.key << back;
+                setCardValue(now.id, now.half, now.key, back);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void MatrixSession::loadCards()
 {
     m_model.load(VortanHelper::strInCardTypeList, VortanHelper::strOutCardTypeList);
@@ -164,10 +280,12 @@ void MatrixSession::endBatch()
     // however many recalls and reopened outputs it held.
     const int scene = m_ownRecall ? 0 : m_batchScene;
     const bool reread = m_batchWantsStatus;
+    const bool doubt = m_batchDoubt;
     const bool lines = m_batchLines > 0;
     m_batchLines = 0;
     m_batchScene = 0;
     m_batchWantsStatus = false;
+    m_batchDoubt = false;
     m_ownRecall = false;
     if (!lines)
         return;
@@ -176,6 +294,8 @@ void MatrixSession::endBatch()
         DeviceReplyParser::storeRecalledScene(scene);
     if (reread)
         requestIOStatus();
+    if (doubt)
+        rereadForDoubt();
 }
 
 void MatrixSession::storeOwnRecall(int scene)
@@ -237,6 +357,7 @@ bool MatrixSession::queryIOStatus()
                                            DeviceReplyParser::statusAnswer()))
         return false;
     ++m_statusQueries;
+    m_readForDoubt = std::exchange(m_doubtAsked, false);
     m_statusWait->start(statusWaitMs());
     return true;
 }
@@ -281,12 +402,6 @@ void MatrixSession::statusReadEnded()
     }
 }
 
-void MatrixSession::tellRefusals()
-{
-    if (!m_refused.isEmpty())
-        emit commandsRefused(std::exchange(m_refused, QStringList()));
-}
-
 void MatrixSession::noteRefusal(const QString &command, const QString &line)
 {
     qInfo() << "设备拒绝了命令" << command << ":" << line;
@@ -296,15 +411,37 @@ void MatrixSession::noteRefusal(const QString &command, const QString &line)
         return;
     if (!m_refused.contains(command))
         m_refused.append(command);
+    // A card value changes no route: it goes back, and is told, without a
+    // re-read.
     // Told at once, the refusals of one burst together (one operator action
     // sent in chunks is told when its wait is over).
-    if (!m_refusalScheduled) {
-        m_refusalScheduled = true;
-        VortanHelper::ModalWait::whenNoWait(this, [this] {
-            m_refusalScheduled = false;
-            tellRefusals();
-        });
+    tellRefusals();
+    if (takeCardRefusal(command))
+        return;
+    requestIOStatus();
+}
+
+void MatrixSession::tellRefusals()
+{
+    if (m_tellScheduled)
+        return;
+    m_tellScheduled = true;
+    VortanHelper::ModalWait::whenNoWait(this, [this] {
+        m_tellScheduled = false;
+        if (!m_refused.isEmpty())
+            emit commandsRefused(std::exchange(m_refused, QStringList()));
+    });
+}
+
+void MatrixSession::rereadForDoubt()
+{
+    // The read under way was asked for by such a report: its own lines may
+    // be what reads as doubtful. They ask for no further read.
+    if (m_statusWait->isActive() && m_readForDoubt) {
+        qDebug() << "路由读取中，存疑报告不再重读";
+        return;
     }
+    m_doubtAsked = true;
     requestIOStatus();
 }
 

@@ -48,6 +48,23 @@ public:
     void loadCards();
     void saveCards();
 
+    // Sends command, which sets key of the half ("in-card", "out-card") of
+    // port id's card to value, without waiting for its answer (a picture
+    // value, a subtitle), and once it is written stores the value
+    // (setCardValue). The matrix may still refuse it (CCHelper::
+    // commandRefused): the stored value then goes back to what the matrix
+    // holds, the last value of that setting it did not refuse (cardChanged
+    // tells the pages), and the refusal is told with the others
+    // (commandsRefused), without a re-read of the routing, which a card value
+    // does not touch. A value counts as taken once its answer's wait
+    // (CCHelper::replyWaitMs) has passed without a refusal. Returns whether
+    // the command was written (nothing is stored otherwise).
+    bool sendCardValue(int id, const QString &half, const QString &key, const QJsonValue &value,
+                       const QString &command);
+    // Card values sent to port id (any port: -1) that the matrix may still
+    // refuse.
+    int unsettledCardValues(int id = -1);
+
     // --- Switching -------------------------------------------------------
     // One rule for every view: a route is recorded once its command was
     // written to the link (the device's reports then correct it), and a
@@ -91,8 +108,13 @@ public:
     // a read is under way, are served by one read more at most; a request
     // made while a command waits is served after that command. A batch of
     // lines that reports recalls or reopened outputs asks for one, so does
-    // the matrix refusing a command (CCHelper::commandRefused), and so does
-    // the link coming back (clientConnected).
+    // the matrix refusing a command (CCHelper::commandRefused) other than a
+    // card value (sendCardValue), and so does the link coming back
+    // (clientConnected). A batch holding a report of doubtful number
+    // (DeviceReplyParser::Hooks::routesInDoubt) asks for one too, unless it
+    // came while a read asked for by such a report was under way: a matrix
+    // whose status lines themselves read as doubtful costs one read more,
+    // not reads without end.
     void requestIOStatus();
     int statusQueryCount() const { return m_statusQueries; }
     // Reads the addresses of the IP input cards ("f") and of the preview
@@ -137,8 +159,9 @@ signals:
     // a preview output.
     void previewSourceReported(int input, int output);
     // The matrix refused commands that no longer waited for their answer
-    // (a switch, a close): told once for all the refusals that came before
-    // the routing re-read they asked for went out, in the order refused.
+    // (a switch, a close, a card value): told once for all the refusals that
+    // came before the routing re-read they asked for went out (card values
+    // ask for none: once no other wait runs), in the order refused.
     void commandsRefused(const QStringList &commands);
     // Commands sent without waiting that the matrix never answered.
     void commandsUnanswered(const QStringList &commands);
@@ -156,8 +179,36 @@ private:
     static QString statusCommand();
     void statusWaitOver();
     void statusReadEnded();
-    void tellRefusals();
     void noteRefusal(const QString &command, const QString &line);
+    // Tells the refusals not told yet from the event loop.
+    void tellRefusals();
+    // A read of the routing for a report of doubtful number (see requestIOStatus).
+    void rereadForDoubt();
+
+    // A card value sent without waiting whose refusal may still come.
+    struct SentCardValue
+    {
+        QString command;
+        QJsonValue value;
+        qint64 sentAt = 0;
+        quint64 serial = 0;
+    };
+    // One setting (a key of a port's card half) with values sent: held is
+    // what the matrix holds without them, sent the values in the order
+    // written. The setting's value is the last of them.
+    struct CardSetting
+    {
+        int id = -1;
+        QString half;
+        QString key;
+        QJsonValue held;
+        QList<SentCardValue> sent;
+    };
+    // Values whose wait has passed count as taken.
+    void settleCardValues();
+    // The setting of a refused card value takes it back; false when command
+    // is no card value that may still be refused.
+    bool takeCardRefusal(const QString &command);
     void readLines();
     void nextSlice();
     void endBatch();
@@ -168,8 +219,8 @@ private:
     CardRouteModel m_model;
     DeviceReplyParser m_parser;
     std::function<bool()> m_recallPending;
-    QQueue<QString> m_lines;     // received, not read yet
-    QElapsedTimer m_sliceClock;  // work done since the event loop last ran
+    QQueue<QString> m_lines;        // received, not read yet
+    QElapsedTimer m_sliceClock;     // work done since the event loop last ran
     QTimer *m_sliceTimer = nullptr; // fires once the event loop runs again
     bool m_readingLines = false;
     int m_batches = 0;
@@ -178,12 +229,18 @@ private:
     bool m_batchWantsStatus = false; // the batch asks for a re-read of the routing
     bool m_ownRecall = false;        // the console recalled a scene during the batch
     bool m_readingAddresses = false;
-    bool m_addressesMissed = false;   // a read of the card addresses was skipped
+    bool m_addressesMissed = false; // a read of the card addresses was skipped
     bool m_addressesScheduled = false;
     QTimer *m_statusWait = nullptr; // runs while a status read's replies are awaited
     bool m_statusRequeued = false;
     bool m_statusScheduled = false;
     int m_statusQueries = 0;
     QStringList m_refused; // refused commands not told yet
-    bool m_refusalScheduled = false;
+    bool m_tellScheduled = false;
+    bool m_batchDoubt = false;         // the batch holds a report of doubtful number
+    bool m_doubtAsked = false;         // such a report asked for a read not sent yet
+    bool m_readForDoubt = false;       // the read under way was asked for by one
+    QList<CardSetting> m_cardSettings; // card values that may still be refused
+    QElapsedTimer m_cardClock;
+    quint64 m_cardSerial = 0;
 };

@@ -86,6 +86,17 @@ void CardPanelEngine::storeValue(int port, const QString &key, const QJsonValue 
     CenterWindow::getInstance()->setCardValue(port, halfKey(m_side), key, value);
 }
 
+bool CardPanelEngine::adoptStored(const QString &key, const QJsonValue &value)
+{
+    if (m_cardInfo.value(key) == value)
+        return false;
+    if (value.isUndefined())
+        m_cardInfo.remove(key);
+    else
+        m_cardInfo.insert(key, value);
+    return true;
+}
+
 void CardPanelEngine::keepConnection(const QMetaObject::Connection &connection)
 {
     m_connections << connection;

@@ -63,6 +63,11 @@ public:
     // port is still the selected one.
     void storeValue(int port, const QString &key, const QJsonValue &value);
 
+    // Takes value, as stored in the card map, for key into the panel's copy
+    // (an undefined value removes the key); false when the copy held it
+    // already.
+    bool adoptStored(const QString &key, const QJsonValue &value);
+
     // The connections that a refresh must not trigger: kept here, broken
     // together before the controls are filled.
     void keepConnection(const QMetaObject::Connection &connection);

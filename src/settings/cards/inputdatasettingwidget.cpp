@@ -2,10 +2,11 @@
 #include "ui_inputdatasettingwidget.h"
 
 #include "cardlistgroup.h"
-#include "cchelper.h"
+#include "centerwindow.h"
 #include "devicetohisilicon.h"
 #include "helpers.h"
 #include "kitmessagebox.h"
+#include "matrixsession.h"
 #include "minputcardsetting.h"
 #include "publicclass.h"
 #include "waitguard.h"
@@ -49,6 +50,12 @@ InputDataSettingWidget::InputDataSettingWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(ui->page_2);
     layout->setContentsMargins(0, 0, 0, 0);
     ensureDecoderPanel();
+    // A value refused while the operator held the slider is shown once the
+    // slider is let go.
+    for (QSlider *slider : {ui->horizontalSlider, ui->horizontalSlider_2, ui->horizontalSlider_3,
+                            ui->horizontalSlider_4})
+        connect(slider, &QSlider::sliderReleased, this,
+                [this] { followStoredCard(m_engine.cardIndex()); });
 }
 
 InputDataSettingWidget::~InputDataSettingWidget()
@@ -73,7 +80,55 @@ void InputDataSettingWidget::ensureDecoderPanel()
 void InputDataSettingWidget::onSelectCardIndexChanged(int index)
 {
     m_engine.select(index);
+    // The panel follows the stored card: a value the matrix refused after
+    // it was sent goes back there, and so does the control showing it.
+    MatrixSession *session = CenterWindow::getInstance()->session();
+    if (m_followed != session) {
+        m_followed = session;
+        connect(session, &MatrixSession::cardChanged, this,
+                &InputDataSettingWidget::followStoredCard, Qt::UniqueConnection);
+    }
     refreshCardSettings();
+}
+
+void InputDataSettingWidget::followStoredCard(int id)
+{
+    if (!m_engine.isSelected(id) || ui->stackedWidget->currentWidget() != ui->page)
+        return;
+    const QJsonObject stored = CenterWindow::getInstance()
+                                   ->cardInfo(id)
+                                   .value(CardPanelEngine::halfKey(CardSide::Input))
+                                   .toObject();
+    // The values sent without waiting. A slider the operator holds is left
+    // under the pointer; it shows the stored value once released.
+    const struct
+    {
+        const char *key;
+        QSlider *slider;
+        int fallback;
+    } pictures[] = {
+        {"chroma", ui->horizontalSlider, 50},
+        {"brightness", ui->horizontalSlider_2, 50},
+        {"contrast", ui->horizontalSlider_3, 50},
+        {"sharpness", ui->horizontalSlider_4, 20},
+    };
+    for (const auto &picture : pictures) {
+        const QString key = QLatin1String(picture.key);
+        m_engine.adoptStored(key, stored.value(key));
+        if (picture.slider->isSliderDown())
+            continue;
+        const int shown = stored.value(key).toInt(picture.fallback);
+        m_engine.setAccepted(picture.slider, shown);
+        if (picture.slider->value() != shown) {
+            const QSignalBlocker blocker(picture.slider);
+            picture.slider->setValue(shown);
+        }
+    }
+    // The subtitle field only when its stored text changed: the operator may
+    // be typing a new one.
+    const QString subtitle = QStringLiteral("subtitle-content");
+    if (m_engine.adoptStored(subtitle, stored.value(subtitle)))
+        ui->lineEdit_3->setText(stored.value(subtitle).toString());
 }
 
 void InputDataSettingWidget::refreshCardSettings()
@@ -277,16 +332,18 @@ void InputDataSettingWidget::savePicture(QSlider *slider, const QString &configK
     if (!cmd.isEmpty())
         cmd = cmd.arg(port + 1).arg(CardListGroup::twoDigits(value));
     m_sendingPicture = true;
-    const bool sent = !cmd.isEmpty() && CCHelper::getInstance()->sendData(cmd, false, false);
+    // Stored once written; should the matrix refuse it, the stored value and
+    // this slider go back to what it holds (followStoredCard).
+    const bool sent =
+        !cmd.isEmpty() && CenterWindow::getInstance()->session()->sendCardValue(
+                              port, CardPanelEngine::halfKey(CardSide::Input), cardKey, value, cmd);
     m_sendingPicture = false;
     if (!sent) {
         endPressAfterFailure(slider);
         showAcceptedPicture(slider, port);
         return;
     }
-    m_engine.storeValue(port, cardKey, value);
-    if (m_engine.isSelected(port))
-        m_engine.setAccepted(slider, value);
+    followStoredCard(port);
 }
 
 void InputDataSettingWidget::showAcceptedPicture(QSlider *slider, int port)
@@ -379,12 +436,14 @@ void InputDataSettingWidget::saveSubTitleContent()
         cmd = tmpl.arg(m_engine.cardIndex() + 1).arg(text);
     }
     const int port = m_engine.cardIndex();
-    const bool sent = !cmd.isEmpty() && CCHelper::getInstance()->sendData(cmd, false, false);
+    const bool sent = !cmd.isEmpty() && CenterWindow::getInstance()->session()->sendCardValue(
+                                            port, CardPanelEngine::halfKey(CardSide::Input),
+                                            QStringLiteral("subtitle-content"), text, cmd);
     if (!sent) {
         if (m_engine.isSelected(port))
             ui->lineEdit_3->setText(
                 m_engine.cardInfo().value(QStringLiteral("subtitle-content")).toString());
         return;
     }
-    m_engine.storeValue(port, QStringLiteral("subtitle-content"), text);
+    followStoredCard(port);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class MatrixSession;
 class QSlider;
 
 namespace Ui {
@@ -96,6 +97,9 @@ public slots:
 
 private:
     void showDecoderPanel();
+    // Port id's stored card changed: the controls of values sent without
+    // waiting take what is stored now, where it differs from what they show.
+    void followStoredCard(int id);
     void ensureDecoderPanel();
     void connectSignals();
     void savePicture(QSlider *slider, const QString &configKey, const QString &cardKey);
@@ -111,4 +115,6 @@ private:
     bool m_sendingSubtitle = false;
     // The slider whose press a failed send is ending.
     QPointer<QSlider> m_pressEnding;
+    // The session whose card changes the panel follows.
+    QPointer<MatrixSession> m_followed;
 };
