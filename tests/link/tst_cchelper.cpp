@@ -901,8 +901,11 @@ void TestCCHelper::typedCommandTakesTheNextLineOfAnyKind()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(testStatusAnswer().line(reply.section(QStringLiteral("\r\n"), 0, 0).toLatin1() + "\r\n"),
              qPrintable(reply));
-    // The first line is the reply; every status line reached the listeners.
-    QCOMPARE(reply.count(QStringLiteral("\r\n")), 1);
+    // The operator sees every line the matrix sent within the reply; the
+    // first is its answer; every status line reached the listeners.
+    QVERIFY2(reply.count(QStringLiteral("\r\n")) >= 2, qPrintable(reply));
+    for (const QString &line : reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        QVERIFY2(testStatusAnswer().line(line.toLatin1() + "\r\n"), qPrintable(line));
     QTRY_VERIFY(received.count() >= 2);
     // Nothing is owed: the next waited command is answered at once.
     QCOMPARE(link->owedAnswers(), 0);
@@ -933,8 +936,10 @@ void TestCCHelper::refusalOfACommandSentWithoutWaitingIsTold()
     QTRY_COMPARE(order.size(), 3);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("2V1."));
-    // Told after the line itself, and only for the command it answers.
-    QCOMPARE(order, (QStringList{"Error: command refused.", "refused 2V1.", "AV:3->2"}));
+    // Told after the line itself, and only for the command it answers: both
+    // switches were written before the refusal came, so it is told once the
+    // second switch's own report shows whose it was.
+    QCOMPARE(order, (QStringList{"Error: command refused.", "AV:3->2", "refused 2V1."}));
 }
 
 void TestCCHelper::sendWorksAfterWriteFailure()

@@ -727,8 +727,6 @@ public:
             // Its wait ended: it stays owed, its failure told.
             const quint64 seq = router->owe(c.text, form, intake.raw, intake.block, kWaitMs, true);
             bySeq[seq] = c;
-            if (!intake.heard)
-                router->noteSilence();
         }
         router->endIntake(kWaitMs);
         waiting = nullptr;

@@ -1091,11 +1091,12 @@ void TstSwitchingLink::scenes_data()
     QTest::newRow("8 error") << 8 << "error" << model8 << failBoxes << QVariant();
     QTest::newRow("8 scenes full, answered in GBK")
         << 8 << "full" << model8 << failBoxes << QVariant();
-    // A matrix that answers nothing at all is silent: each command costs
-    // its own wait, and no status read goes before the next one until the
-    // matrix is heard again.
+    // A matrix that answers nothing: the command after the first unanswered
+    // one has the matrix show where it stands first (a status read); that
+    // going unanswered as well, the matrix is silent, and later commands
+    // cost their own wait only, until it is heard again.
     QTest::newRow("8 none") << 8 << "none"
-                            << QList<QByteArray>{"Save2.", "Recall2.", "Clear2."}
+                            << QList<QByteArray>{"Save2.", "Status.", "Recall2.", "Clear2."}
                             << failBoxes << QVariant();
     QTest::newRow("160 ok") << 160 << "ok" << model160 << okBoxes << QVariant(3);
     QTest::newRow("160 error") << 160 << "error" << model160 << failBoxes << QVariant();

@@ -549,12 +549,6 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         } else {
             qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
         }
-        // Not a byte for a whole wait: the matrix is silent, and a status
-        // read before the next command would only double its wait.
-        if (settles && !intake.heard) {
-            qCInfo(lcLink) << "设备没有任何回复:" << bytes;
-            m_router.noteSilence();
-        }
         finish();
         return false;
     }

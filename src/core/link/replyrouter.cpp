@@ -828,8 +828,7 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
             // A later command answers: the earlier answers are over.
             m_answering.clear();
             answerOwed(best, line, facts);
-            if (!facts.report)
-                answeredByName(seq);
+            answeredByName(seq);
             return false;
         }
         if (intakeMay) {
@@ -904,11 +903,11 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
 
 void ReplyRouter::answeredByName(quint64 seq)
 {
-    // Its answer has come, in a line only this console's command can have
-    // caused (a report may be another console's, or the same switch asked
-    // again): a line held before it, which names nothing, was not its
-    // answer, nor that of any command written after it: the matrix answers
-    // in order.
+    // Its answer has come, a line that names it: a line held before it,
+    // which names nothing, was not its answer, nor that of any command
+    // written after it: the matrix answers in order. (Another console making
+    // the very same switch at that moment would mislead this; a command typed
+    // by hand, which takes any line, never counts.)
     if (m_held.isEmpty())
         return;
     bool changed = false;
