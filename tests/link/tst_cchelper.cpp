@@ -238,7 +238,9 @@ void TestCCHelper::successTable_data()
                                              << QStringList{"AV:1->2", "Port error"} << QString();
     QTest::newRow("FAIL in capitals")
         << QByteArray("WRITE FAIL\r\n") << false << QStringList{"WRITE FAIL"} << QString();
-    QTest::newRow("blank reply") << QByteArray(" \t \r\n") << false << QStringList{} << QString();
+    // A blank line is line noise, not an answer: the wait runs out.
+    QTest::newRow("blank reply") << QByteArray(" \t \r\n") << false << QStringList{}
+                                 << QStringLiteral("");
     QTest::newRow("empty parts skipped")
         << QByteArray("a\r\n\r\nb\r\n") << true << QStringList{"a", "b"} << QString();
 
@@ -283,7 +285,7 @@ void TestCCHelper::successTable()
     for (const QList<QVariant> &args : qAsConst(received))
         got << args.at(0).toString();
     QCOMPARE(got, lines);
-    QCOMPARE(replyText, text.isEmpty() ? QString::fromLatin1(reply) : text);
+    QCOMPARE(replyText, text.isNull() ? QString::fromLatin1(reply) : text);
     QCOMPARE(peer.received(), QList<QByteArray>{QByteArray("Q.")});
 }
 
@@ -931,8 +933,13 @@ void TestCCHelper::refusalOfACommandSentWithoutWaitingIsTold()
             [&](const QString &line) { order << line.trimmed(); });
     connect(link, &CCHelper::commandRefused, this,
             [&](const QString &command) { order << QStringLiteral("refused ") + command; });
-    QVERIFY(link->sendData(QStringLiteral("2V1."), false));
-    QVERIFY(link->sendData(QStringLiteral("3V2."), false));
+    // Each switch knows the report that names it.
+    auto names = [](const QByteArray &report) {
+        return LinkAnswerForm::lineOf(
+            [report](const QByteArray &line) { return line.trimmed() == report; });
+    };
+    QVERIFY(link->sendData(QStringLiteral("2V1."), false, false, names("AV:2->1")));
+    QVERIFY(link->sendData(QStringLiteral("3V2."), false, false, names("AV:3->2")));
     QTRY_COMPARE(order.size(), 3);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("2V1."));

@@ -15,6 +15,7 @@
 #include "replyrouter.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
@@ -725,7 +726,8 @@ public:
             }
         } else {
             // Its wait ended: it stays owed, its failure told.
-            const quint64 seq = router->owe(c.text, form, intake.raw, intake.block, kWaitMs, true);
+            const quint64 seq = router->owe(c.text, form, intake.raw, intake.block, 2 * kWaitMs,
+                                            true, intake.writtenAt);
             bySeq[seq] = c;
         }
         router->endIntake(kWaitMs);
@@ -787,6 +789,13 @@ class TestLinkModel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The link's log is the console's; here it would only measure the
+        // terminal.
+        QLoggingCategory::setFilterRules(QStringLiteral("orvix.link.debug=false\n"
+                                                        "orvix.link.info=false"));
+    }
     void modelMatrix_data();
     void modelMatrix();
 };

@@ -545,7 +545,8 @@ bool CCHelper::transfer(const QByteArray &bytes, QString &reply, QByteArray &rep
         const bool settles = !m_router.statusCommand().isEmpty();
         if (settles || !intake.sawLate) {
             if (!m_router.rawRunning())
-                m_router.owe(bytes, intake.form, intake.raw, intake.block, wait, true);
+                m_router.owe(bytes, intake.form, intake.raw, intake.block, 2 * qint64(wait), true,
+                             intake.writtenAt);
         } else {
             qCDebug(lcLink) << "超时的命令不再等待回复:" << bytes;
         }

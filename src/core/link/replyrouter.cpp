@@ -176,6 +176,7 @@ void ReplyRouter::reset()
     m_held.clear();
     m_answering.clear();
     m_ghosts.clear();
+    m_replacedAt = -1;
     m_statusSeq = 0;
     m_statusOwnBegun = false;
     m_silent = false;
@@ -190,6 +191,7 @@ void ReplyRouter::beginIntake(Intake *intake)
 {
     m_lineEarly = !m_line.isEmpty() || m_lineTooLong;
     const qint64 t = now();
+    intake->writtenAt = t;
     intake->activity.lastAt = t;
     intake->beforeLine = intake->activity;
     intake->anyAt = t;
@@ -227,7 +229,7 @@ void ReplyRouter::endIntake(qint64 waitMs)
 }
 
 quint64 ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, bool raw,
-                         bool block, qint64 forMs, bool gaveUp)
+                         bool block, qint64 forMs, bool gaveUp, qint64 writtenAt)
 {
     dropExpiredOwed();
     if (m_owed.size() >= kMaxOwed) {
@@ -245,7 +247,7 @@ quint64 ReplyRouter::owe(const QByteArray &command, const LinkAnswerForm &form, 
     owed.raw = raw;
     owed.block = block;
     owed.gaveUp = gaveUp;
-    owed.at = now();
+    owed.at = writtenAt >= 0 ? writtenAt : now();
     owed.forMs = forMs;
     owed.numbers = numbersOf(command);
     countOwed(owed, 1);
@@ -259,8 +261,13 @@ quint64 ReplyRouter::oweStatusRead(qint64 waitMs)
     // out, which owes nothing more (its status, if it comes, is the newer
     // one's as far as the routes go), and settles what both would have.
     const int earlier = owedIndexOf(m_statusSeq);
-    if (earlier >= 0)
+    if (earlier >= 0) {
+        // Its status may still come first and settle the newer one early:
+        // what was written between the two may answer after it.
+        if (!m_owed.at(earlier).begun && m_replacedAt < 0)
+            m_replacedAt = m_owed.at(earlier).at;
         removeOwed(earlier);
+    }
     Owed owed;
     owed.seq = m_nextSeq++;
     owed.command = m_statusCommand;
@@ -392,9 +399,10 @@ void ReplyRouter::settleStatusRead(bool olderUnanswered, bool mayStillAnswer)
     }
     const int removeTo = olderUnanswered ? index : -1;
     for (int i = removeTo; i >= 0; --i) {
-        // Given up without the matrix's word: its answer may still come,
-        // and must not be taken for another command's.
-        if (mayStillAnswer && i < index)
+        // Given up without the matrix's word (or after a status that may
+        // have been a replaced read's): its answer may still come, and must
+        // not be taken for another command's.
+        if (i < index && (mayStillAnswer || (m_replacedAt >= 0 && m_owed.at(i).at > m_replacedAt)))
             addGhost(m_owed.at(i));
         removeOwed(i);
     }
@@ -414,11 +422,20 @@ void ReplyRouter::settleStatusRead(bool olderUnanswered, bool mayStillAnswer)
     Unasked ended;
     ended.kind = Unasked::Kind::StatusEnded;
     m_unasked.append(ended);
+    m_replacedAt = -1;
+}
+
+bool ReplyRouter::rawHoldsTheLink() const
+{
+    // A raw answer still arriving: its read's, or one nobody reads that has
+    // not paused (after a pause, text that comes is not its rest).
+    return m_raw.active &&
+           ((m_raw.intake && m_raw.intake == m_intake) || now() - m_raw.lastAt < kSettleMs);
 }
 
 bool ReplyRouter::wantsStatusRead() const
 {
-    if (m_statusCommand.isEmpty() || m_statusSeq || m_silent || m_raw.active || m_intake)
+    if (m_statusCommand.isEmpty() || m_statusSeq || m_silent || rawHoldsTheLink() || m_intake)
         return false;
     if (m_cut.active && cutQuietLeft() > 0)
         return false;
@@ -474,10 +491,9 @@ qint64 ReplyRouter::statusQuietMs(const Owed &status) const
 void ReplyRouter::tick()
 {
     dropExpiredOwed();
-    // A raw answer nobody reads any more ends once the device has paused
-    // after it: what comes next is not its rest.
+    // A raw answer nobody reads any more is not expected past its time.
     if (m_raw.active && !(m_raw.intake && m_raw.intake == m_intake) &&
-        now() - m_raw.lastAt >= kSettleMs)
+        now() - m_raw.sinceAt > m_raw.forMs)
         endRaw();
     const int index = owedIndexOf(m_statusSeq);
     if (index < 0)
@@ -533,7 +549,7 @@ qint64 ReplyRouter::wakeIn() const
     if (!m_wantReread && !m_lostTrack && m_owed.isEmpty())
         return -1;
     // A block or a cut reply still arriving goes first: asked again soon.
-    if (m_raw.active || m_intake)
+    if (rawHoldsTheLink() || m_intake)
         return kSettleMs / 4;
     if (m_cut.active && cutQuietLeft() > 0)
         return cutQuietLeft();
@@ -616,9 +632,6 @@ bool ReplyRouter::owedMayTake(const Owed &owed, const QByteArray &line,
             return !owed.begun;
         return acceptsLine(owed.form, false, line, facts);
     }
-    // A command whose failure was told hears of no failure again.
-    if (facts.fails && owed.gaveUp)
-        return false;
     return acceptsLine(owed.form, owed.raw, line, facts) && namesFit(owed, facts);
 }
 
@@ -697,7 +710,9 @@ void ReplyRouter::answerOwed(int index, const QByteArray &line, const LineFacts 
     else
         qCDebug(lcLink) << "回复属于命令" << owed.command << ":" << line;
     const QByteArray command = owed.command;
-    const bool refused = !owed.raw && facts.fails;
+    // A command whose failure was told (its wait ended) hears of no failure
+    // again: its late refusal is taken, and not told.
+    const bool refused = !owed.raw && facts.fails && !owed.gaveUp;
     const quint64 seq = owed.seq;
     // An answer of its own form may run to several lines (a switch of many
     // outputs): the command goes on taking them while it answers.
@@ -864,6 +879,16 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
                 break;
             }
             candidates << owed.seq;
+        }
+    }
+    // Where order cannot tell a late refusal of a command whose failure was
+    // told from a refusal of the status read, the status read takes it: it
+    // ends at once, and nothing is told twice.
+    if (facts.fails && m_statusSeq && candidates.contains(m_statusSeq)) {
+        for (int i = candidates.size() - 1; i >= 0; --i) {
+            const int index = owedIndexOf(candidates.at(i));
+            if (index >= 0 && m_owed.at(index).gaveUp)
+                candidates.removeAt(i);
         }
     }
     if (intakeMay || !candidates.isEmpty()) {
@@ -1107,8 +1132,8 @@ int ReplyRouter::startRaw(const char *data, int size)
         return 0;
     }
     // An EDID read whose block lacks the usual header: raw bytes that do not
-    // begin as text, before any of its block has come.
-    if (intake->bytes.isEmpty() && !beginsAsText(data[0])) {
+    // begin as text.
+    if (!beginsAsText(data[0])) {
         // A NUL before a line end is line noise, not a block.
         if (data[0] == '\0') {
             if (size < 2)
@@ -1419,8 +1444,8 @@ void ReplyRouter::lineDone()
         const bool answer = attribute(m_line, facts);
         if (answer && intake->raw)
             m_unasked.removeAt(at);
-        else if (answer)
-            m_unasked[at].answer = true;
+        else if (answer || (facts.blank && intake && !intake->raw))
+            m_unasked[at].answer = true; // handed on trimmed: a blank one not at all
         if (typedAnswered)
             intake->after.append(m_line);
         if (m_intake && !m_intake->raw) {

@@ -164,6 +164,7 @@ public:
         QList<QByteArray> lines;  // whole reply lines, line end kept
         QList<QByteArray> after;  // lines of any kind that came after its answer began
         bool lineEnded = false;   // a line end arrived (raw: any 0x0A byte)
+        qint64 writtenAt = 0;     // its command's write
         bool tooMuch = false;     // raw reply ran over the cap
         bool blockDoubtful = false; // an EDID block that fails its checks
         // How the device has been answering: text replies count the pieces
@@ -221,8 +222,9 @@ public:
     // its answer, when it comes, is late. forMs: how long it is owed when
     // answers expire (no status read).
     // Returns the command's number in the order of writes.
+    // writtenAt: when it was written (-1: now).
     quint64 owe(const QByteArray &command, const LinkAnswerForm &form, bool raw, bool block,
-                qint64 forMs, bool gaveUp);
+                qint64 forMs, bool gaveUp, qint64 writtenAt = -1);
     // The status read was written (waitMs: its reply wait). The matrix will
     // show where it stands: see the class comment.
     quint64 oweStatusRead(qint64 waitMs);
@@ -385,6 +387,7 @@ private:
     int ghostIndexOf(quint64 seq) const;
     void answerGhost(int index, const QByteArray &line);
     int intakeNamed(const LineFacts &facts) const;
+    bool rawHoldsTheLink() const;
     int owedIndexOf(quint64 seq) const;
     void countOwed(const Owed &owed, int by);
     void removeOwed(int index);
@@ -433,6 +436,7 @@ private:
     QList<Ghost> m_ghosts;        // oldest first
     quint64 m_statusSeq = 0;    // the status read out, if any
     bool m_statusOwnBegun = false; // its own lines have begun
+    qint64 m_replacedAt = -1;      // a replaced status read's write, while its status may come
     bool m_silent = false;
     bool m_wantReread = false;
     int m_statusMisses = 0; // status reads in a row that went without their status
