@@ -626,6 +626,11 @@ bool ReplyRouter::owedMayTake(const Owed &owed, const QByteArray &line,
     // before it: the matrix answered that first.
     if (owed.at > m_lineBeganAt || (m_statusOwnBegun && owed.seq < m_statusSeq))
         return false;
+    // While the status read is answering, a line of its own form is its
+    // own, not the answer of a command written after it.
+    if (m_statusOwnBegun && owed.seq > m_statusSeq && !facts.fails && m_statusForm.own &&
+        m_statusForm.own(line))
+        return false;
     if (owed.status) {
         // Its status lines, or its refusal before any of them.
         if (facts.fails)
