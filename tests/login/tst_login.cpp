@@ -615,7 +615,13 @@ void TstLogin::deviceQueryEndsWhenTheLinkGoes()
     QTRY_VERIFY_WITH_TIMEOUT(login.isEnabled(), 20000);
     QTest::qWait(100);
     QCOMPARE(asked, cardTypesAsked);
-    QCOMPARE(commandKeys(sim.received()), commands);
+    // An unanswered command has the matrix show where it stands (one status
+    // read, sent without waiting) once its settle has passed; it costs no
+    // wait of the operator's.
+    QStringList sent = commandKeys(sim.received());
+    QVERIFY(sent.count(QStringLiteral("IOStatus")) <= (mode == int(SimFailure::Drop) ? 1 : 0));
+    sent.removeAll(QStringLiteral("IOStatus"));
+    QCOMPARE(sent, commands);
     QVERIFY(login.isVisible());
     QVERIFY(!login.acceptedFlag());
     QVERIFY(!CCHelper::getInstance()->currentDevice()->isOpen());
