@@ -97,6 +97,8 @@ private slots:
     void chineseReportUnasked();
     void sendFromSlotDuringSettleIsRefused();
     void sendWorksAfterReplyTimeout();
+    void noLinkErrorWhileTheLinkWorks_data();
+    void noLinkErrorWhileTheLinkWorks();
     void unansweredCommandCostsOnlyItself_data();
     void unansweredCommandCostsOnlyItself();
     void typedCommandTakesTheNextLineOfAnyKind();
@@ -817,6 +819,41 @@ void TestCCHelper::sendWorksAfterReplyTimeout()
     QVERIFY(received.first().at(0).toString().contains(QLatin1String("V ")) ||
             received.first().at(0).toString().contains(QLatin1String("Closed.")));
     QCOMPARE(received.last().at(0).toString(), QStringLiteral("Backup port: none"));
+}
+
+void TestCCHelper::noLinkErrorWhileTheLinkWorks_data()
+{
+    QTest::addColumn<int>("mode"); // what the matrix does with the switch
+    QTest::newRow("switch answered 300 ms late") << int(SimFailure::Delay);
+    QTest::newRow("switch lost") << int(SimFailure::Drop);
+}
+
+void TestCCHelper::noLinkErrorWhileTheLinkWorks()
+{
+    // A scene save within 200 ms of a switch whose answer is late or lost:
+    // the wait for the switch's answer runs out, which is no link error.
+    QFETCH(int, mode);
+    SimFailurePlan plan;
+    plan.mode = SimFailure(mode);
+    plan.key = QStringLiteral("SwitchIO");
+    plan.delayMs = 300;
+    m_sim->setFailure(plan);
+    CCHelper *link = connectLink(m_sim->port());
+    QVERIFY(link);
+    link->setReportLineFilter(&testReportLine);
+    link->setStatusRead(QStringLiteral("Status."), testStatusAnswer());
+    QSignalSpy messages(link, &CCHelper::message);
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(link->sendData(QStringLiteral("2V1."), false));
+        QTest::qWait(50);
+        QString reply;
+        QVERIFY(link->sendData(QStringLiteral("Save1."), reply, true));
+        QCOMPARE(reply, QStringLiteral("Scene 1 saved.\r\n"));
+        QTest::qWait(400);
+    }
+    for (const QList<QVariant> &args : qAsConst(messages))
+        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("通讯错误")),
+                 qPrintable(args.at(0).toString()));
 }
 
 void TestCCHelper::unansweredCommandCostsOnlyItself_data()
