@@ -502,7 +502,13 @@ void TstSysConfig::rawCommandAnsweredWithReports()
     QTest::mouseClick(child<QPushButton>("pushButtonSendCode"), Qt::LeftButton);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     const QStringList lines = logLines();
-    QCOMPARE(lines.size(), 3);
+    // The answer first, then every other line the matrix sent within the
+    // reply, one entry each.
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+    for (int i = 2; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).contains(QStringLiteral(" 接收: ")), qPrintable(lines.at(i)));
+    if (command == QLatin1String("Status."))
+        QVERIFY2(lines.size() > 3, qPrintable(lines.join('\n')));
     const QString received = lines.at(2).section(QStringLiteral(" 接收: "), 1);
     QVERIFY2(QRegularExpression(shown).match(received).hasMatch(), qPrintable(lines.at(2)));
     clock.restart();

@@ -432,7 +432,12 @@ void CSysConfigWidget::on_pushButtonSendCode_clicked()
     // Whatever the matrix says next is its answer, a report as well (it
     // reaches the parser too); the reply text (possibly empty) is logged.
     CCHelper::getInstance()->sendData(command, reply, true, LinkAnswerForm::any());
-    append(1, reply);
+    // Every line the matrix sent within the reply, one entry each.
+    const QStringList lines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        append(1, reply);
+    for (const QString &line : lines)
+        append(1, line);
 }
 
 void CSysConfigWidget::on_pushButtonClearLog_clicked()
