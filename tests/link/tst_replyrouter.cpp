@@ -208,15 +208,17 @@ void TestReplyRouter::refusalsNameTheCommandTheMatrixRefused()
 void TestReplyRouter::answersGoOnlyToTheCommandTheyName()
 {
     QList<QPair<quint64, QByteArray>> given;
-    m_router->setObserver([&](quint64 seq, const QByteArray &line) { given << qMakePair(seq, line); });
+    m_router->setObserver(
+        [&](quint64 seq, const QByteArray &line) { given << qMakePair(seq, line); });
     // A lost save and a slider never acknowledged, within one settle: the
     // answers that came name their commands.
     const quint64 save = m_router->owe("Save3.", LinkAnswerForm::reply(), false, false, 0, false);
-    const quint64 slider = m_router->owe("1BRI70.", LinkAnswerForm::reply(), false, false, 0, false);
+    const quint64 slider =
+        m_router->owe("1BRI70.", LinkAnswerForm::reply(), false, false, 0, false);
     const quint64 sw = m_router->owe("2V1,3.", switchForm(2, {1, 3}), false, false, 0, false);
     m_router->take("AV:5->6\r\nInput 1 BRI 70 done.\r\nAV:2->3\r\n");
     QCOMPARE(given, (QList<QPair<quint64, QByteArray>>{{slider, "Input 1 BRI 70 done.\r\n"},
-                                                      {sw, "AV:2->3\r\n"}}));
+                                                       {sw, "AV:2->3\r\n"}}));
     QCOMPARE(m_router->owedCommands(), QList<QByteArray>{"Save3."});
     // The next waiting save takes its own answer, not the lost one's.
     ReplyRouter::Intake intake;
@@ -275,8 +277,8 @@ void TestReplyRouter::statusReadEndsWhenItsStatusHasCome()
     for (int t = 0; t < 3000; t += 10) {
         m_now += 10;
         if (t % 180 == 0 && t <= 720) {
-            m_router->take(QByteArray::number(t / 180 + 1) + "V " + QByteArray::number(t / 180 + 1) +
-                           "\r\n");
+            m_router->take(QByteArray::number(t / 180 + 1) + "V " +
+                           QByteArray::number(t / 180 + 1) + "\r\n");
             lastOwn = m_now;
         }
         if (t % 200 == 100)
@@ -330,8 +332,7 @@ void TestReplyRouter::silentMatrixIsNotProbedUntilHeard()
     owe("1All.", LinkAnswerForm::lineOf([](const QByteArray &l) { return l == "1 To All.\r\n"; }));
     m_now += 1000;
     QVERIFY(!m_router->wantsStatusRead());
-    QCOMPARE(m_router->beforeWaitedWrite(LinkAnswerForm::reply()).step,
-             ReplyRouter::Before::Write);
+    QCOMPARE(m_router->beforeWaitedWrite(LinkAnswerForm::reply()).step, ReplyRouter::Before::Write);
     // A report from the matrix: the status is read again at once.
     m_router->take("AV:3->4\r\n");
     QVERIFY(m_router->wantsStatusRead());
@@ -364,8 +365,8 @@ void TestReplyRouter::lineCostDoesNotGrowWithOwedAnswers()
     // reports: a line costs about the same however much is owed.
     QByteArray burst;
     for (int i = 0; i < 20000; ++i)
-        burst += "AV:" + QByteArray::number(i % 16 + 1) + "->" + QByteArray::number(i % 7 + 1) +
-                 "\r\n";
+        burst +=
+            "AV:" + QByteArray::number(i % 16 + 1) + "->" + QByteArray::number(i % 7 + 1) + "\r\n";
     auto cost = [&](int owed) {
         init();
         m_router->setStatusRead(QByteArray(), LinkAnswerForm());
@@ -384,8 +385,9 @@ void TestReplyRouter::lineCostDoesNotGrowWithOwedAnswers()
         none = qMin(none, cost(0));
         many = qMin(many, cost(4096));
     }
-    QVERIFY2(many < 2 * none + 20 * 1000 * 1000,
-             qPrintable(QStringLiteral("%1 ns with none owed, %2 ns with 4096").arg(none).arg(many)));
+    QVERIFY2(
+        many < 2 * none + 20 * 1000 * 1000,
+        qPrintable(QStringLiteral("%1 ns with none owed, %2 ns with 4096").arg(none).arg(many)));
     QVERIFY2(none / 20000 < 20 * 1000, qPrintable(QString::number(none / 20000)));
 }
 
@@ -441,12 +443,12 @@ void TestReplyRouter::lineBegunBeforeTheWriteIsNotTheAnswer()
 void TestReplyRouter::edidBlockIsJudgedWhole_data()
 {
     QTest::addColumn<int>("extensions");
-    QTest::addColumn<QByteArray>("text");   // in the first descriptor
-    QTest::addColumn<int>("piece");         // bytes per write of the block
+    QTest::addColumn<QByteArray>("text");      // in the first descriptor
+    QTest::addColumn<int>("piece");            // bytes per write of the block
     QTest::addColumn<QList<int>>("reportsAt"); // block offsets a report comes at
-    QTest::addColumn<bool>("whole");        // the block holds its checks
-    QTest::newRow("a report between base and extension") << 1 << QByteArray() << 128
-                                                          << QList<int>{128} << true;
+    QTest::addColumn<bool>("whole");           // the block holds its checks
+    QTest::newRow("a report between base and extension")
+        << 1 << QByteArray() << 128 << QList<int>{128} << true;
     QTest::newRow("dripped 16 bytes at a time, reports between pieces")
         << 1 << QByteArray() << 16 << QList<int>{16, 64, 200} << true;
     QTest::newRow("inside one read, in the base block")
@@ -454,14 +456,14 @@ void TestReplyRouter::edidBlockIsJudgedWhole_data()
     QTest::newRow("inside one read, at every kind of offset")
         << 1 << QByteArray() << 256 << QList<int>{1, 77, 127, 129, 250} << true;
 
-    QTest::newRow("three extensions, reports at block ends") << 3 << QByteArray() << 128
-                                                             << QList<int>{256, 384} << true;
+    QTest::newRow("three extensions, reports at block ends")
+        << 3 << QByteArray() << 128 << QList<int>{256, 384} << true;
     // A descriptor that happens to hold a switch report and a line end at a
     // piece start: the block is whole with it, so it stays.
     QTest::newRow("report-like text in a valid descriptor")
         << 0 << QByteArray("5V2.\r\n") << 54 << QList<int>{} << true;
-    QTest::newRow("report-like text, dripped") << 1 << QByteArray("AV:5->2\r\n") << 7
-                                               << QList<int>{} << true;
+    QTest::newRow("report-like text, dripped")
+        << 1 << QByteArray("AV:5->2\r\n") << 7 << QList<int>{} << true;
 }
 
 void TestReplyRouter::edidBlockIsJudgedWhole()

@@ -427,8 +427,8 @@ void DeviceReplyParser::teachLink(CCHelper *link)
 {
     link->setReportLineFilter(&isReportLine);
     link->setStatusRead(VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
-                                            QStringLiteral("COMMAND"), QStringLiteral("IOStatus")),
-                       statusAnswer());
+                                             QStringLiteral("COMMAND"), QStringLiteral("IOStatus")),
+                        statusAnswer());
 }
 
 void DeviceReplyParser::storeRecalledScene(int scene)

@@ -606,8 +606,7 @@ bool MatrixSession::closeAll()
 {
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("CloseAll"));
-    if (!CCHelper::getInstance()->sendData(
-            cmd, false, false, DeviceReplyParser::allClosedAnswer()))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false, DeviceReplyParser::allClosedAnswer()))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)
@@ -622,8 +621,8 @@ bool MatrixSession::switchAll(int input)
     const QString cmd = VortanHelper::getCMD(PublicClass::eCARD_TYPE_SYSTEM,
                                              QStringLiteral("COMMAND"), QStringLiteral("SwitchAll"))
                             .arg(input + 1);
-    if (!CCHelper::getInstance()->sendData(
-            cmd, false, false, DeviceReplyParser::toAllAnswer(input + 1)))
+    if (!CCHelper::getInstance()->sendData(cmd, false, false,
+                                           DeviceReplyParser::toAllAnswer(input + 1)))
         return false;
     CardRouteModel::RouteBatch batch(m_model);
     for (int o = 0; o < VortanHelper::Device_Type; ++o)

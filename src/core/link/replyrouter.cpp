@@ -457,8 +457,7 @@ ReplyRouter::BeforeWrite ReplyRouter::beforeWaitedWrite(const LinkAnswerForm &ne
             return before;
         // Commands written after it still owe: a new status read covers
         // them all, so that the command waits for one status read only.
-        if (m_owed.last().seq != m_statusSeq &&
-            now() - m_owed.last().at >= kSettleMs) {
+        if (m_owed.last().seq != m_statusSeq && now() - m_owed.last().at >= kSettleMs) {
             before.step = Before::SendStatusRead;
             return before;
         }
@@ -539,9 +538,8 @@ qint64 ReplyRouter::wakeIn() const
         const Owed &status = m_owed.at(index);
         const qint64 quiet = statusQuietMs(status);
         if (status.begun)
-            return qMax<qint64>(0, qMin(status.lastOwnAt + quiet,
-                                        status.deadlineBase + status.waitMs + quiet) -
-                                       t);
+            return qMax<qint64>(
+                0, qMin(status.lastOwnAt + quiet, status.deadlineBase + status.waitMs + quiet) - t);
         return qMax<qint64>(0, status.deadlineBase + status.waitMs - t);
     }
     if (m_statusCommand.isEmpty() || m_silent)
@@ -694,17 +692,19 @@ void ReplyRouter::answerOwed(int index, const QByteArray &line, const LineFacts 
             settleStatusRead(true);
             return;
         }
-        // Its own lines hold it open; other lines its form takes (switch
-        // reports) do so only until one of its own has come: some matrices
-        // answer the read with switch reports alone.
+        // Only its own lines begin and hold it open: other lines its form
+        // takes (switch reports) may be another console's. (A matrix that
+        // answered the read with switch reports alone would see it end at
+        // its wait, having spoken: what is owed is then settled all the
+        // same, and the reports have put the routes right.)
         const bool own = !owed.form.own || owed.form.own(line);
-        if (own || !owed.ownSeen) {
+        if (own) {
             if (owed.begun)
                 owed.ownPace = qMax(owed.ownPace, t - owed.lastOwnAt);
             owed.begun = true;
-            owed.ownSeen |= own && owed.form.own != nullptr;
+            owed.ownSeen = true;
             owed.lastOwnAt = t;
-            m_statusOwnBegun |= own;
+            m_statusOwnBegun = true;
         }
         return;
     }
@@ -1202,8 +1202,8 @@ bool ReplyRouter::takeReportOutOfBlock()
             rest.remove(start, lineEnd - start);
             // The whole blocks up to where the report ended must hold.
             const int wholeUpTo = (lineEnd / kEdidBlock) * kEdidBlock;
-            if (!edidChecksumsHold(rest.left(qMin(rest.size(), wholeUpTo) / kEdidBlock *
-                                              kEdidBlock)))
+            if (!edidChecksumsHold(
+                    rest.left(qMin(rest.size(), wholeUpTo) / kEdidBlock * kEdidBlock)))
                 continue;
             qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
             m_raw.seen = rest;
@@ -1438,9 +1438,9 @@ void ReplyRouter::lineDone()
         if (m_cut.active && acceptsLine(m_cut.form, false, m_line, facts))
             m_cut.lastAt = now(); // the rest of a cut reply
         Intake *const intake = m_intake && !m_lineEarly ? m_intake : nullptr;
-        const bool typedAnswered =
-            intake && !intake->raw && intake->form.kind == LinkAnswerForm::Kind::Any &&
-            intake->lineEnded;
+        const bool typedAnswered = intake && !intake->raw &&
+                                   intake->form.kind == LinkAnswerForm::Kind::Any &&
+                                   intake->lineEnded;
         // Every line goes on in the order it came, the answers included, so
         // that the routes follow the matrix step by step; a raw read's
         // answer is its bytes, not a line.

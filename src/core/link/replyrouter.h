@@ -153,19 +153,19 @@ public:
     // Times are on the router's clock.
     struct Intake
     {
-        bool raw = false;         // "/V" address forms and read mode 1: bytes of its frame
-        bool block = false;       // read mode 1: an EDID block
-        LinkAnswerForm form;      // the lines (or the frame) that answer it
-        QList<qint64> numbers;    // the numbers its command carries
-        bool failed = false;      // a failure line answered it
-        bool sawLate = false;     // an earlier command's late answer came while it gathered
-        bool heard = false;       // the matrix sent anything since the write
-        QByteArray bytes;         // raw reply bytes
-        QList<QByteArray> lines;  // whole reply lines, line end kept
-        QList<QByteArray> after;  // lines of any kind that came after its answer began
-        bool lineEnded = false;   // a line end arrived (raw: any 0x0A byte)
-        qint64 writtenAt = 0;     // its command's write
-        bool tooMuch = false;     // raw reply ran over the cap
+        bool raw = false;           // "/V" address forms and read mode 1: bytes of its frame
+        bool block = false;         // read mode 1: an EDID block
+        LinkAnswerForm form;        // the lines (or the frame) that answer it
+        QList<qint64> numbers;      // the numbers its command carries
+        bool failed = false;        // a failure line answered it
+        bool sawLate = false;       // an earlier command's late answer came while it gathered
+        bool heard = false;         // the matrix sent anything since the write
+        QByteArray bytes;           // raw reply bytes
+        QList<QByteArray> lines;    // whole reply lines, line end kept
+        QList<QByteArray> after;    // lines of any kind that came after its answer began
+        bool lineEnded = false;     // a line end arrived (raw: any 0x0A byte)
+        qint64 writtenAt = 0;       // its command's write
+        bool tooMuch = false;       // raw reply ran over the cap
         bool blockDoubtful = false; // an EDID block that fails its checks
         // How the device has been answering: text replies count the pieces
         // of lines that are not reports (and of a line still arriving), raw
@@ -428,13 +428,13 @@ private:
     QByteArray m_pending;       // bytes received and not yet worked through
     QList<Owed> m_owed;         // oldest first
     quint64 m_nextSeq = 1;
-    int m_owedNotReply = 0;     // owed entries whose form is not Reply (reports may answer them)
-    int m_owedRaw = 0;          // owed raw reads
-    bool m_lostTrack = false;   // owed entries were forgotten for room
+    int m_owedNotReply = 0;   // owed entries whose form is not Reply (reports may answer them)
+    int m_owedRaw = 0;        // owed raw reads
+    bool m_lostTrack = false; // owed entries were forgotten for room
     QList<Held> m_held;
-    QList<Answering> m_answering; // oldest first
-    QList<Ghost> m_ghosts;        // oldest first
-    quint64 m_statusSeq = 0;    // the status read out, if any
+    QList<Answering> m_answering;  // oldest first
+    QList<Ghost> m_ghosts;         // oldest first
+    quint64 m_statusSeq = 0;       // the status read out, if any
     bool m_statusOwnBegun = false; // its own lines have begun
     qint64 m_replacedAt = -1;      // a replaced status read's write, while its status may come
     bool m_silent = false;
