@@ -1175,6 +1175,24 @@ void ReplyRouter::beginRaw(bool edid, qint64 length, Intake *intake, const QByte
         intake ? 0 : qint64(CCHelper::replyWaitMs(command, VortanHelper::Device_Type, true));
 }
 
+void ReplyRouter::takeReportFromBlock(const QByteArray &rest, const QByteArray &line)
+{
+    qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
+    m_raw.seen = rest;
+    if (m_raw.intake && m_raw.intake == m_intake)
+        m_intake->bytes = rest.left(kMaxLineBytes);
+    // The report is a line like any other, in its place.
+    const QByteArray keep = std::exchange(m_line, line);
+    const bool keepTooLong = std::exchange(m_lineTooLong, false);
+    const bool keepEarly = std::exchange(m_lineEarly, false);
+    Intake *const keepIntake = std::exchange(m_intake, nullptr);
+    lineDone();
+    m_intake = keepIntake;
+    m_line = keep;
+    m_lineTooLong = keepTooLong;
+    m_lineEarly = keepEarly;
+}
+
 bool ReplyRouter::takeReportOutOfBlock()
 {
     // A whole block whose checksum fails may hold a report the matrix wrote
@@ -1205,21 +1223,7 @@ bool ReplyRouter::takeReportOutOfBlock()
             if (!edidChecksumsHold(
                     rest.left(qMin(rest.size(), wholeUpTo) / kEdidBlock * kEdidBlock)))
                 continue;
-            qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
-            m_raw.seen = rest;
-            if (m_raw.intake && m_raw.intake == m_intake) {
-                m_intake->bytes = rest.left(kMaxLineBytes);
-            }
-            // The report is a line like any other, in its place.
-            const QByteArray keep = std::exchange(m_line, line);
-            const bool keepTooLong = std::exchange(m_lineTooLong, false);
-            const bool keepEarly = std::exchange(m_lineEarly, false);
-            Intake *const keepIntake = std::exchange(m_intake, nullptr);
-            lineDone();
-            m_intake = keepIntake;
-            m_line = keep;
-            m_lineTooLong = keepTooLong;
-            m_lineEarly = keepEarly;
+            takeReportFromBlock(rest, line);
             return true;
         }
     }
@@ -1263,19 +1267,7 @@ int ReplyRouter::takeReportAcrossEnd(const char *data, int size)
         const QByteArray rest = seen.left(from + start);
         if (!edidChecksumsHold(rest))
             continue;
-        qCInfo(lcLink) << "EDID 数据中的报告已取出:" << line;
-        seen = rest;
-        if (m_raw.intake && m_raw.intake == m_intake)
-            m_intake->bytes = rest.left(kMaxLineBytes);
-        const QByteArray keep = std::exchange(m_line, line);
-        const bool keepTooLong = std::exchange(m_lineTooLong, false);
-        const bool keepEarly = std::exchange(m_lineEarly, false);
-        Intake *const keepIntake = std::exchange(m_intake, nullptr);
-        lineDone();
-        m_intake = keepIntake;
-        m_line = keep;
-        m_lineTooLong = keepTooLong;
-        m_lineEarly = keepEarly;
+        takeReportFromBlock(rest, line);
         return end - tail.size();
     }
     return 0;

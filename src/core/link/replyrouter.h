@@ -402,6 +402,9 @@ private:
     void endRaw();
     void appendRaw(const char *data, int n);
     bool takeReportOutOfBlock();
+    // Takes line, a report met inside the block, out: rest is the block
+    // without it; the line goes on as any other, in its place.
+    void takeReportFromBlock(const QByteArray &rest, const QByteArray &line);
     // A report that begins in the last bytes of a whole block and ends in
     // data: the bytes of data it takes (0: none, -1: not yet known).
     int takeReportAcrossEnd(const char *data, int size);
