@@ -225,6 +225,15 @@ void TestReplyRouter::answersGoOnlyToTheCommandTheyName()
     m_router->beginIntake(&intake);
     m_router->take("Scene 4 saved.\r\n");
     QCOMPARE(intake.lines, QList<QByteArray>{"Scene 4 saved.\r\n"});
+    m_router->endIntake(6000);
+    // A number the command carries twice must be named twice: a save's
+    // answer on scene 8 is not the answer of a card value of 8 on port 8.
+    const quint64 card = m_router->owe("8BRI8.", LinkAnswerForm::reply(), false, false, 0, false);
+    given.clear();
+    m_router->take("Scene 8 saved.\r\nInput 8 BRI 8 done.\r\n");
+    QCOMPARE(given.size(), 1);
+    QCOMPARE(given.at(0).first, card);
+    QCOMPARE(given.at(0).second, QByteArray("Input 8 BRI 8 done.\r\n"));
     Q_UNUSED(save)
 }
 

@@ -606,12 +606,14 @@ bool ReplyRouter::namesFit(const Owed &owed, const LineFacts &facts)
                 return true;
         return false;
     }
-    // A reply names its command when it carries every number of it; a form
-    // of its own (a switch's reports) decides by itself.
+    // A reply names its command when it carries every number of it, as
+    // often as the command does ("8BRI8." needs two eights); a form of its
+    // own (a switch's reports) decides by itself.
     if (owed.form.kind != LinkAnswerForm::Kind::Reply)
         return true;
+    QList<qint64> left = facts.numbers;
     for (qint64 n : owed.numbers)
-        if (!facts.numbers.contains(n))
+        if (!left.removeOne(n))
             return false;
     return true;
 }
