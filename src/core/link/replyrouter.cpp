@@ -24,7 +24,7 @@ constexpr int kMaxNumbers = 16;
 // continueRaw: what follows decides; wait for more bytes.
 constexpr int kNeedMore = -2;
 // Status reads asked again in a row after one went without its status.
-constexpr int kStatusRetries = 2;
+constexpr int kStatusRetries = 5;
 // Commands given up without the matrix's word whose late answers are still
 // recognised, and for how long.
 constexpr int kMaxGhosts = 64;
@@ -940,6 +940,10 @@ void ReplyRouter::answeredByName(quint64 seq)
     // written after it: the matrix answers in order. (Another console making
     // the very same switch at that moment would mislead this; a command typed
     // by hand, which takes any line, never counts.)
+    // A command given up before it, still unanswered, will not answer now.
+    for (int i = m_ghosts.size() - 1; i >= 0; --i)
+        if (m_ghosts.at(i).seq < seq)
+            m_ghosts.removeAt(i);
     if (m_held.isEmpty())
         return;
     bool changed = false;
