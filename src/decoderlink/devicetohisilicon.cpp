@@ -514,8 +514,17 @@ bool DeviceToHisilicon::frontMayBeOurs() const
 {
     if (m_rx.isEmpty() || m_frontGivenUp)
         return false;
-    if (m_rx.size() < ZemMsg::HeadSize)
-        return true;
+    if (m_rx.size() < ZemMsg::HeadSize) {
+        // Ours only once it echoes our identifier and operation whole: a few
+        // bytes left at the end of a stray reply may look like their start.
+        constexpr int echoBytes = 9;
+        if (m_rx.size() < echoBytes)
+            return false;
+        uchar echo[echoBytes];
+        qToLittleEndian<quint64>(m_pending.msgId, echo);
+        echo[8] = m_pending.opType;
+        return memcmp(m_rx.constData(), echo, echoBytes) == 0;
+    }
     _ZEM_MSG_HEAD_T coming;
     ZemMsg::decodeHead(m_rx, &coming);
     return coming.opType == m_pending.opType && coming.msgId == m_pending.msgId;
