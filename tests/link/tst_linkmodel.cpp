@@ -15,7 +15,6 @@
 #include "replyrouter.h"
 
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -808,13 +807,6 @@ class TestLinkModel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // The link's log is the console's; here it would only measure the
-        // terminal.
-        QLoggingCategory::setFilterRules(QStringLiteral("orvix.link.debug=false\n"
-                                                        "orvix.link.info=false"));
-    }
     void modelMatrix_data();
     void modelMatrix();
 };

@@ -346,41 +346,6 @@ int ReplyRouter::owedIndexOf(quint64 seq) const
     return -1;
 }
 
-bool ReplyRouter::statusReadBegun() const
-{
-    const int i = owedIndexOf(m_statusSeq);
-    return i >= 0 && m_owed.at(i).begun;
-}
-
-void ReplyRouter::forgetOwed()
-{
-    QList<QByteArray> unanswered;
-    for (const Owed &owed : qAsConst(m_owed)) {
-        qCInfo(lcLink) << "命令没有回复:" << owed.command;
-        if (!owed.gaveUp && !owed.status)
-            unanswered << owed.command;
-    }
-    m_owed.clear();
-    m_owedNotReply = 0;
-    m_owedRaw = 0;
-    m_lostTrack = false;
-    m_held.clear();
-    const bool statusWasOut = m_statusSeq != 0;
-    m_statusSeq = 0;
-    m_statusOwnBegun = false;
-    if (!unanswered.isEmpty()) {
-        Unasked told;
-        told.kind = Unasked::Kind::Unanswered;
-        told.unanswered = unanswered;
-        m_unasked.append(told);
-    }
-    if (statusWasOut) {
-        Unasked ended;
-        ended.kind = Unasked::Kind::StatusEnded;
-        m_unasked.append(ended);
-    }
-}
-
 void ReplyRouter::settleStatusRead(bool olderUnanswered, bool mayStillAnswer)
 {
     const int index = owedIndexOf(m_statusSeq);
@@ -644,8 +609,15 @@ int ReplyRouter::intakeNamed(const LineFacts &facts) const
 {
     if (!m_intake)
         return 0;
+    return sharedNumbers(m_intake->numbers, facts);
+}
+
+int ReplyRouter::sharedNumbers(const QList<qint64> &numbers, const LineFacts &facts)
+{
+    // How fully a line names a command: how many of the command's numbers
+    // it carries.
     int shared = 0;
-    for (qint64 n : m_intake->numbers)
+    for (qint64 n : numbers)
         shared += facts.numbers.contains(n) ? 1 : 0;
     return shared;
 }
@@ -811,9 +783,7 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
                         statusFallback = i;
                     continue;
                 }
-                int shared = 0;
-                for (qint64 n : owed.numbers)
-                    shared += facts.numbers.contains(n) ? 1 : 0;
+                const int shared = sharedNumbers(owed.numbers, facts);
                 if (shared > bestShared) {
                     best = i;
                     bestShared = shared;
@@ -833,9 +803,7 @@ bool ReplyRouter::attribute(const QByteArray &line, const LineFacts &facts)
             if (g.numbers.isEmpty() || !acceptsLine(g.form, false, line, facts) ||
                 !namesFit(probe, facts))
                 continue;
-            int shared = 0;
-            for (qint64 n : g.numbers)
-                shared += facts.numbers.contains(n) ? 1 : 0;
+            const int shared = sharedNumbers(g.numbers, facts);
             if (shared > bestShared) {
                 ghost = i;
                 bestShared = shared;

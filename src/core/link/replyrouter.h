@@ -233,24 +233,16 @@ public:
     // for room).
     bool mayOwe() const { return !m_owed.isEmpty() || m_lostTrack; }
     QList<QByteArray> owedCommands() const;
-    // Everything owed is forgotten unanswered (told as such), as when the
-    // status has come.
-    void forgetOwed();
 
     // The status read. Out: written, its status not yet come and settled.
     bool statusReadOut() const { return m_statusSeq != 0; }
-    // Its status has begun to come.
-    bool statusReadBegun() const;
     // A status read is wanted now: an owed answer's settle time has passed
-    // (or the matrix was heard again after a silence, or a re-read was asked
-    // for while one was answering), none is out, and the matrix is not silent.
+    // (or the matrix was heard again after a silence, or a status read went
+    // without its status), none is out, and the matrix is not silent.
     bool wantsStatusRead() const;
-    // Asks for a status read once the one now answering has ended.
-    void wantReread() { m_wantReread = true; }
-    // The matrix said nothing for a whole wait: no status read goes out until
-    // it is heard again.
+    // A status read went unanswered while the matrix said nothing at all: no
+    // status read goes out until it is heard again.
     bool silent() const { return m_silent; }
-    void noteSilence() { m_silent = true; }
 
     // What a waiting command must let happen before it is written.
     enum class Before { Write, Wait, SendStatusRead };
@@ -387,6 +379,7 @@ private:
     int ghostIndexOf(quint64 seq) const;
     void answerGhost(int index, const QByteArray &line);
     int intakeNamed(const LineFacts &facts) const;
+    static int sharedNumbers(const QList<qint64> &numbers, const LineFacts &facts);
     bool rawHoldsTheLink() const;
     int owedIndexOf(quint64 seq) const;
     void countOwed(const Owed &owed, int by);
